@@ -1,0 +1,40 @@
+#pragma once
+
+#include "geometry.h"
+#include "protocol.h"
+
+#include <cstdint>
+
+namespace zoravek {
+
+// The map view as target tracking needs it.
+class MapDrawing
+{
+public:
+    virtual ~MapDrawing() = default;
+    // Blue line from the map centre to the point, over whatever the map shows.
+    virtual void DrawTargetLine(MapPoint point) = 0;
+    // Reloads the map (erasing every line) and draws the red line toward the azimuth.
+    virtual void DrawBearingLine(std::int32_t azimuth) = 0;
+};
+
+struct TrackingState
+{
+    std::int32_t currentAzimuth = 0;
+    std::int32_t targetAzimuth = 0;
+    std::int32_t moving = 0; // 0 or 1
+    MapPoint clickPoint;
+    CommandFrame pendingCommand {};
+    std::int32_t pendingCount = 0;
+};
+
+// A mouse release on the map at (x, y); centre is the map centre from the control's current size.
+// A click on the exact centre has no direction and is ignored.
+void MapClick(TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map,
+    SerialLine& port);
+// A valid report with the azimuth v (1..360).
+void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map);
+// The stop button.
+void StopButton(TrackingState& state, SerialLine& port);
+
+} // namespace zoravek
