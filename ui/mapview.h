@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/errors.h"
+#include "core/tracking.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zoravek {
+
+// A map picture that cannot be loaded: "Cannot open file %s", "Stream read error",
+// "Bitmap image is not valid".
+class EMapLoadError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Reads a Windows bitmap file whole and decodes it into one 32-bit image. Raises EMapLoadError.
+QImage LoadBitmapFile(const std::string& path);
+// The same on bytes already in memory (the file's path is only for messages).
+QImage DecodeBitmap(const QByteArray& bytes);
+
+// The map control `Image1`: holds one bitmap (or none), paints it centred and leaves out its
+// see-through colour, and reports every mouse release.
+class TImage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    // No bitmap yet.
+    bool Empty() const { return empty_; }
+    const QImage& Bitmap() const { return bitmap_; }
+    // Replaces the bitmap; marks the control for repainting.
+    void SetBitmap(QImage bitmap);
+    // The bitmap to draw on: an empty picture first gets a white bitmap of the control's size.
+    QImage& Canvas();
+    // Call after drawing on Canvas(): the see-through colour is worked out again at the next paint.
+    void Changed();
+
+signals:
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage bitmap_;
+    bool empty_ = true;
+    bool oneBit_ = false; // the loaded file had one bit per pixel: white is see-through
+    bool stale_ = true;
+    QImage shown_; // the bitmap with its see-through colour left out
+};
+
+// The map view: the map file path, loading, and the two lines of the target tracking.
+class MapView : public MapDrawing
+{
+public:
+    explicit MapView(TImage& image);
+
+    const std::string& MapFilePath() const { return path_; }
+    void SetMapFilePath(std::string path) { path_ = std::move(path); }
+
+    // Loads the bitmap file into the map picture; on failure raises and the picture is unchanged.
+    void LoadMapPicture(const std::string& path);
+
+    // Reloads the map from the map file path and draws the red bearing line. With no map path, or a
+    // map that cannot be reloaded, draws on a blank white picture; the load error's text goes to
+    // OnReloadError and nothing is raised.
+    void DrawBearingLine(std::int32_t azimuth) override;
+    // Blue line from the map centre to the point, over what the view shows.
+    void DrawTargetLine(MapPoint point) override;
+
+    std::function<void(const std::string& message)> OnReloadError;
+
+private:
+    TImage& image_;
+    std::string path_;
+};
+
+} // namespace zoravek
