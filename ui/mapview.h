@@ -42,6 +42,15 @@ public:
     QImage& Canvas();
     // Call after drawing on Canvas(): the see-through colour is worked out again at the next paint.
     void Changed();
+    // Back to no bitmap at all (start-up whose stored map cannot be loaded).
+    void Clear()
+    {
+        bitmap_ = QImage();
+        empty_ = true;
+        oneBit_ = false;
+        stale_ = true;
+        update();
+    }
 
 signals:
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
