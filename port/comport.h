@@ -48,7 +48,8 @@ public:
 
     // A kernel name ("ttyUSB0", opened under /dev/) or any path containing '/'.
     const std::string& Port() const;
-    // An equal name changes nothing; a new one is stored and, when open, the port is reopened on it.
+    // An equal name changes nothing; a new one is stored and, when open, the port is reopened on
+    // it.
     void SetPort(const std::string& name);
     // The file the port name stands for.
     std::string DevicePath() const;
@@ -77,6 +78,7 @@ private:
 
 // Names of the serial ports present, sorted as text without regard to letter case. nullopt when
 // the system's table of ports cannot be read at all.
-std::optional<std::vector<std::string>> EnumComPorts(const std::string& sysfsRoot = "/sys/class/tty");
+std::optional<std::vector<std::string>> EnumComPorts(
+    const std::string& sysfsRoot = "/sys/class/tty");
 
 } // namespace zoravek

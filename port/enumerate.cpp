@@ -1,0 +1,93 @@
+#include "port/comport.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <fstream>
+#include <memory>
+
+namespace zoravek {
+
+namespace {
+
+    bool Exists(const std::string& path)
+    {
+        struct stat st
+        {
+        };
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    // Legacy 8250 ports get a ttyS entry each whether a UART answers or not; serial core marks
+    // the ones with no UART found as type 0.
+    bool IsUnknownUart(const std::string& entry)
+    {
+        std::ifstream type(entry + "/type");
+        int value = -1;
+        return type >> value && value == 0;
+    }
+
+    // The name in lower case, as wide text in the user's locale; bytes that are not valid text
+    // in it stay as they are.
+    std::wstring CaseFolded(const std::string& name)
+    {
+        std::wstring wide;
+        std::mbstate_t state {};
+        const char* p = name.data();
+        const char* end = p + name.size();
+        while (p < end) {
+            wchar_t c = 0;
+            const std::size_t n = std::mbrtowc(&c, p, static_cast<std::size_t>(end - p), &state);
+            if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+                c = static_cast<wchar_t>(static_cast<unsigned char>(*p));
+                state = {};
+                ++p;
+            } else {
+                p += n;
+            }
+            wide.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))));
+        }
+        return wide;
+    }
+
+} // namespace
+
+std::optional<std::vector<std::string>> EnumComPorts(const std::string& sysfsRoot)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(sysfsRoot.c_str()), ::closedir);
+    if (!dir)
+        return std::nullopt;
+
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = sysfsRoot + "/" + name;
+        // Virtual terminals and pseudo-terminals have no device behind them.
+        if (!Exists(path + "/device"))
+            continue;
+        if (name.rfind("ttyS", 0) == 0 && IsUnknownUart(path))
+            continue;
+        names.push_back(name);
+    }
+
+    // Text order without regard to case: ttyS10 lies between ttyS1 and ttyS2.
+    std::vector<std::pair<std::wstring, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (auto& name : names)
+        keyed.emplace_back(CaseFolded(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = std::wcscoll(a.first.c_str(), b.first.c_str());
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    names.clear();
+    for (auto& [key, name] : keyed)
+        names.push_back(std::move(name));
+    return names;
+}
+
+} // namespace zoravek
