@@ -1,0 +1,451 @@
+// The real main window, driven by real mouse and key events, with a pseudo-terminal as the port.
+
+#include "ui/errorbox.h"
+#include "ui/form1.h"
+
+#include "../support/pty.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace zoravek;
+using zoravek::testing::FakeController;
+
+namespace {
+
+template <class Predicate>
+bool WaitFor(Predicate done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::string Text(const QLabel* label) { return label->text().toStdString(); }
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path()
+            / ("zoravek-form-" + std::to_string(getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        iniPath = dir / "options.ini";
+        ShowErrorBox = [this](QWidget*, const std::string& message) { boxes.push_back(message); };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        fs::remove_all(dir);
+    }
+
+    void Store(const std::string& content)
+    {
+        std::ofstream(iniPath, std::ios::binary) << content;
+    }
+
+    // A plain 24-bit map of the given size; its bottom-left pixel is a colour used nowhere else.
+    std::string MakeMap(const std::string& name, int w = 400, int h = 400)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 40));
+        image.setPixelColor(0, h - 1, QColor(1, 2, 3));
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+        return path;
+    }
+
+    TForm1& Start()
+    {
+        settings = std::make_unique<TIniFile>(iniPath.string());
+        form = std::make_unique<TForm1>(*settings, tracking);
+        form->ListPorts = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        return *form;
+    }
+
+    void Click(int x, int y, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseRelease(form->Image1, button, Qt::NoModifier, QPoint(x, y));
+    }
+
+    QColor Pixel(int x, int y) { return form->Image1->Bitmap().pixelColor(x, y); }
+
+    fs::path dir;
+    fs::path iniPath;
+    std::vector<std::string> boxes;
+    std::unique_ptr<TIniFile> settings;
+    TrackingState tracking;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(FormTest, FirstStartWithoutSettingsFile)
+{
+    TForm1& f = Start();
+    EXPECT_EQ(Text(f.Label1), "Выберите порт");
+    EXPECT_EQ(Text(f.Label2), "Выберите карту");
+    EXPECT_FALSE(f.ComPort1->Connected());
+    EXPECT_EQ(f.ComPort1->Port(), "ttyS0");
+    EXPECT_EQ(f.pos(), QPoint(833, 131));
+    EXPECT_EQ(f.windowTitle().toStdString(), "Зоравек");
+    EXPECT_TRUE(f.Image1->Empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(fs::exists(iniPath)) << "start-up writes nothing";
+}
+
+TEST_F(FormTest, LayoutFocusAndResize)
+{
+    TForm1& f = Start();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(f.size(), QSize(400, 491));
+    EXPECT_EQ(f.Image1->geometry(), QRect(0, 0, 400, 400));
+    EXPECT_EQ(f.Label1->geometry(), QRect(96, 419, 241, 21));
+    EXPECT_EQ(f.Button2->geometry(), QRect(336, 451, 51, 25));
+    EXPECT_EQ(f.Button2->text().toStdString(), "ВЫХОД");
+    EXPECT_EQ(f.Button1->text().toStdString(), "КАРТА");
+    EXPECT_EQ(f.Button3->text().toStdString(), "СТОП");
+    EXPECT_EQ(f.Image1->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(f.Button3->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(f.Label1->font().pixelSize(), 13);
+
+    f.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), f.Button2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.ComComboBox1);
+
+    f.resize(500, 591);
+    EXPECT_EQ(f.Image1->geometry(), QRect(0, 0, 400, 400)) << "the map neither moves nor scales";
+    EXPECT_EQ(f.Label1->geometry(), QRect(96, 519, 241, 21));
+    EXPECT_EQ(f.Button2->geometry(), QRect(436, 551, 51, 25));
+    EXPECT_EQ(f.Bevel1->geometry(), QRect(8, 511, 485, 73));
+    EXPECT_EQ(f.ComComboBox1->geometry(), QRect(16, 519, 75, 21));
+}
+
+TEST_F(FormTest, StoredSettingsAreRestored)
+{
+    FakeController controller;
+    const std::string map = MakeMap("карта с пробелом.bmp");
+    Store("[ComPort]\r\nComPort1=" + controller.SlavePath() + "\r\n[Image]\r\nImage1=" + map
+        + "\r\n[Form]\r\nForm1Top= 40\r\nForm1Left=-20\r\n");
+    TForm1& f = Start();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(f.ComPort1->Connected());
+    EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
+    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), controller.SlavePath());
+    EXPECT_EQ(f.Map.MapFilePath(), map);
+    EXPECT_EQ(f.Image1->Bitmap().size(), QSize(400, 400));
+    EXPECT_EQ(Text(f.Label1), "");
+    EXPECT_EQ(Text(f.Label2), "");
+    EXPECT_EQ(f.pos(), QPoint(-20, 40));
+}
+
+TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
+{
+    const std::string missingMap = (dir / "gone.bmp").string();
+    Store("[ComPort]\nComPort1=" + (dir / "no-such-port").string() + "\n[Image]\nImage1=" + missingMap
+        + "\n[Form]\nForm1Top=abc\nForm1Left=100\n");
+    TForm1& f = Start();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], "Unable to open com port (Error: 2)");
+    EXPECT_EQ(boxes[1], "Cannot open file " + missingMap);
+    EXPECT_EQ(boxes[2], "'abc' is not a valid integer value");
+    EXPECT_FALSE(f.ComPort1->Connected());
+    EXPECT_EQ(Text(f.Label1), "Измените порт");
+    EXPECT_EQ(Text(f.Label2), "Выберите карту");
+    EXPECT_TRUE(f.Image1->Empty());
+    EXPECT_EQ(f.Map.MapFilePath(), missingMap) << "the stored path is kept and saved again";
+    EXPECT_EQ(f.pos(), QPoint(100, 131));
+
+    // A position that puts the window on no screen at all falls back to the design position.
+    form.reset();
+    boxes.clear();
+    Store("[Form]\nForm1Top=-30000\nForm1Left=-30000\n");
+    EXPECT_EQ(Start().pos(), QPoint(833, 131));
+}
+
+TEST_F(FormTest, ClicksSendTheirFrames)
+{
+    FakeController controller;
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
+    TForm1& f = Start();
+    ASSERT_TRUE(f.ComPort1->Connected());
+    const struct
+    {
+        int x, y;
+        const char* frame;
+    } rows[] = {
+        { 200, 0, "000\r" },
+        { 199, 0, "359\r" },
+        { 300, 100, "044\r" },
+        { 399, 1, "045\r" },
+        { 399, 200, "090\r" },
+        { 200, 399, "180\r" },
+        { 0, 200, "270\r" }, // the centre row left of the centre: the true direction
+        { 0, 0, "314\r" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
+        Click(row.x, row.y);
+        EXPECT_EQ(controller.Received(4), row.frame);
+        EXPECT_EQ(tracking.moving, 1);
+    }
+    // A right-button release is a click like any other.
+    Click(399, 200, Qt::RightButton);
+    EXPECT_EQ(controller.Received(4), "090\r");
+
+    // The exact centre has no direction: nothing is sent and nothing changes.
+    tracking.moving = 0;
+    Click(200, 200);
+    EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
+    EXPECT_EQ(tracking.moving, 0);
+
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(controller.Received(1), "\r");
+}
+
+TEST_F(FormTest, ClickWithoutPortShowsTheTransmitError)
+{
+    TForm1& f = Start();
+    Click(399, 200);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "TransmitCommChar function failed (Error: 9)");
+    // What came before the send stands: the flag, the target and the blue line.
+    EXPECT_EQ(tracking.moving, 1);
+    EXPECT_EQ(tracking.targetAzimuth, 90);
+    EXPECT_EQ(f.Image1->Bitmap().pixelColor(300, 200), QColor(0, 0, 255));
+}
+
+TEST_F(FormTest, ReportsFollowTheOutcomeTable)
+{
+    FakeController controller;
+    const std::string map = MakeMap("map.bmp");
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Image]\nImage1=" + map + "\n");
+    TForm1& f = Start();
+    ASSERT_TRUE(f.ComPort1->Connected());
+
+    controller.Send("090\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 090"; }));
+    EXPECT_EQ(tracking.currentAzimuth, 90);
+    EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "red bearing line toward 90";
+
+    controller.Send("abc\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label2) == "Поступили некорректные данные: abc"; }));
+    EXPECT_EQ(Text(f.Label1), "Азимут: 090") << "kept through a report that is not a number";
+
+    controller.Send("5\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label2) == "Поступило неполное число: 5\r"; }));
+
+    controller.Send("361\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут больше 360: 361"; }));
+    EXPECT_EQ(tracking.currentAzimuth, 90);
+
+    // Markup from the line is shown as it came, never interpreted.
+    controller.Send("<b>\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label2) == "Поступили некорректные данные: <b>"; }));
+    EXPECT_EQ(f.Label2->textFormat(), Qt::PlainText);
+}
+
+TEST_F(FormTest, BlueLineUntilArrivalThenRedAlone)
+{
+    FakeController controller;
+    const std::string map = MakeMap("map.bmp");
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Image]\nImage1=" + map + "\n");
+    TForm1& f = Start();
+    ASSERT_TRUE(f.ComPort1->Connected());
+
+    Click(399, 200); // straight right: 90
+    EXPECT_EQ(controller.Received(4), "090\r");
+    EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255));
+
+    controller.Send("180\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 180"; }));
+    EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0)) << "bearing toward 180";
+    EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255)) << "still turning: the target line again";
+    EXPECT_EQ(tracking.moving, 1);
+
+    controller.Send("095\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 095"; }));
+    EXPECT_EQ(tracking.moving, 0) << "within 5 degrees counts as arrived";
+    EXPECT_EQ(Pixel(200, 300), QColor(40, 120, 40)) << "the reload erased the old lines";
+    EXPECT_EQ(Pixel(350, 213), QColor(255, 0, 0));
+}
+
+TEST_F(FormTest, ReportWithUnreadableMapStillShowsTheAzimuth)
+{
+    FakeController controller;
+    const std::string map = MakeMap("map.bmp");
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Image]\nImage1=" + map + "\n");
+    TForm1& f = Start();
+    fs::remove(map);
+    controller.Send("090\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 090"; }));
+    EXPECT_EQ(Text(f.Label2), "Cannot open file " + map);
+    EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "drawn on a blank picture";
+    EXPECT_EQ(Pixel(100, 100), QColor(255, 255, 255));
+    EXPECT_TRUE(boxes.empty()) << "no modal box from a report";
+
+    // Later reports are still handled.
+    controller.Send("180\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 180"; }));
+}
+
+TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
+{
+    auto controller = std::make_unique<FakeController>();
+    const std::string port = controller->SlavePath();
+    Store("[ComPort]\nComPort1=" + port + "\n");
+    TForm1& f = Start();
+    ASSERT_TRUE(f.ComPort1->Connected());
+    controller->HangUp();
+    ASSERT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
+    EXPECT_EQ(Text(f.Label1), "Измените порт");
+    EXPECT_NE(Text(f.Label2).find("ReadFile function failed"), std::string::npos) << Text(f.Label2);
+    EXPECT_EQ(f.ComPort1->Port(), port) << "the name is kept for the next close to save";
+}
+
+TEST_F(FormTest, MapButton)
+{
+    TForm1& f = Start();
+    const std::string good = MakeMap("good.bmp");
+    const std::string jpeg = (dir / "photo.jpg").string();
+    QImage(50, 50, QImage::Format_RGB32).save(QString::fromStdString(jpeg), "JPG");
+    const std::string missing = (dir / "typed name.bmp").string();
+    std::optional<std::string> chosen;
+    f.ChooseMapFile = [&] { return chosen; };
+
+    QTest::mouseClick(f.Button1, Qt::LeftButton); // cancelled
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Text(f.Label2), "Выберите карту");
+
+    chosen = good;
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(f.Map.MapFilePath(), good);
+    EXPECT_EQ(Text(f.Label2), "");
+    const QImage loaded = f.Image1->Bitmap();
+
+    for (const std::string& bad : { jpeg, missing }) {
+        chosen = bad;
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Bitmap image is not valid");
+    EXPECT_EQ(boxes[1], "Cannot open file " + missing);
+    EXPECT_EQ(f.Map.MapFilePath(), good) << "a failed load keeps the previous map";
+    EXPECT_EQ(f.Image1->Bitmap(), loaded);
+}
+
+TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwo)
+{
+    {
+        TForm1& f = Start();
+        f.move(-20, 35);
+        f.show();
+        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        EXPECT_FALSE(f.isVisible());
+    }
+    EXPECT_EQ(ReadFile(iniPath),
+        "[ComPort]\nComPort1=ttyS0\n[Image]\nImage1=\n[Form]\nForm1Top=35\nForm1Left=-20\n");
+
+    form.reset();
+    fs::remove(iniPath);
+    {
+        TForm1& f = Start();
+        f.show();
+        f.close(); // the title bar's close button
+        EXPECT_FALSE(f.isVisible());
+    }
+    EXPECT_EQ(ReadFile(iniPath), "[ComPort]\nComPort1=ttyS0\n[Image]\nImage1=\n");
+}
+
+TEST_F(FormTest, RefusedWriteKeepsTheWindowOpen)
+{
+    iniPath = dir / "no-such-folder" / "options.ini";
+    TForm1& f = Start();
+    f.show();
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "Unable to write to " + iniPath.string());
+    EXPECT_TRUE(f.isVisible());
+    boxes.clear();
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
+{
+    FakeController controller;
+    TForm1& f = Start();
+    f.ListPorts = [&] {
+        return std::optional<std::vector<std::string>>({ "ttyS0", controller.SlavePath() });
+    };
+    f.show();
+    f.ComComboBox1->showPopup();
+    EXPECT_EQ(f.ComComboBox1->count(), 2);
+    EXPECT_EQ(f.ComComboBox1->currentIndex(), -1) << "refilling clears the selection";
+    f.ComComboBox1->hidePopup();
+
+    // Arrow keys change the selection while the list is closed.
+    f.ComComboBox1->setFocus();
+    QTest::keyClick(f.ComComboBox1, Qt::Key_Down);
+    QTest::keyClick(f.ComComboBox1, Qt::Key_Down);
+    EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
+    EXPECT_TRUE(f.ComPort1->Connected());
+    EXPECT_EQ(Text(f.Label1), "");
+
+    // The enumeration that finds nothing leaves no port to choose.
+    f.ListPorts = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+    f.ComComboBox1->showPopup();
+    EXPECT_EQ(f.ComComboBox1->count(), 1) << "only the open port reached by its path stays listed";
+    f.ComComboBox1->hidePopup();
+}
+
+TEST(ErrorBoxTest, CaptionAndFullStop)
+{
+    EXPECT_EQ(ApplicationTitle("/usr/bin/zoravek"), "zoravek");
+    EXPECT_EQ(ApplicationTitle("/opt/ZORAVEK.EXE"), "Zoravek");
+    EXPECT_EQ(ErrorBoxText("Stream read error"), "Stream read error.");
+    EXPECT_EQ(ErrorBoxText("Unable to open com port (Error: 2)"), "Unable to open com port (Error: 2)");
+    EXPECT_EQ(ErrorBoxText("Ends with a stop."), "Ends with a stop.");
+    EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
