@@ -30,8 +30,8 @@ struct TrackingState
 
 // A mouse release on the map at (x, y); centre is the map centre from the control's current size.
 // A click on the exact centre has no direction and is ignored.
-void MapClick(TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map,
-    SerialLine& port);
+void MapClick(
+    TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, SerialLine& port);
 // A valid report with the azimuth v (1..360).
 void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map);
 // The stop button.

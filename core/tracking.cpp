@@ -1,0 +1,53 @@
+#include "core/tracking.h"
+
+#include <cstdlib>
+
+namespace zoravek {
+
+void MapClick(
+    TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, SerialLine& port)
+{
+    const MapPoint point { static_cast<float>(x), static_cast<float>(y) };
+    const auto azimuth = AzimuthFromPoint(point, centre);
+    if (!azimuth)
+        return; // the centre has no direction: nothing to command
+
+    state.moving = 1;
+    state.clickPoint = point;
+    map.DrawTargetLine(point);
+    state.targetAzimuth = *azimuth;
+    state.pendingCommand = BuildCommandFrame(*azimuth);
+    state.pendingCount = static_cast<std::int32_t>(state.pendingCommand.size());
+
+    // A frame that fails part-way is dropped, never resent: the next click sends its own bytes.
+    struct PendingReset
+    {
+        std::int32_t& count;
+        ~PendingReset() { count = 0; }
+    } reset { state.pendingCount };
+    SendCommandFrame(port, state.pendingCommand);
+}
+
+void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map)
+{
+    state.currentAzimuth = v;
+    if (state.moving == 0)
+        state.targetAzimuth = v;
+
+    // The plain difference, no wrap-around: a report of 360 has not reached a target of 0.
+    const std::int64_t d
+        = std::llabs(static_cast<std::int64_t>(state.currentAzimuth) - state.targetAzimuth);
+    map.DrawBearingLine(state.currentAzimuth);
+    if (d <= line::kArrivalTolerance)
+        state.moving = 0;
+    else
+        map.DrawTargetLine(state.clickPoint);
+}
+
+void StopButton(TrackingState& state, SerialLine& port)
+{
+    state.moving = 0;
+    SendStopFrame(port);
+}
+
+} // namespace zoravek
