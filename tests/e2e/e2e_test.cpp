@@ -1,0 +1,152 @@
+// The program's window against the simulated rotator controller, as an operator uses it.
+
+#include "ui/errorbox.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+namespace fs = std::filesystem;
+using namespace zoravek;
+
+namespace {
+
+template <class Predicate>
+bool WaitFor(Predicate done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The simulator as a child process, ended when the test ends.
+class Simulator
+{
+public:
+    explicit Simulator(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), ROTATOR_SIM);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, ROTATOR_SIM, nullptr, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+    }
+    ~Simulator()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class EndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("zoravek-e2e-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        link = (dir / "rotator").string();
+        map = (dir / "map.bmp").string();
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(QColor(200, 220, 240));
+        image.save(QString::fromStdString(map), "BMP");
+        std::ofstream(dir / "options.ini")
+            << "[ComPort]\nComPort1=" << link << "\n[Image]\nImage1=" << map << "\n";
+        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        sim.reset();
+        fs::remove_all(dir);
+    }
+
+    TForm1& Start(std::vector<std::string> simArgs)
+    {
+        simArgs.push_back(link);
+        sim = std::make_unique<Simulator>(simArgs);
+        EXPECT_TRUE(sim->Running());
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(link); }, 5000));
+        settings = std::make_unique<TIniFile>((dir / "options.ini").string());
+        form = std::make_unique<TForm1>(*settings, tracking);
+        form->show();
+        return *form;
+    }
+
+    std::string Label1() const { return form->Label1->text().toStdString(); }
+    QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
+
+    fs::path dir;
+    std::string link;
+    std::string map;
+    std::vector<std::string> boxes;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<TIniFile> settings;
+    TrackingState tracking;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(EndToEnd, ClickTurnsTheAntennaAndTheLinesFollow)
+{
+    TForm1& f = Start({ "--start", "180", "--speed", "60", "--interval", "40" });
+    ASSERT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 180"; }));
+    EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0)) << "red line toward 180";
+
+    // Up and to the right: azimuth 45, the blue line reaching past the bearing radius.
+    QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 1));
+    EXPECT_EQ(tracking.targetAzimuth, 45);
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth < 170 && tracking.moving == 1; }));
+    EXPECT_EQ(Pixel(390, 10), QColor(0, 0, 255)) << "blue line stays while turning";
+
+    ASSERT_TRUE(WaitFor([&] { return tracking.moving == 0; }));
+    EXPECT_LE(std::abs(tracking.currentAzimuth - 45), 5);
+    EXPECT_EQ(Pixel(390, 10), QColor(200, 220, 240)) << "arrival clears the blue line";
+
+    // Toward 270, then stop half-way: the antenna stays where it stopped.
+    QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(0, 200));
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 100; }));
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    EXPECT_EQ(tracking.moving, 0);
+    QTest::qWait(300); // the stop frame crosses the line, reports catch up
+    const std::int32_t stopped = tracking.currentAzimuth;
+    QTest::qWait(400);
+    EXPECT_EQ(tracking.currentAzimuth, stopped);
+    EXPECT_LT(stopped, 265);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
