@@ -20,10 +20,21 @@ public:
     using Exception::Exception;
 };
 
+// A decoded map: always QImage::Format_RGB32. A file of one bit per pixel has white as its
+// see-through colour, whatever its bottom-left pixel is, so the control must know.
+struct LoadedBitmap
+{
+    QImage image;
+    bool oneBit = false;
+};
+
+// The largest map we decode, in bytes of 32-bit pixels: big maps load, absurd headers do not.
+inline constexpr std::int64_t kMaxMapBytes = std::int64_t { 1 } << 30;
+
 // Reads a Windows bitmap file whole and decodes it into one 32-bit image. Raises EMapLoadError.
-QImage LoadBitmapFile(const std::string& path);
-// The same on bytes already in memory (the file's path is only for messages).
-QImage DecodeBitmap(const QByteArray& bytes);
+LoadedBitmap LoadBitmapFile(const std::string& path);
+// The same on bytes already in memory.
+LoadedBitmap DecodeBitmap(const QByteArray& bytes);
 
 // The map control `Image1`: holds one bitmap (or none), paints it centred and leaves out its
 // see-through colour, and reports every mouse release.
@@ -36,8 +47,11 @@ public:
     // No bitmap yet.
     bool Empty() const { return empty_; }
     const QImage& Bitmap() const { return bitmap_; }
-    // Replaces the bitmap; marks the control for repainting.
-    void SetBitmap(QImage bitmap);
+    // The bitmap came from a file of one bit per pixel: white is see-through.
+    bool OneBit() const { return oneBit_; }
+    // Replaces the bitmap (a null image is the 0 by 0 bitmap, not "empty"); marks the control for
+    // repainting.
+    void SetBitmap(QImage bitmap, bool oneBit = false);
     // The bitmap to draw on: an empty picture first gets a white bitmap of the control's size.
     QImage& Canvas();
     // Call after drawing on Canvas(): the see-through colour is worked out again at the next paint.

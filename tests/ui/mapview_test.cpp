@@ -1,0 +1,623 @@
+#include "ui/mapview.h"
+
+#include "core/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+using namespace zoravek;
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kGreen = qRgb(40, 160, 60);
+const QRgb kSand = qRgb(220, 200, 140);
+
+std::filesystem::path Suite()
+{
+    return std::filesystem::path(ZORAVEK_TESTDATA) / "bmpsuite";
+}
+
+QByteArray Encode(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "BMP"));
+    return bytes;
+}
+
+QByteArray ReadAll(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return file.readAll();
+}
+
+// A map of one colour with a sand square in the middle and a given bottom-left pixel.
+QImage Map(int size, QRgb corner = kSand)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(kGreen);
+    for (int y = size / 4; y < size * 3 / 4; ++y)
+        for (int x = size / 4; x < size * 3 / 4; ++x)
+            image.setPixel(x, y, kSand);
+    image.setPixel(0, size - 1, corner);
+    return image;
+}
+
+// The outcome of a load, comparable across two loads of the same bytes.
+struct Outcome
+{
+    std::string error;
+    QImage image;
+    bool oneBit = false;
+};
+
+Outcome Decode(const QByteArray& bytes)
+{
+    Outcome out;
+    try {
+        LoadedBitmap map = DecodeBitmap(bytes);
+        out.image = map.image;
+        out.oneBit = map.oneBit;
+    } catch (const EMapLoadError& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+class TempFiles : public ::testing::Test
+{
+protected:
+    std::string Write(const std::string& name, const QByteArray& bytes)
+    {
+        const QString path = dir_.filePath(QString::fromStdString(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path.toStdString();
+    }
+    std::string Path(const std::string& name) const
+    {
+        return dir_.filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// ---- Loader messages ----
+
+using LoaderMessages = TempFiles;
+
+TEST_F(LoaderMessages, EachBrokenFileGivesItsMessage)
+{
+    const std::string stream = "Stream read error";
+    const std::string invalid = "Bitmap image is not valid";
+    const QByteArray rgb24 = Encode(Map(40));
+    QImage shades(40, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            shades.setPixel(x, y, qRgb(x * 6, y * 6, 128));
+    const QImage indexed = shades.convertToFormat(QImage::Format_Indexed8);
+    ASSERT_GT(indexed.colorCount(), 16); // stored at 8 bits per pixel
+    const QByteArray pal8 = Encode(indexed);
+
+    auto patched = [](QByteArray bytes, int at, std::vector<unsigned char> values) {
+        for (unsigned char v : values)
+            bytes[at++] = static_cast<char>(v);
+        return bytes;
+    };
+
+    struct Row
+    {
+        std::string name;
+        std::string path; // a file to load as it is, or empty to write the bytes
+        QByteArray bytes;
+        std::string message;
+    };
+    std::vector<Row> rows;
+    const std::string missing = Path("missing.bmp");
+    rows.push_back({ "missing file", missing, {}, "Cannot open file " + missing });
+    const std::string folder = dir_.path().toStdString();
+    rows.push_back({ "folder", folder, {}, "Cannot open file " + folder });
+    rows.push_back(
+        { "missing folder", Path("none/map.bmp"), {}, "Cannot open file " + Path("none/map.bmp") });
+    for (int n = 0; n < 14; ++n)
+        rows.push_back({ "first " + std::to_string(n) + " bytes", {}, rgb24.left(n), stream });
+    rows.push_back({ "cut inside the header size", {}, rgb24.left(16), stream });
+    rows.push_back({ "cut inside the information header", {}, rgb24.left(14 + 20), stream });
+    rows.push_back({ "cut inside the colour table", {}, pal8.left(14 + 40 + 4 * 2 + 1), stream });
+    rows.push_back({ "cut at the last colour", {},
+        pal8.left(14 + 40 + 4 * indexed.colorCount() - 1), stream });
+    rows.push_back(
+        { "colour count past the end", {}, patched(pal8, 46, { 0xff, 0xff, 0xff, 0x7f }), stream });
+    rows.push_back({ "BA, not BM", {}, patched(rgb24, 1, { 'A' }), invalid });
+    rows.push_back({ "two planes", {}, patched(rgb24, 26, { 2 }), invalid });
+    rows.push_back({ "no planes", {}, patched(rgb24, 26, { 0 }), invalid });
+    rows.push_back({ "unknown header size", {}, patched(rgb24, 14, { 41 }), invalid });
+    rows.push_back({ "2 bits per pixel", {}, patched(pal8, 28, { 2 }), invalid });
+    rows.push_back({ "zero width", {}, patched(rgb24, 18, { 0, 0, 0, 0 }), invalid });
+    // 70000 by 70000 at 24 bits would need 19 GB: refused before anything is allocated.
+    rows.push_back({ "huge size claimed", {},
+        patched(rgb24, 18, { 0x70, 0x11, 0x01, 0x00, 0x70, 0x11, 0x01, 0x00 }), invalid });
+    // Just over our limit of 1 GiB of 32-bit pixels.
+    rows.push_back({ "16385 by 16384", {},
+        patched(rgb24, 18, { 0x01, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00 }), invalid });
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Map(40).save(&buffer, "JPG"));
+    }
+    rows.push_back({ "JPEG named .bmp", {}, jpeg, invalid });
+    if (std::filesystem::exists(Suite())) {
+        rows.push_back({ "x/ba-bm.bmp", (Suite() / "x/ba-bm.bmp").string(), {}, invalid });
+        rows.push_back({ "b/badplanes.bmp", (Suite() / "b/badplanes.bmp").string(), {}, invalid });
+        rows.push_back(
+            { "b/badpalettesize.bmp", (Suite() / "b/badpalettesize.bmp").string(), {}, stream });
+    }
+
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = row.path.empty()
+            ? Write("case" + std::to_string(index++) + ".bmp", row.bytes)
+            : row.path;
+        try {
+            LoadBitmapFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const EMapLoadError& e) {
+            EXPECT_EQ(e.what(), row.message);
+        }
+    }
+}
+
+TEST(LoaderPath, EmptyPathCannotBeOpened)
+{
+    try {
+        LoadBitmapFile("");
+        ADD_FAILURE() << "loaded";
+    } catch (const EMapLoadError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file ");
+    }
+}
+
+// ---- Decoding ----
+
+TEST(Decoder, EveryGoodSuiteFileLoadsAsQtDecodesIt)
+{
+    const auto good = Suite() / "g";
+    if (!std::filesystem::exists(good))
+        GTEST_SKIP() << "no test bitmaps at " << good;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(good)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        LoadedBitmap map;
+        ASSERT_NO_THROW(map = LoadBitmapFile(entry.path().string()));
+        EXPECT_EQ(map.image.format(), QImage::Format_RGB32);
+        QImage reference(QString::fromStdString(entry.path().string()), "BMP");
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(map.image, reference.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(map.oneBit, entry.path().filename().string().starts_with("pal1"));
+    }
+    EXPECT_GT(files, 20);
+}
+
+TEST(Decoder, NoSuiteFileCrashesAndEachLoadsTheSameTwice)
+{
+    if (!std::filesystem::exists(Suite()))
+        GTEST_SKIP() << "no test bitmaps at " << Suite();
+    for (const char* folder : { "b", "q", "x", "g" }) {
+        for (const auto& entry : std::filesystem::directory_iterator(Suite() / folder)) {
+            SCOPED_TRACE(entry.path().string());
+            const QByteArray bytes = ReadAll(entry.path());
+            const Outcome first = Decode(bytes);
+            const Outcome second = Decode(bytes);
+            EXPECT_EQ(first.error, second.error);
+            EXPECT_EQ(first.image, second.image);
+            if (first.error.empty()) {
+                EXPECT_EQ(first.image.format(), QImage::Format_RGB32);
+            }
+        }
+    }
+}
+
+TEST(Decoder, PixelsMissingFromAShortFileAreBlack)
+{
+    // Rows are stored bottom-up: cutting the file in half leaves the top half unread.
+    const QImage map = Map(64);
+    const QByteArray bytes = Encode(map);
+    const LoadedBitmap cut = DecodeBitmap(bytes.left(bytes.size() - 32 * 64 * 3));
+    ASSERT_EQ(cut.image.size(), map.size());
+    for (int y = 0; y < 64; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(cut.image.pixel(5, y), y < 32 ? qRgb(0, 0, 0) : map.pixel(5, y));
+    }
+}
+
+TEST(Decoder, RunLengthDataCutAfterACountGivesOnlyTableColours)
+{
+    // 8 by 2, 8 bits, run-length coded, two colours; the data ends right after a run's count.
+    QByteArray bytes;
+    auto u16 = [&](unsigned v) {
+        bytes.append(static_cast<char>(v & 0xff));
+        bytes.append(static_cast<char>(v >> 8));
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
+    bytes.append("BM");
+    u32(0); // file size, unused
+    u32(0);
+    u32(14 + 40 + 8);
+    u32(40);
+    u32(8); // width
+    u32(2); // height
+    u16(1); // planes
+    u16(8); // bits
+    u32(1); // run-length, 8 bits
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(2); // colours used
+    u32(0);
+    u32(0xff0000); // index 0: red (stored blue, green, red, 0)
+    u32(0x00ff00); // index 1: green
+    bytes.append("\x05\x01\x03", 3);
+
+    const Outcome first = Decode(bytes);
+    ASSERT_EQ(first.error, "");
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const QRgb p = first.image.pixel(x, y);
+            EXPECT_TRUE(p == kRed || p == qRgb(0, 255, 0));
+        }
+    EXPECT_EQ(first.image.pixel(0, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(Decode(bytes).image, first.image);
+}
+
+TEST_F(TempFiles, A6000By6000MapLoads)
+{
+    QImage big(6000, 6000, QImage::Format_RGB32);
+    big.fill(kGreen);
+    big.setPixel(0, 5999, kRed);
+    big.setPixel(5999, 0, kBlue);
+    const std::string path = Write("big.bmp", Encode(big));
+    const LoadedBitmap map = LoadBitmapFile(path);
+    ASSERT_EQ(map.image.size(), QSize(6000, 6000));
+    EXPECT_EQ(map.image.pixel(0, 5999), kRed);
+    EXPECT_EQ(map.image.pixel(5999, 0), kBlue);
+    EXPECT_EQ(map.image.pixel(3000, 3000), kGreen);
+}
+
+// ---- The control and the drawing ----
+
+class MapViewTest : public TempFiles
+{
+protected:
+    MapViewTest()
+        : view(image)
+    {
+        image.resize(400, 400);
+        view.OnReloadError = [this](const std::string& m) { errors.push_back(m); };
+    }
+
+    std::string SaveMap(const QImage& map, const std::string& name = "map.bmp")
+    {
+        return Write(name, Encode(map));
+    }
+
+    // What the control shows, as it would paint now.
+    QImage Shown() { return image.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QRgb Background() const { return image.palette().color(QPalette::Window).rgb(); }
+
+    TImage image;
+    MapView view;
+    std::vector<std::string> errors;
+};
+
+TEST_F(MapViewTest, LinesGoWhereTheBitmapCoordinatesPutThem)
+{
+    struct Row
+    {
+        int size;
+        std::int32_t azimuth;
+        QPoint red; // bitmap pixels
+        MapPoint click;
+        QPoint blue;
+        QPoint shownRed; // the red pixel as the control shows it
+    };
+    const Row rows[] = {
+        // Map and view agree: the red line from (200, 200) to (380, 200), the blue one ends on
+        // the clicked pixel.
+        { 400, 90, QPoint(380, 200), { 250, 330 }, QPoint(250, 330), QPoint(380, 200) },
+        { 400, 0, QPoint(200, 20), { 10, 10 }, QPoint(10, 10), QPoint(200, 20) },
+        // A 200 by 200 map shows at (100, 100); both lines start beyond its bottom-right corner.
+        { 200, 315, QPoint(150, 150), { 50, 100 }, QPoint(50, 100), QPoint(250, 250) },
+        // A 600 by 600 map: the lines start at bitmap (200, 200), shown at view (100, 100).
+        { 600, 90, QPoint(300, 200), { 300, 300 }, QPoint(300, 300), QPoint(200, 100) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.size << " map, azimuth " << row.azimuth);
+        view.SetMapFilePath(SaveMap(Map(row.size)));
+        view.DrawBearingLine(row.azimuth);
+        view.DrawTargetLine(row.click);
+        const QImage& bitmap = image.Bitmap();
+        ASSERT_EQ(bitmap.size(), QSize(row.size, row.size));
+        EXPECT_EQ(bitmap.pixel(row.red), kRed);
+        EXPECT_EQ(bitmap.pixel(row.blue), kBlue);
+        EXPECT_EQ(Shown().pixel(row.shownRed), kRed);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+TEST_F(MapViewTest, BearingLineOf400MapCoversItsWholeLengthAndNoMore)
+{
+    view.SetMapFilePath(SaveMap(Map(400)));
+    view.DrawBearingLine(90);
+    const QImage& bitmap = image.Bitmap();
+    for (int x = 200; x <= 380; ++x)
+        EXPECT_EQ(bitmap.pixel(x, 200), kRed) << x;
+    EXPECT_NE(bitmap.pixel(390, 200), kRed);
+    EXPECT_NE(bitmap.pixel(300, 205), kRed);
+    EXPECT_NE(bitmap.pixel(300, 195), kRed);
+}
+
+TEST_F(MapViewTest, ReloadErasesBlueLinesAndTwoClicksBothShowUntilThen)
+{
+    view.SetMapFilePath(SaveMap(Map(400)));
+    view.DrawBearingLine(90);
+    view.DrawTargetLine({ 100, 50 });
+    view.DrawTargetLine({ 300, 350 });
+    EXPECT_EQ(image.Bitmap().pixel(100, 50), kBlue);
+    EXPECT_EQ(image.Bitmap().pixel(300, 350), kBlue);
+    view.DrawBearingLine(180);
+    const QImage map = Map(400);
+    EXPECT_EQ(image.Bitmap().pixel(100, 50), map.pixel(100, 50));
+    EXPECT_EQ(image.Bitmap().pixel(300, 350), map.pixel(300, 350));
+    EXPECT_EQ(image.Bitmap().pixel(300, 200), map.pixel(300, 200)); // the old red line is gone too
+    EXPECT_EQ(image.Bitmap().pixel(200, 300), kRed);
+}
+
+TEST_F(MapViewTest, BearingLineWithoutALoadableMapGoesOnABlankPicture)
+{
+    struct Row
+    {
+        std::string name;
+        std::string path;
+        std::vector<std::string> errors;
+    };
+    const std::string missing = Path("gone.bmp");
+    const Row rows[] = {
+        { "no map chosen", "", {} },
+        { "map file gone", missing, { "Cannot open file " + missing } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        view.SetMapFilePath(SaveMap(Map(200)));
+        view.DrawBearingLine(90); // a map with a line, replaced below
+        view.SetMapFilePath(row.path);
+        view.DrawBearingLine(270);
+        EXPECT_EQ(errors, row.errors);
+        const QImage& bitmap = image.Bitmap();
+        ASSERT_EQ(bitmap.size(), QSize(400, 400));
+        EXPECT_EQ(bitmap.pixel(100, 200), kRed);
+        EXPECT_EQ(bitmap.pixel(300, 200), kWhite);
+        EXPECT_EQ(bitmap.pixel(0, 0), kWhite);
+        // White is the blank's see-through colour: the red line shows over the background.
+        const QImage shown = Shown();
+        EXPECT_EQ(shown.pixel(100, 200), kRed);
+        EXPECT_EQ(shown.pixel(300, 300), Background());
+    }
+}
+
+TEST_F(MapViewTest, FailedLoadKeepsThePictureAndAnEmptyViewTurnsVoid)
+{
+    const std::string missing = Path("missing.bmp");
+    EXPECT_THROW(view.LoadMapPicture(missing), EMapLoadError);
+    EXPECT_FALSE(image.Empty());
+    EXPECT_TRUE(image.Bitmap().isNull());
+    view.DrawTargetLine({ 10, 10 }); // draws on nothing, shows nothing
+    EXPECT_TRUE(image.Bitmap().isNull());
+    EXPECT_EQ(Shown().pixel(10, 10), Background());
+
+    view.LoadMapPicture(SaveMap(Map(400)));
+    view.DrawTargetLine({ 10, 10 });
+    const QImage before = image.Bitmap();
+    const std::string jpeg = Path("map.jpg");
+    ASSERT_TRUE(Map(50).save(QString::fromStdString(jpeg), "JPG"));
+    try {
+        view.LoadMapPicture(jpeg);
+        ADD_FAILURE() << "loaded";
+    } catch (const EMapLoadError& e) {
+        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+    }
+    EXPECT_EQ(image.Bitmap(), before);
+    EXPECT_EQ(image.Bitmap().pixel(10, 10), kBlue);
+}
+
+TEST_F(MapViewTest, ClickOnAnEmptyViewMakesABlankPictureOfTheViewSize)
+{
+    image.resize(300, 250);
+    ASSERT_TRUE(image.Empty());
+    view.DrawTargetLine({ 20, 30 });
+    ASSERT_EQ(image.Bitmap().size(), QSize(300, 250));
+    EXPECT_EQ(image.Bitmap().pixel(20, 30), kBlue);
+    EXPECT_EQ(image.Bitmap().pixel(299, 0), kWhite);
+    const QImage shown = Shown();
+    EXPECT_EQ(shown.pixel(20, 30), kBlue);
+    EXPECT_EQ(shown.pixel(299, 0), Background());
+}
+
+TEST_F(MapViewTest, MapIsCentredWithTheOddPixelRightAndBelow)
+{
+    struct Row
+    {
+        QSize map;
+        QPoint topLeft; // where the map's top-left pixel shows
+    };
+    const Row rows[] = {
+        { QSize(200, 200), QPoint(100, 100) },
+        { QSize(201, 199), QPoint(99, 100) },
+        { QSize(401, 403), QPoint(0, -1) },
+        { QSize(600, 600), QPoint(-100, -100) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.map.width() << "x" << row.map.height());
+        QImage map(row.map, QImage::Format_RGB32);
+        map.fill(kGreen);
+        for (int x = 0; x < row.map.width(); ++x)
+            map.setPixel(x, 0, kRed);
+        for (int y = 0; y < row.map.height(); ++y)
+            map.setPixel(0, y, kBlue);
+        map.setPixel(0, row.map.height() - 1, kSand); // the one see-through pixel
+        image.SetBitmap(map);
+        const QImage shown = Shown();
+        const QPoint tl = row.topLeft;
+        const QRect inside = QRect(tl, row.map).intersected(QRect(0, 0, 400, 400));
+        // The map's own pixels where they belong, the background around them.
+        if (tl.x() >= 0 && tl.y() >= 0) {
+            EXPECT_EQ(shown.pixel(tl + QPoint(1, 1)), kGreen);
+        }
+        if (tl.y() >= 0) {
+            EXPECT_EQ(shown.pixel(tl.x() + 5, tl.y()), kRed);
+        } else {
+            EXPECT_EQ(shown.pixel(200, 0), kGreen); // the top row is cropped
+        }
+        if (tl.x() >= 0) {
+            EXPECT_EQ(shown.pixel(tl.x(), tl.y() + 5 > 0 ? tl.y() + 5 : 5), kBlue);
+        }
+        if (inside.left() > 0) {
+            EXPECT_EQ(shown.pixel(inside.left() - 1, 200), Background());
+        }
+        if (inside.right() < 399) {
+            EXPECT_EQ(shown.pixel(inside.right() + 1, 200), Background());
+        }
+        if (inside.top() > 0) {
+            EXPECT_EQ(shown.pixel(200, inside.top() - 1), Background());
+        }
+        if (inside.bottom() < 399) {
+            EXPECT_EQ(shown.pixel(200, inside.bottom() + 1), Background());
+        }
+        EXPECT_EQ(inside.right(), std::min(399, tl.x() + row.map.width() - 1));
+        EXPECT_EQ(shown.pixel(inside.right(), 200), kGreen);
+        EXPECT_EQ(shown.pixel(200, inside.bottom()), kGreen);
+    }
+}
+
+TEST_F(MapViewTest, SeeThroughColourFollowsTheBottomLeftPixel)
+{
+    // A map whose bottom-left pixel is sand: all sand shows the background, green stays.
+    view.LoadMapPicture(SaveMap(Map(400, kSand)));
+    QImage shown = Shown();
+    EXPECT_EQ(shown.pixel(200, 200), Background());
+    EXPECT_EQ(shown.pixel(20, 20), kGreen);
+    EXPECT_EQ(image.Bitmap().pixel(200, 200), kSand); // only what shows changes
+
+    // A blue line over the bottom-left pixel makes blue see-through from the next paint on.
+    view.DrawTargetLine({ 0, 399 });
+    view.DrawTargetLine({ 399, 0 });
+    ASSERT_EQ(image.Bitmap().pixel(0, 399), kBlue);
+    shown = Shown();
+    EXPECT_EQ(shown.pixel(250, 250), kSand);
+    EXPECT_EQ(shown.pixel(399, 0), Background());
+    EXPECT_EQ(shown.pixel(20, 20), kGreen);
+}
+
+TEST_F(MapViewTest, WhiteIsSeeThroughOnAOneBitMap)
+{
+    QImage mono(400, 400, QImage::Format_Mono);
+    mono.setColorCount(2);
+    mono.setColor(0, kWhite);
+    mono.setColor(1, qRgb(0, 0, 0));
+    mono.fill(0);
+    for (int y = 300; y < 400; ++y)
+        for (int x = 0; x < 100; ++x)
+            mono.setPixel(x, y, 1); // black bottom-left corner
+    const std::string path = SaveMap(mono, "mono.bmp");
+    ASSERT_TRUE(DecodeBitmap(ReadAll(path)).oneBit);
+    view.LoadMapPicture(path);
+    EXPECT_TRUE(image.OneBit());
+    const QImage shown = Shown();
+    EXPECT_EQ(shown.pixel(200, 200), Background());
+    EXPECT_EQ(shown.pixel(0, 399), qRgb(0, 0, 0));
+
+    // An ordinary map after it: its bottom-left pixel rules again.
+    view.LoadMapPicture(SaveMap(Map(400, kSand)));
+    EXPECT_FALSE(image.OneBit());
+    EXPECT_EQ(Shown().pixel(200, 200), Background());
+    EXPECT_EQ(Shown().pixel(20, 20), kGreen);
+}
+
+TEST_F(MapViewTest, CanvasOfAnEmptyPictureIsWhiteAtTheControlSize)
+{
+    image.resize(123, 45);
+    QImage& canvas = image.Canvas();
+    EXPECT_EQ(canvas.size(), QSize(123, 45));
+    EXPECT_EQ(canvas.format(), QImage::Format_RGB32);
+    EXPECT_EQ(canvas.pixel(122, 44), kWhite);
+    EXPECT_FALSE(image.Empty());
+}
+
+TEST_F(MapViewTest, EveryReleaseIsReportedWithItsButtonKeysAndPoint)
+{
+    EXPECT_EQ(image.cursor().shape(), Qt::CrossCursor);
+    struct Release
+    {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        int x;
+        int y;
+    };
+    std::vector<Release> seen;
+    QObject::connect(
+        &image, &TImage::MouseUp, [&](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+            seen.push_back({ b, m, x, y });
+        });
+    const Release sent[] = {
+        { Qt::LeftButton, Qt::NoModifier, 120, 30 }, { Qt::RightButton, Qt::ShiftModifier, 0, 399 },
+        { Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier, 5, 5 },
+        { Qt::LeftButton, Qt::NoModifier, -7, 450 }, // a drag released outside the map
+    };
+    for (const Release& r : sent) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(r.x, r.y),
+            image.mapToGlobal(QPointF(r.x, r.y)), r.button, Qt::NoButton, r.modifiers);
+        QApplication::sendEvent(&image, &release);
+    }
+    ASSERT_EQ(seen.size(), std::size(sent));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].button, sent[i].button);
+        EXPECT_EQ(seen[i].modifiers, sent[i].modifiers);
+        EXPECT_EQ(seen[i].x, sent[i].x);
+        EXPECT_EQ(seen[i].y, sent[i].y);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
