@@ -497,7 +497,9 @@ void TComPort::Close()
     }
     impl.eventThread.join();
 
-    ::tcflush(impl.device.Get(), TCIOFLUSH);
+    // Unread input goes; output still on its way (a stop frame sent just before) is left to the
+    // driver, whose close lets it drain.
+    ::tcflush(impl.device.Get(), TCIFLUSH);
     impl.device = Device();
     impl.stopRead.Reset();
     impl.stopWrite.Reset();
@@ -539,15 +541,31 @@ void TComPort::ClearBuffer(bool input, bool output)
     if (!Connected())
         Fail(kPurge, EBADF);
     const int fd = impl_->device.Get();
-    if (!input && !output)
-        return;
-    const int queue = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
-    // Under the buffer's lock, so the event thread cannot move bytes across the purge.
-    std::lock_guard lock(impl_->inputMutex);
-    if (::tcflush(fd, queue) < 0)
-        Fail(kPurge);
-    if (input)
+    if (output) {
+        // All output goes by TransmitChar, and a transmitted byte must never be taken back: a
+        // command frame purged on its way would not reach the controller. So only what could not
+        // leave within the write timeout is discarded.
+        const auto deadline = Clock::now()
+            + milliseconds(line::kWriteTotalMultiplierMs + line::kWriteTotalConstantMs);
+        int unsent = 0;
+        for (;;) {
+            if (::ioctl(fd, TIOCOUTQ, &unsent) < 0)
+                Fail(kPurge);
+            if (unsent == 0 || Clock::now() >= deadline)
+                break;
+            // About one character time at 9600 bit/s.
+            ::usleep(1000);
+        }
+        if (unsent > 0 && ::tcflush(fd, TCOFLUSH) < 0)
+            Fail(kPurge);
+    }
+    if (input) {
+        // Under the buffer's lock, so the event thread cannot move bytes across the purge.
+        std::lock_guard lock(impl_->inputMutex);
+        if (::tcflush(fd, TCIFLUSH) < 0)
+            Fail(kPurge);
         impl_->input.clear();
+    }
 }
 
 int TComPort::ReadStr(std::string& text, int count)

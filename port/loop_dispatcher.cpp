@@ -57,6 +57,12 @@ bool LoopDispatcher::RunUntil(const std::function<bool()>& done, std::chrono::mi
     }
 }
 
+std::size_t LoopDispatcher::Queued() const
+{
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 std::vector<std::string> LoopDispatcher::HandlerErrors() const
 {
     std::lock_guard lock(mutex_);

@@ -26,6 +26,8 @@ public:
     // has passed; returns done().
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+    // Posted calls not run yet.
+    std::size_t Queued() const;
     // Messages of the errors that left handed-over handlers, oldest first.
     std::vector<std::string> HandlerErrors() const;
 

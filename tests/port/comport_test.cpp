@@ -1,0 +1,392 @@
+#include "core/protocol.h"
+#include "port/comport.h"
+#include "port/loop_dispatcher.h"
+#include "tests/port/line_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zoravek {
+namespace {
+
+    using porttest::kPatience;
+    using porttest::LinePeer;
+    using porttest::WaitFor;
+    using namespace std::chrono_literals;
+
+    template <typename Call> std::string ErrorOf(Call call)
+    {
+        try {
+            call();
+        } catch (const EComPort& error) {
+            return error.what();
+        }
+        return "(no error)";
+    }
+
+    class PortTest : public ::testing::Test
+    {
+    protected:
+        PortTest() { port.SetPort(peer.SlavePath()); }
+
+        bool RunUntil(const std::function<bool()>& done) { return loop.RunUntil(done, kPatience); }
+
+        LinePeer peer; // a fresh pseudo-terminal per test: a reused one keeps old settings
+        LoopDispatcher loop;
+        TComPort port { loop };
+    };
+
+    TEST_F(PortTest, FramesReachTheFarEndByteForByte)
+    {
+        port.Open();
+        std::string expected;
+        for (int azimuth : { 0, 7, 45, 90, 270, 359 }) {
+            SendCommandFrame(port, BuildCommandFrame(azimuth));
+            expected += std::string(BuildCommandFrame(azimuth).data(), 4);
+        }
+        SendStopFrame(port);
+        expected += '\r';
+        // A marker after the frames shows that nothing else was put on the line between them.
+        port.TransmitChar('#');
+        expected += '#';
+        EXPECT_EQ(peer.ReadUntil('#'), expected);
+        EXPECT_EQ(expected, "000\r007\r045\r090\r270\r359\r\r#");
+    }
+
+    TEST_F(PortTest, OpenAppliesTheLineSettings)
+    {
+        port.Open();
+        // Opened separately, as root may; otherwise the master shows its slave's settings.
+        int fd = ::open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios tio {};
+        ASSERT_EQ(::tcgetattr(fd >= 0 ? fd : peer.Master(), &tio), 0);
+        if (fd >= 0)
+            ::close(fd);
+
+        EXPECT_EQ(::cfgetispeed(&tio), static_cast<speed_t>(B9600));
+        EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
+        EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+        EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+        EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+        EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(tio.c_cc[VMIN], 0);
+        EXPECT_EQ(tio.c_cc[VTIME], 0);
+    }
+
+    TEST_F(PortTest, ReadEndsWhenTheCountIsReached)
+    {
+        port.Open();
+        peer.Write("123456");
+        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == 6; }));
+        std::string text;
+        EXPECT_EQ(port.ReadStr(text, 4), 4);
+        EXPECT_EQ(text, "1234");
+        EXPECT_EQ(port.ReadStr(text, 2), 2);
+        EXPECT_EQ(text, "56");
+    }
+
+    TEST_F(PortTest, ReadEndsAfterAGapBetweenBytes)
+    {
+        port.Open();
+        peer.Write("12");
+        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == 2; }));
+        std::string text;
+        const auto started = std::chrono::steady_clock::now();
+        // 100 bytes would allow 10 s in all; the gap after the last byte ends it long before.
+        EXPECT_EQ(port.ReadStr(text, 100), 2);
+        EXPECT_EQ(text, "12");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    }
+
+    TEST_F(PortTest, ReadTakesBytesThatArriveWhileItWaits)
+    {
+        port.Open();
+        std::thread writer([&] {
+            std::this_thread::sleep_for(20ms);
+            peer.Write("1234567890");
+        });
+        std::string text;
+        const int read = port.ReadStr(text, 40); // up to 4.07 s for the bytes to come
+        writer.join();
+        EXPECT_EQ(read, 10);
+        EXPECT_EQ(text, "1234567890");
+    }
+
+    TEST_F(PortTest, ReadOfAQuietLineEndsWithNothing)
+    {
+        port.Open();
+        std::string text = "stale";
+        EXPECT_EQ(port.ReadStr(text, 4), 0);
+        EXPECT_EQ(text, "");
+    }
+
+    TEST_F(PortTest, ReadOfNoBytesReturnsAtOnceEvenWhenClosed)
+    {
+        std::string text = "stale";
+        EXPECT_EQ(port.ReadStr(text, 0), 0);
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(port.ReadStr(text, -3), 0);
+    }
+
+    TEST_F(PortTest, InputPurgeDiscardsBufferedAndWaitingBytes)
+    {
+        port.Open();
+        peer.Write("abc");
+        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == 3; }));
+        port.ClearBuffer(true, false);
+        EXPECT_EQ(port.InputCount(), 0);
+        port.ClearBuffer(false, true);
+        port.ClearBuffer(true, true);
+
+        // The line still works after the purges.
+        peer.Write("xy");
+        std::string text;
+        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == 2; }));
+        EXPECT_EQ(port.ReadStr(text, 2), 2);
+        EXPECT_EQ(text, "xy");
+    }
+
+    TEST_F(PortTest, InputBufferKeepsTheFirstKilobyteAndDropsTheRest)
+    {
+        port.Open();
+        std::string flood;
+        for (int i = 0; i < 3000; ++i)
+            flood += static_cast<char>('a' + i % 26);
+        peer.Write(flood);
+        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == line::kInputBufferSize; }));
+        std::string text;
+        EXPECT_EQ(port.ReadStr(text, 4000), line::kInputBufferSize);
+        EXPECT_EQ(text, flood.substr(0, line::kInputBufferSize));
+    }
+
+    TEST_F(PortTest, ClosedPortOperationsFailWithTheirTexts)
+    {
+        std::string text;
+        EXPECT_EQ(ErrorOf([&] { port.TransmitChar('\r'); }),
+            "TransmitCommChar function failed (Error: 9)");
+        EXPECT_EQ(ErrorOf([&] { port.ClearBuffer(true, false); }),
+            "PurgeComm function failed (Error: 9)");
+        EXPECT_EQ(ErrorOf([&] { port.ReadStr(text, 4); }), "Port Not Open");
+
+        port.Open();
+        port.Close();
+        EXPECT_EQ(ErrorOf([&] { port.TransmitChar('1'); }),
+            "TransmitCommChar function failed (Error: 9)");
+    }
+
+    TEST_F(PortTest, OpenFailuresLeaveThePortClosed)
+    {
+        struct Row
+        {
+            const char* name;
+            std::string path;
+            std::string message;
+        };
+        const std::vector<Row> rows = {
+            { "missing device", "/nonexistent/ttyUSB9", "Unable to open com port (Error: 2)" },
+            { "not a terminal", "/dev/null", "Unable to open com port (Error: 25)" },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            LoopDispatcher otherLoop;
+            TComPort other(otherLoop);
+            other.SetPort(row.path);
+            EXPECT_EQ(ErrorOf([&] { other.Open(); }), row.message);
+            EXPECT_FALSE(other.Connected());
+        }
+    }
+
+    TEST_F(PortTest, SecondOpenerOfABusyPortFailsEvenAsRoot)
+    {
+        port.Open();
+        LoopDispatcher otherLoop;
+        TComPort other(otherLoop);
+        other.SetPort(peer.SlavePath());
+        EXPECT_EQ(ErrorOf([&] { other.Open(); }), "Unable to open com port (Error: 16)");
+        EXPECT_FALSE(other.Connected());
+
+        // The holder is untouched, and the port is free again once it lets go.
+        port.TransmitChar('!');
+        EXPECT_EQ(peer.ReadUntil('!'), "!");
+        port.Close();
+        other.Open();
+        EXPECT_TRUE(other.Connected());
+    }
+
+    TEST_F(PortTest, ErrorCodeZeroLeavesTheSuffixOut)
+    {
+        EXPECT_STREQ(EComPort("ReadFile function failed", 0).what(), "ReadFile function failed");
+        EXPECT_STREQ(
+            EComPort("ReadFile function failed", 5).what(), "ReadFile function failed (Error: 5)");
+        EXPECT_EQ(EComPort("x", 5).Code(), 5);
+    }
+
+    TEST_F(PortTest, PortNamesAndRenaming)
+    {
+        LoopDispatcher otherLoop;
+        TComPort fresh(otherLoop);
+        EXPECT_EQ(fresh.Port(), "ttyS0");
+        EXPECT_EQ(fresh.DevicePath(), "/dev/ttyS0");
+        fresh.SetPort("ttyUSB0");
+        EXPECT_EQ(fresh.DevicePath(), "/dev/ttyUSB0");
+        fresh.SetPort("/dev/serial/by-id/usb-x");
+        EXPECT_EQ(fresh.DevicePath(), "/dev/serial/by-id/usb-x");
+        EXPECT_FALSE(fresh.Connected());
+
+        // Renaming an open port reopens it on the new name.
+        port.Open();
+        port.SetPort(peer.SlavePath());
+        EXPECT_TRUE(port.Connected());
+        LinePeer second;
+        port.SetPort(second.SlavePath());
+        EXPECT_TRUE(port.Connected());
+        port.TransmitChar('2');
+        EXPECT_EQ(second.ReadUntil('2'), "2");
+
+        // A name that cannot be opened is kept, and the port is closed.
+        EXPECT_EQ(ErrorOf([&] { port.SetPort("/nonexistent/tty"); }),
+            "Unable to open com port (Error: 2)");
+        EXPECT_EQ(port.Port(), "/nonexistent/tty");
+        EXPECT_FALSE(port.Connected());
+    }
+
+    TEST_F(PortTest, EachReportIsHandedOverAndReadOnTheWindowThread)
+    {
+        std::vector<std::string> reports;
+        int lost = 0;
+        const auto windowThread = std::this_thread::get_id();
+        port.OnRxFlag = [&](TComPort& sender) {
+            EXPECT_EQ(std::this_thread::get_id(), windowThread);
+            std::string text;
+            sender.ReadStr(text, line::kReportReadCount);
+            reports.push_back(text);
+            sender.ClearBuffer(true, false);
+        };
+        port.OnLineLost = [&](TComPort&, const EComPort&) { ++lost; };
+        port.Open();
+        for (const char* report : { "123\r", "360\r", "045\r" }) {
+            peer.Write(report);
+            const auto before = reports.size();
+            ASSERT_TRUE(RunUntil([&] { return reports.size() > before; }));
+        }
+        EXPECT_EQ(reports, (std::vector<std::string> { "123\r", "360\r", "045\r" }));
+        EXPECT_EQ(lost, 0);
+    }
+
+    TEST_F(PortTest, HandlerErrorGoesToTheDispatcherAndReportsGoOn)
+    {
+        int calls = 0;
+        port.OnRxFlag = [&](TComPort& sender) {
+            std::string text;
+            sender.ReadStr(text, 4);
+            sender.ClearBuffer(true, false);
+            if (++calls == 1)
+                throw Exception("no map file");
+        };
+        port.Open();
+        peer.Write("100\r");
+        ASSERT_TRUE(RunUntil([&] { return calls == 1; }));
+        peer.Write("101\r");
+        ASSERT_TRUE(RunUntil([&] { return calls == 2; }));
+        EXPECT_EQ(loop.HandlerErrors(), std::vector<std::string> { "no map file" });
+    }
+
+    TEST_F(PortTest, ClosingRunsAHandOverAlreadyQueued)
+    {
+        for (const bool destroy : { false, true }) {
+            SCOPED_TRACE(destroy ? "destroying the component" : "Close()");
+            LinePeer line;
+            LoopDispatcher window;
+            auto component = std::make_unique<TComPort>(window);
+            component->SetPort(line.SlavePath());
+            std::string read;
+            bool wasOpen = false;
+            int calls = 0;
+            component->OnRxFlag = [&](TComPort& sender) {
+                ++calls;
+                wasOpen = sender.Connected();
+                sender.ReadStr(read, 4);
+            };
+            component->Open();
+            line.Write("270\r");
+            ASSERT_TRUE(WaitFor([&] { return window.Queued() == 1; }));
+
+            if (destroy)
+                component.reset();
+            else
+                component->Close();
+            EXPECT_EQ(calls, 1);
+            EXPECT_TRUE(wasOpen);
+            EXPECT_EQ(read, "270\r");
+            // The call posted for it finds nothing left to do, even with the component gone.
+            window.RunPending();
+            EXPECT_EQ(calls, 1);
+        }
+    }
+
+    TEST_F(PortTest, HangUpIsReportedOnceWithoutSpinning)
+    {
+        std::vector<std::string> lost;
+        port.OnLineLost = [&](TComPort&, const EComPort& error) { lost.push_back(error.what()); };
+        port.Open();
+        peer.HangUp();
+        ASSERT_TRUE(RunUntil([&] { return !lost.empty(); }));
+
+        // A thread spinning on the dead device would burn a second of CPU here.
+        const double cpuBefore = porttest::ProcessCpuSeconds();
+        loop.RunUntil([] { return false; }, 1s);
+        const double cpuUsed = porttest::ProcessCpuSeconds() - cpuBefore;
+        EXPECT_LT(cpuUsed, 0.3);
+        EXPECT_EQ(lost, std::vector<std::string> { "ReadFile function failed (Error: 5)" });
+
+        std::string text;
+        EXPECT_EQ(ErrorOf([&] { port.ReadStr(text, 4); }), "ReadFile function failed (Error: 5)");
+        port.Close();
+        EXPECT_FALSE(port.Connected());
+    }
+
+    TEST_F(PortTest, LineLostHandlerMayCloseThePort)
+    {
+        int lost = 0;
+        port.OnLineLost = [&](TComPort& sender, const EComPort&) {
+            ++lost;
+            sender.Close();
+        };
+        port.Open();
+        peer.HangUp();
+        ASSERT_TRUE(RunUntil([&] { return lost == 1; }));
+        EXPECT_FALSE(port.Connected());
+        loop.RunUntil([] { return false; }, 100ms);
+        EXPECT_EQ(lost, 1);
+    }
+
+    TEST_F(PortTest, ReportsArriveAfterAReadOutsideAHandOver)
+    {
+        // A read made while the event thread waits on the line, not from a handler.
+        std::vector<std::string> reports;
+        port.OnRxFlag = [&](TComPort& sender) {
+            std::string text;
+            sender.ReadStr(text, 4);
+            reports.push_back(text);
+            sender.ClearBuffer(true, false);
+        };
+        port.Open();
+        std::string text;
+        EXPECT_EQ(port.ReadStr(text, 4), 0);
+        peer.Write("077\r");
+        ASSERT_TRUE(RunUntil([&] { return reports.size() == 1; }));
+        EXPECT_EQ(reports[0], "077\r");
+    }
+
+} // namespace
+} // namespace zoravek

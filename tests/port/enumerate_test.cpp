@@ -1,0 +1,69 @@
+#include "port/comport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace zoravek {
+namespace {
+
+    namespace fs = std::filesystem;
+
+    // A stand-in for /sys/class/tty in a temporary folder.
+    class SysfsTree
+    {
+    public:
+        SysfsTree()
+        {
+            std::string pattern = (fs::temp_directory_path() / "zoravek-tty-XXXXXX").string();
+            root_ = ::mkdtemp(pattern.data());
+        }
+        ~SysfsTree() { fs::remove_all(root_); }
+
+        // A terminal with a device behind it; `uartType` writes the serial core's type file.
+        void Port(const std::string& name, const char* uartType = nullptr)
+        {
+            fs::create_directories(root_ / name / "device");
+            if (uartType)
+                std::ofstream(root_ / name / "type") << uartType << "\n";
+        }
+        void Terminal(const std::string& name) { fs::create_directories(root_ / name); }
+        std::string Root() const { return root_.string(); }
+
+    private:
+        fs::path root_;
+    };
+
+    TEST(EnumComPorts, ListsPortsWithDevicesInCaseBlindTextOrder)
+    {
+        SysfsTree tree;
+        tree.Port("ttyS2", "4");
+        tree.Port("ttyS10", "4");
+        tree.Port("ttyS1", "4");
+        tree.Port("ttyS3", "0"); // legacy entry, no UART behind it
+        tree.Port("ttyUSB0");
+        tree.Port("ttymxc0");
+        tree.Port("ttyACM0");
+        tree.Terminal("tty0");
+        tree.Terminal("ptmx");
+
+        const auto ports = EnumComPorts(tree.Root());
+        ASSERT_TRUE(ports.has_value());
+        EXPECT_EQ(*ports,
+            (std::vector<std::string> {
+                "ttyACM0", "ttymxc0", "ttyS1", "ttyS10", "ttyS2", "ttyUSB0" }));
+    }
+
+    TEST(EnumComPorts, EmptyAndMissingTables)
+    {
+        SysfsTree tree;
+        tree.Terminal("tty1");
+        EXPECT_EQ(EnumComPorts(tree.Root()), std::vector<std::string> {});
+        EXPECT_EQ(EnumComPorts(tree.Root() + "/absent"), std::nullopt);
+    }
+
+} // namespace
+} // namespace zoravek
