@@ -23,8 +23,8 @@ public:
 
     // The stored value, or def when the file, section or key is absent or the value is empty.
     // At most 2047 characters are returned.
-    std::string ReadSetting(const std::string& section, const std::string& key,
-        const std::string& def) const;
+    std::string ReadSetting(
+        const std::string& section, const std::string& key, const std::string& def) const;
 
     // Stores the value, creating file, section and key where missing and keeping every other line.
     // The file is replaced whole or not at all. Raises EIniFileException "Unable to write to %s".

@@ -41,7 +41,8 @@ namespace {
             { 0, 0, 314 },
         };
         for (const AzimuthRow& row : rows) {
-            SCOPED_TRACE("(" + std::to_string(row.x) + ", " + std::to_string(row.y) + ")");
+            SCOPED_TRACE("(" + std::to_string(static_cast<int>(row.x)) + ", "
+                + std::to_string(static_cast<int>(row.y)) + ")");
             EXPECT_EQ(AzimuthFromPoint({ row.x, row.y }, kCentre), row.azimuth);
         }
     }
@@ -58,7 +59,8 @@ namespace {
             { 201, 200, 90 },
         };
         for (const AzimuthRow& row : rows) {
-            SCOPED_TRACE("(" + std::to_string(row.x) + ", " + std::to_string(row.y) + ")");
+            SCOPED_TRACE("(" + std::to_string(static_cast<int>(row.x)) + ", "
+                + std::to_string(static_cast<int>(row.y)) + ")");
             EXPECT_EQ(AzimuthFromPoint({ row.x, row.y }, kCentre), row.azimuth);
         }
     }

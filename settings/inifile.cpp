@@ -1,0 +1,397 @@
+#include "settings/inifile.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace zoravek {
+
+namespace {
+
+    // What the Windows profile reader hands back at most.
+    constexpr std::size_t kMaxValueLength = 2047;
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+    class FileDescriptor
+    {
+    public:
+        explicit FileDescriptor(int fd = -1)
+            : fd_(fd)
+        {
+        }
+        ~FileDescriptor() { Reset(); }
+        FileDescriptor(const FileDescriptor&) = delete;
+        FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+        int Get() const { return fd_; }
+        // Closes now and reports whether the close succeeded (it can carry a delayed write error).
+        bool Close()
+        {
+            const int fd = std::exchange(fd_, -1);
+            return fd < 0 || ::close(fd) == 0;
+        }
+        void Reset() { Close(); }
+
+    private:
+        int fd_;
+    };
+
+    bool IsBlank(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\r';
+    }
+
+    std::string_view Trim(std::string_view s)
+    {
+        while (!s.empty() && IsBlank(s.front()))
+            s.remove_prefix(1);
+        while (!s.empty() && IsBlank(s.back()))
+            s.remove_suffix(1);
+        return s;
+    }
+
+    char LowerAscii(char c)
+    {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+
+    bool SameName(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (LowerAscii(a[i]) != LowerAscii(b[i]))
+                return false;
+        }
+        return true;
+    }
+
+    bool HasLineBreakOrNul(std::string_view s)
+    {
+        return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    }
+
+    enum class FileRead { Ok, Absent, Failed };
+
+    // The whole file as bytes. Absent covers a missing file or folder; anything else that keeps
+    // us from the contents (a folder in its place, a read error) is Failed.
+    FileRead ReadWholeFile(const std::string& path, std::string& contents, mode_t* mode = nullptr)
+    {
+        contents.clear();
+        // Non-blocking so that a FIFO in the file's place cannot hang the window.
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (fd.Get() < 0)
+            return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Absent : FileRead::Failed;
+        struct stat st
+        {
+        };
+        if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return FileRead::Failed;
+        if (mode)
+            *mode = st.st_mode & 07777;
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+            if (n > 0)
+                contents.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0)
+                return FileRead::Ok;
+            else if (errno != EINTR)
+                return FileRead::Failed;
+        }
+    }
+
+    struct Line
+    {
+        std::size_t begin; // first byte of the line
+        std::size_t end; // end of its text, before CR LF or LF
+        std::size_t next; // first byte after its line end
+    };
+
+    std::vector<Line> SplitLines(std::string_view text, std::size_t start)
+    {
+        std::vector<Line> lines;
+        std::size_t pos = start;
+        while (pos < text.size()) {
+            const std::size_t lf = text.find('\n', pos);
+            const std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
+            std::size_t end = stop;
+            if (end > pos && text[end - 1] == '\r')
+                --end;
+            const std::size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+            lines.push_back(Line { pos, end, next });
+            pos = next;
+        }
+        return lines;
+    }
+
+    enum class LineKind { Other, Section, Key };
+
+    struct ParsedLine
+    {
+        LineKind kind = LineKind::Other;
+        std::string_view name; // section or key, blanks trimmed
+        std::string_view value; // key value, blanks trimmed
+    };
+
+    ParsedLine ParseLine(std::string_view text)
+    {
+        ParsedLine parsed;
+        const std::string_view line = Trim(text);
+        if (line.empty() || line.front() == ';')
+            return parsed;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            parsed.kind = LineKind::Section;
+            parsed.name = Trim(line.substr(1, close == std::string_view::npos ? close : close - 1));
+            return parsed;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return parsed;
+        parsed.kind = LineKind::Key;
+        parsed.name = Trim(line.substr(0, eq));
+        parsed.value = Trim(line.substr(eq + 1));
+        return parsed;
+    }
+
+    std::size_t BodyStart(std::string_view text)
+    {
+        return text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0;
+    }
+
+    bool IsQuote(char c)
+    {
+        return c == '"' || c == '\'';
+    }
+
+    // A value with blanks at either end, or wrapped in a pair of quotes, would lose them on
+    // reading; quoting it keeps it whole, and the Windows reader strips such quotes too.
+    bool NeedsQuotes(std::string_view value)
+    {
+        if (value.empty())
+            return false;
+        if (IsBlank(value.front()) || IsBlank(value.back()))
+            return true;
+        return value.size() >= 2 && IsQuote(value.front()) && value.front() == value.back();
+    }
+
+    std::string_view Unquote(std::string_view value)
+    {
+        if (value.size() >= 2 && IsQuote(value.front()) && value.front() == value.back())
+            return value.substr(1, value.size() - 2);
+        return value;
+    }
+
+    bool ValidNames(std::string_view section, std::string_view key)
+    {
+        const std::string_view s = Trim(section);
+        const std::string_view k = Trim(key);
+        return !s.empty() && !k.empty() && s == section && k == key && !HasLineBreakOrNul(s)
+            && !HasLineBreakOrNul(k) && s.find(']') == std::string_view::npos
+            && k.find('=') == std::string_view::npos && k.front() != '[' && k.front() != ';';
+    }
+
+    mode_t NewFileMode()
+    {
+        mode_t mask = 022;
+        // The process umask, read without changing it (umask() would set it, racing other threads).
+        std::string status;
+        if (ReadWholeFile("/proc/self/status", status) == FileRead::Ok) {
+            const std::size_t at = status.find("\nUmask:");
+            if (at != std::string::npos)
+                mask = static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
+        }
+        return 0666 & ~mask & 07777;
+    }
+
+    bool WriteAll(int fd, std::string_view data)
+    {
+        while (!data.empty()) {
+            const ssize_t n = ::write(fd, data.data(), data.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    std::string FolderOf(const std::string& path)
+    {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return ".";
+        return slash == 0 ? "/" : path.substr(0, slash);
+    }
+
+    // Writes the new contents beside the file and renames it over the file, so that a crash or a
+    // full disk leaves either the old file or the new one, never a mix.
+    bool ReplaceFile(const std::string& path, std::string_view contents, std::optional<mode_t> mode)
+    {
+        std::string temp = path + ".XXXXXX";
+        FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+        if (fd.Get() < 0)
+            return false;
+        const bool written = ::fchmod(fd.Get(), mode ? *mode : NewFileMode()) == 0
+            && WriteAll(fd.Get(), contents) && ::fsync(fd.Get()) == 0;
+        if (!fd.Close() || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            return false;
+        }
+        // Make the rename itself durable; the new file is in place either way.
+        FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() >= 0)
+            ::fsync(folder.Get());
+        return true;
+    }
+
+    // A settings file reached through a symbolic link is replaced where the link points.
+    std::string ResolveTarget(const std::string& path)
+    {
+        struct stat st
+        {
+        };
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved)
+            return path;
+        std::string target(resolved);
+        std::free(resolved);
+        return target;
+    }
+
+    std::string WithSetting(std::string_view text, std::string_view section, std::string_view key,
+        std::string_view value)
+    {
+        // New lines follow the file's own line ends; a new file gets LF.
+        const std::size_t firstLf = text.find('\n');
+        const std::string_view eol
+            = (firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r')
+            ? "\r\n"
+            : "\n";
+
+        std::string entry(key);
+        entry += '=';
+        if (NeedsQuotes(value)) {
+            entry += '"';
+            entry += value;
+            entry += '"';
+        } else {
+            entry += value;
+        }
+
+        const std::vector<Line> lines = SplitLines(text, BodyStart(text));
+        std::optional<std::size_t> sectionLine;
+        std::size_t lastFilled = 0; // last non-blank line of the section, its header at least
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view lineText
+                = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+            const ParsedLine parsed = ParseLine(lineText);
+            if (!sectionLine) {
+                if (parsed.kind == LineKind::Section && SameName(parsed.name, section)) {
+                    sectionLine = i;
+                    lastFilled = i;
+                }
+                continue;
+            }
+            if (parsed.kind == LineKind::Section)
+                break;
+            if (parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
+                std::string result(text.substr(0, lines[i].begin));
+                result += entry;
+                result += text.substr(lines[i].end);
+                return result;
+            }
+            if (!Trim(lineText).empty())
+                lastFilled = i;
+        }
+
+        std::string result;
+        std::size_t insertAt = text.size();
+        std::string addition;
+        if (sectionLine) {
+            const Line& after = lines[lastFilled];
+            insertAt = after.next;
+            if (after.next == after.end) // the file's last line, without a line end
+                addition += eol;
+        } else {
+            if (!text.empty() && text.back() != '\n')
+                addition += eol;
+            addition += '[';
+            addition += section;
+            addition += ']';
+            addition += eol;
+        }
+        addition += entry;
+        addition += eol;
+        result.reserve(text.size() + addition.size());
+        result += text.substr(0, insertAt);
+        result += addition;
+        result += text.substr(insertAt);
+        return result;
+    }
+
+} // namespace
+
+TIniFile::TIniFile(std::string path)
+    : path_(std::move(path))
+{
+}
+
+std::string TIniFile::ReadSetting(
+    const std::string& section, const std::string& key, const std::string& def) const
+{
+    std::string contents;
+    if (ReadWholeFile(path_, contents) != FileRead::Ok)
+        return def;
+
+    const std::string_view text(contents);
+    const std::string_view wantedSection = Trim(section);
+    const std::string_view wantedKey = Trim(key);
+    bool inSection = false;
+    bool sectionSeen = false;
+    for (const Line& line : SplitLines(text, BodyStart(text))) {
+        const ParsedLine parsed = ParseLine(text.substr(line.begin, line.end - line.begin));
+        if (parsed.kind == LineKind::Section) {
+            // Only the first section of a name counts, as the writer only ever updates that one.
+            if (sectionSeen)
+                break;
+            inSection = SameName(parsed.name, wantedSection);
+            sectionSeen = inSection;
+        } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, wantedKey)) {
+            const std::string_view value = Unquote(parsed.value).substr(0, kMaxValueLength);
+            return value.empty() ? def : std::string(value);
+        }
+    }
+    return def;
+}
+
+void TIniFile::WriteSetting(
+    const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string target = ResolveTarget(path_);
+    std::string contents;
+    mode_t mode = 0;
+    const FileRead read = ReadWholeFile(target, contents, &mode);
+    // A value with a line break would split into lines of its own and corrupt the file.
+    const bool ok = read != FileRead::Failed && ValidNames(section, key)
+        && !HasLineBreakOrNul(value)
+        && ReplaceFile(target, WithSetting(contents, section, key, value),
+            read == FileRead::Ok ? std::optional<mode_t>(mode) : std::nullopt);
+    if (!ok)
+        throw EIniFileException("Unable to write to " + path_);
+}
+
+} // namespace zoravek

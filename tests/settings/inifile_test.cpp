@@ -1,0 +1,351 @@
+#include "settings/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace zoravek {
+namespace {
+
+    namespace fs = std::filesystem;
+    using namespace std::string_literals;
+
+    std::string Printable(const std::string& bytes)
+    {
+        std::string out;
+        for (unsigned char c : bytes) {
+            if (c == '\r')
+                out += "<CR>";
+            else if (c == '\n')
+                out += "<LF>\n";
+            else if (c < 32 || c == 127)
+                out += "<" + std::to_string(c) + ">";
+            else
+                out += static_cast<char>(c);
+        }
+        return out;
+    }
+
+    // Each test gets its own folder, named with a space and non-Latin letters as a user's might be.
+    class IniFileTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            std::string pattern = (fs::temp_directory_path() / "zoravek-settings-XXXXXX").string();
+            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+            root_ = pattern;
+            folder_ = root_ / "мои настройки";
+            fs::create_directory(folder_);
+            path_ = (folder_ / "options.ini").string();
+        }
+        void TearDown() override { fs::remove_all(root_); }
+
+        void Put(const std::string& contents) const
+        {
+            std::ofstream(path_, std::ios::binary) << contents;
+        }
+        std::string Get() const
+        {
+            std::ifstream in(path_, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        std::set<std::string> FolderEntries() const
+        {
+            std::set<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder_))
+                names.insert(entry.path().filename().string());
+            return names;
+        }
+
+        fs::path root_;
+        fs::path folder_;
+        std::string path_;
+    };
+
+    TEST_F(IniFileTest, ValuesReadBackUnchanged)
+    {
+        const std::string rows[] = {
+            "ttyUSB0",
+            "/home/оператор/Карты/карта района №2.bmp",
+            "C:\\Maps\\map one.bmp",
+            "  blanks at both ends  ",
+            "\ttab",
+            "\"quoted\"",
+            "'single'",
+            "\"",
+            "\"half",
+            "a=b;c [d] # e",
+            "-12",
+            std::string(2047, 'x'),
+            "\xff\xfe\x01 raw bytes",
+        };
+        TIniFile ini(path_);
+        for (const std::string& value : rows) {
+            SCOPED_TRACE(Printable(value));
+            ini.WriteSetting("Image", "Image1", value);
+            EXPECT_EQ(ini.ReadSetting("Image", "Image1", ""), value);
+        }
+        // A value longer than the reader hands back comes back cut.
+        ini.WriteSetting("Image", "Image1", std::string(3000, 'y'));
+        EXPECT_EQ(ini.ReadSetting("Image", "Image1", ""), std::string(2047, 'y'));
+    }
+
+    TEST_F(IniFileTest, FirstWriteCreatesTheFileAndLeavesNothingElse)
+    {
+        TIniFile ini(path_);
+        EXPECT_EQ(ini.ReadSetting("ComPort", "ComPort1", "none"), "none");
+        EXPECT_FALSE(fs::exists(path_));
+        ini.WriteSetting("ComPort", "ComPort1", "ttyUSB0");
+        ini.WriteSetting("Image", "Image1", "");
+        ini.WriteSetting("Form", "Form1Top", "131");
+        ini.WriteSetting("Form", "Form1Left", "-8");
+        EXPECT_EQ(Printable(Get()),
+            Printable("[ComPort]\nComPort1=ttyUSB0\n[Image]\nImage1=\n[Form]\nForm1Top=131\n"
+                      "Form1Left=-8\n"));
+        EXPECT_EQ(FolderEntries(), std::set<std::string> { "options.ini" });
+        EXPECT_EQ(ini.ReadSetting("Image", "Image1", "def"), "def"); // empty reads as default
+        EXPECT_EQ(ini.FileName(), path_);
+    }
+
+    // As the Windows profile functions leave the file: CRLF, blanks, comments, other sections.
+    TEST_F(IniFileTest, ReadsWindowsFiles)
+    {
+        Put("; written on the old machine\r\n"
+            "[ComPort]\r\n"
+            "ComPort1=COM3\r\n"
+            "\r\n"
+            "[ image ]\r\n"
+            ";Image1=commented out\r\n"
+            "  Image1 =  C:\\Maps\\map one.bmp  \r\n"
+            "[Form]\r\n"
+            "Form1Top=\r\n"
+            "Form1Left=\"  -5 \"\r\n"
+            "Other=1\r\n"
+            "[Form]\r\n"
+            "Form1Top=999\r\n"
+            "garbage line without equals\r\n"
+            "[Last]\r\n"
+            "Key=end without line end");
+        const struct
+        {
+            const char* section;
+            const char* key;
+            std::string value;
+        } rows[] = {
+            { "ComPort", "ComPort1", "COM3" },
+            { "COMPORT", "comport1", "COM3" },
+            { "Image", "Image1", "C:\\Maps\\map one.bmp" },
+            { "Form", "Form1Top", "def" }, // empty value; the second [Form] is not looked at
+            { "Form", "Form1Left", "  -5 " },
+            { "Form", "Missing", "def" },
+            { "Missing", "Other", "def" },
+            { "ComPort", "Image1", "def" },
+            { "Last", "Key", "end without line end" },
+        };
+        TIniFile ini(path_);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.section) + "/" + row.key);
+            EXPECT_EQ(ini.ReadSetting(row.section, row.key, "def"), row.value);
+        }
+    }
+
+    TEST_F(IniFileTest, LongStoredValueIsCut)
+    {
+        Put("[Image]\r\nImage1=" + std::string(2047, 'a') + "bcd\r\n");
+        EXPECT_EQ(TIniFile(path_).ReadSetting("Image", "Image1", ""), std::string(2047, 'a'));
+    }
+
+    TEST_F(IniFileTest, EveryReadGoesToTheFile)
+    {
+        TIniFile ini(path_);
+        ini.WriteSetting("ComPort", "ComPort1", "ttyS0");
+        EXPECT_EQ(ini.ReadSetting("ComPort", "ComPort1", ""), "ttyS0");
+        Put("[ComPort]\nComPort1=ttyACM0\n");
+        EXPECT_EQ(ini.ReadSetting("ComPort", "ComPort1", ""), "ttyACM0");
+        fs::remove(path_);
+        EXPECT_EQ(ini.ReadSetting("ComPort", "ComPort1", ""), "");
+    }
+
+    struct EditRow
+    {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+
+    // Only the one entry changes; every other byte of the file stays, line ends included.
+    TEST_F(IniFileTest, WriteKeepsEveryOtherLine)
+    {
+        const std::string junk = "\0\xff\xfe junk\x01"s;
+        const EditRow rows[] = {
+            { "replace, CRLF", "; note\r\n[A]\r\nk=old\r\nother=1\r\n[B]\r\nk=b\r\n", "A", "k",
+                "new", "; note\r\n[A]\r\nk=new\r\nother=1\r\n[B]\r\nk=b\r\n" },
+            { "replace, names in other case", "[comport]\r\n  comport1 = COM1 \r\n", "ComPort",
+                "ComPort1", "ttyUSB0", "[comport]\r\nComPort1=ttyUSB0\r\n" },
+            { "add key before the blank line", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "k", "v",
+                "[A]\r\nx=1\r\nk=v\r\n\r\n[B]\r\ny=2\r\n" },
+            { "add key to an empty last section", "[A]\nx=1\n[B]\n", "B", "k", "v",
+                "[A]\nx=1\n[B]\nk=v\n" },
+            { "add section, LF", "[A]\nx=1\n", "C", "k", "v", "[A]\nx=1\n[C]\nk=v\n" },
+            { "add section, CRLF", "[A]\r\nx=1\r\n", "C", "k", "v",
+                "[A]\r\nx=1\r\n[C]\r\nk=v\r\n" },
+            { "no line end at the end, add key", "[A]\r\nx=1", "A", "k", "v",
+                "[A]\r\nx=1\r\nk=v\r\n" },
+            { "no line end at the end, add section", "[A]\nx=1", "B", "k", "v",
+                "[A]\nx=1\n[B]\nk=v\n" },
+            { "replace last line without line end", "[A]\nk=1", "A", "k", "2", "[A]\nk=2" },
+            { "only the first of two sections", "[A]\nk=1\n[A]\nk=2\n", "A", "k", "3",
+                "[A]\nk=3\n[A]\nk=2\n" },
+            { "commented key is not the key", "[A]\n;k=1\n", "A", "k", "2", "[A]\n;k=1\nk=2\n" },
+            { "byte order mark kept", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "2",
+                "\xEF\xBB\xBF[A]\r\nk=2\r\n" },
+            { "binary garbage kept", junk + "\n[A]\nk=1\n" + junk, "A", "k", "2",
+                junk + "\n[A]\nk=2\n" + junk },
+            { "garbage only", junk, "A", "k", "2", junk + "\n[A]\nk=2\n" },
+            { "blanks kept by quotes", "[A]\nk=1\n", "A", "k", " x ", "[A]\nk=\" x \"\n" },
+        };
+        for (const EditRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            Put(row.before);
+            TIniFile(path_).WriteSetting(row.section, row.key, row.value);
+            EXPECT_EQ(Printable(Get()), Printable(row.after));
+            EXPECT_EQ(TIniFile(path_).ReadSetting(row.section, row.key, ""), row.value);
+        }
+    }
+
+    TEST_F(IniFileTest, GarbageFilesReadWithoutHarm)
+    {
+        std::string noise;
+        unsigned state = 12345;
+        for (int i = 0; i < 20000; ++i) {
+            state = state * 1103515245u + 12345u;
+            noise += static_cast<char>(state >> 16);
+        }
+        const std::string files[] = {
+            noise,
+            "[A\nk=1\n[\n]\n=\n=x\n[]\n" + noise.substr(0, 100),
+            "\0\0\0[A]\0k=1\0"s,
+            "[A]\nk=" + noise.substr(0, 5000),
+        };
+        for (const std::string& contents : files) {
+            Put(contents);
+            TIniFile ini(path_);
+            ini.ReadSetting("A", "k", "");
+            ini.WriteSetting("Z", "z", "1");
+            EXPECT_EQ(ini.ReadSetting("Z", "z", ""), "1");
+            EXPECT_EQ(Get().substr(0, contents.size()), contents);
+        }
+    }
+
+    // The write is refused before a byte of the old file is touched, and no temporary is left.
+    TEST_F(IniFileTest, RefusedWritesRaiseAndLeaveTheFileWhole)
+    {
+        Put("[A]\r\nk=1\r\n");
+        fs::create_directory(folder_ / "a folder");
+        const struct
+        {
+            const char* name;
+            std::string path;
+        } rows[] = {
+            { "folder missing", (folder_ / "missing" / "options.ini").string() },
+            { "folder is a file", path_ + "/options.ini" },
+            { "a folder in the file's place", (folder_ / "a folder").string() },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            TIniFile ini(row.path);
+            try {
+                ini.WriteSetting("A", "k", "2");
+                ADD_FAILURE() << "no EIniFileException";
+            } catch (const EIniFileException& e) {
+                EXPECT_EQ(e.what(), "Unable to write to " + row.path);
+            }
+            EXPECT_EQ(ini.ReadSetting("A", "k", "def"), "def");
+            EXPECT_EQ(Get(), "[A]\r\nk=1\r\n");
+            EXPECT_EQ(FolderEntries(), (std::set<std::string> { "options.ini", "a folder" }));
+            EXPECT_TRUE(fs::is_empty(folder_ / "a folder"));
+        }
+    }
+
+    // A value or name that would break the file into other lines is refused, not written.
+    TEST_F(IniFileTest, LineBreaksAreRefused)
+    {
+        Put("[A]\nk=1\n");
+        const struct
+        {
+            const char* section;
+            const char* key;
+            std::string value;
+        } rows[] = {
+            { "A", "k", "two\nlines" },
+            { "A", "k", "cr\rinside" },
+            { "A", "k", "nul\0inside"s },
+            { "A]\n[B", "k", "v" },
+            { "A", "k=1\nj", "v" },
+            { "A", "", "v" },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(
+                Printable(row.section) + "/" + Printable(row.key) + "=" + Printable(row.value));
+            EXPECT_THROW(
+                TIniFile(path_).WriteSetting(row.section, row.key, row.value), EIniFileException);
+            EXPECT_EQ(Get(), "[A]\nk=1\n");
+        }
+    }
+
+    // A write that fails half-way (here the file size limit, as a full disk would) leaves the old
+    // file as it was and removes the temporary.
+    TEST_F(IniFileTest, WriteFailingHalfWayKeepsTheOldFile)
+    {
+        const std::string old = "[Image]\nImage1=" + std::string(100, 'o') + "\n";
+        Put(old);
+        struct rlimit saved
+        {
+        };
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool refused = false;
+        try {
+            TIniFile(path_).WriteSetting("Image", "Image1", std::string(200, 'n'));
+        } catch (const EIniFileException&) {
+            refused = true;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(Get(), old);
+        EXPECT_EQ(FolderEntries(), std::set<std::string> { "options.ini" });
+    }
+
+    TEST_F(IniFileTest, ReplacingKeepsTheFilesModeAndLink)
+    {
+        const fs::path real = folder_ / "real.ini";
+        std::ofstream(real) << "[A]\nk=1\n";
+        fs::permissions(
+            real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::create_symlink(real, path_);
+        TIniFile(path_).WriteSetting("A", "k", "2");
+        EXPECT_TRUE(fs::is_symlink(path_));
+        EXPECT_EQ(TIniFile(real.string()).ReadSetting("A", "k", ""), "2");
+        EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+
+} // namespace
+} // namespace zoravek
