@@ -1,4 +1,5 @@
 #include "ui/mapview.h"
+#include "ui/sample_map.h"
 
 #include "core/geometry.h"
 
@@ -249,7 +250,7 @@ TEST(Decoder, PixelsMissingFromAShortFileAreBlack)
     }
 }
 
-TEST(Decoder, RunLengthDataCutAfterACountGivesOnlyTableColours)
+TEST(Decoder, RunLengthDataCutAfterACountEndsInColourZero)
 {
     // 8 by 2, 8 bits, run-length coded, two colours; the data ends right after a run's count.
     QByteArray bytes;
@@ -280,15 +281,15 @@ TEST(Decoder, RunLengthDataCutAfterACountGivesOnlyTableColours)
     u32(0x00ff00); // index 1: green
     bytes.append("\x05\x01\x03", 3);
 
+    // The bottom row: five green pixels, then a run of three whose colour byte is missing; it
+    // and every pixel the data never reached take colour 0, never a byte left over from before.
     const Outcome first = Decode(bytes);
     ASSERT_EQ(first.error, "");
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 8; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
-            const QRgb p = first.image.pixel(x, y);
-            EXPECT_TRUE(p == kRed || p == qRgb(0, 255, 0));
+            EXPECT_EQ(first.image.pixel(x, y), y == 1 && x < 5 ? qRgb(0, 255, 0) : kRed);
         }
-    EXPECT_EQ(first.image.pixel(0, 1), qRgb(0, 255, 0));
     EXPECT_EQ(Decode(bytes).image, first.image);
 }
 
@@ -609,6 +610,30 @@ TEST_F(MapViewTest, EveryReleaseIsReportedWithItsButtonKeysAndPoint)
         EXPECT_EQ(seen[i].x, sent[i].x);
         EXPECT_EQ(seen[i].y, sent[i].y);
     }
+}
+
+// ---- The sample map ----
+
+TEST(SampleMap, OnlyTheOutsideOfTheRoundMapIsSeeThrough)
+{
+    const LoadedBitmap map = DecodeBitmap(Encode(MakeSampleMap()));
+    ASSERT_EQ(map.image.size(), QSize(400, 400));
+    EXPECT_FALSE(map.oneBit);
+    const QRgb key = map.image.pixel(0, 399);
+    EXPECT_EQ(key, kSampleMapOutside);
+    for (QPoint corner : { QPoint(0, 0), QPoint(399, 0), QPoint(399, 399) })
+        EXPECT_EQ(map.image.pixel(corner), key);
+    int inside = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const double dx = x + 0.5 - 200;
+            const double dy = y + 0.5 - 200;
+            if (dx * dx + dy * dy <= 198.0 * 198.0) {
+                ++inside;
+                EXPECT_NE(map.image.pixel(x, y), key) << x << "," << y;
+            }
+        }
+    EXPECT_GT(inside, 120000);
 }
 
 } // namespace
