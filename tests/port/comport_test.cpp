@@ -158,14 +158,20 @@ namespace {
 
     TEST_F(PortTest, InputBufferKeepsTheFirstKilobyteAndDropsTheRest)
     {
+        int lost = 0;
+        port.OnLineLost = [&](TComPort&, const EComPort&) { ++lost; };
         port.Open();
         std::string flood;
         for (int i = 0; i < 3000; ++i)
             flood += static_cast<char>('a' + i % 26);
         peer.Write(flood);
-        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == line::kInputBufferSize; }));
+        // Hanging up after the flood: the line is reported lost only once the event thread has
+        // taken every byte off the device, so nothing is still on its way to the buffer.
+        peer.HangUp();
+        ASSERT_TRUE(RunUntil([&] { return lost == 1; }));
+        EXPECT_EQ(port.InputCount(), line::kInputBufferSize);
         std::string text;
-        EXPECT_EQ(port.ReadStr(text, 4000), line::kInputBufferSize);
+        EXPECT_EQ(port.ReadStr(text, line::kInputBufferSize), line::kInputBufferSize);
         EXPECT_EQ(text, flood.substr(0, line::kInputBufferSize));
     }
 
