@@ -278,27 +278,33 @@ void TImage::paintEvent(QPaintEvent*)
 {
     if (empty_ || bitmap_.isNull())
         return;
-    if (stale_) {
+    // Centred at its own size; each halving truncates, so an odd difference leaves the extra
+    // pixel of frame or crop on the right or at the bottom.
+    const QPoint offset((width() - bitmap_.width()) / 2, (height() - bitmap_.height()) / 2);
+    // Only the part of a large map that the control shows is worth preparing.
+    const QRect part = QRect(-offset, size()).intersected(bitmap_.rect());
+    if (part.isEmpty())
+        return;
+    if (stale_ || part != shownPart_) {
         // The see-through colour is the bottom-left pixel's as the bitmap is now, so a line drawn
         // over that pixel changes it.
         const QRgb key
             = oneBit_ ? qRgb(255, 255, 255) : bitmap_.pixel(0, bitmap_.height() - 1) | 0xff000000u;
-        shown_ = bitmap_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < shown_.height(); ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(bitmap_.constScanLine(y));
+        shown_ = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < part.height(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(bitmap_.constScanLine(part.top() + y))
+                + part.left();
             auto* dst = reinterpret_cast<QRgb*>(shown_.scanLine(y));
-            for (int x = 0; x < shown_.width(); ++x) {
-                if ((src[x] | 0xff000000u) == key)
-                    dst[x] = 0;
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb pixel = src[x] | 0xff000000u;
+                dst[x] = pixel == key ? 0 : pixel;
             }
         }
+        shownPart_ = part;
         stale_ = false;
     }
-    // Centred at its own size; each halving truncates, so an odd difference leaves the extra
-    // pixel of frame or crop on the right or at the bottom.
     QPainter painter(this);
-    painter.drawImage(
-        QPoint((width() - shown_.width()) / 2, (height() - shown_.height()) / 2), shown_);
+    painter.drawImage(offset + part.topLeft(), shown_);
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event)

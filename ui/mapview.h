@@ -78,7 +78,8 @@ private:
     bool empty_ = true;
     bool oneBit_ = false; // the loaded file had one bit per pixel: white is see-through
     bool stale_ = true;
-    QImage shown_; // the bitmap with its see-through colour left out
+    QImage shown_; // the shown part of the bitmap with its see-through colour left out
+    QRect shownPart_;
 };
 
 // The map view: the map file path, loading, and the two lines of the target tracking.

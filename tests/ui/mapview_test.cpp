@@ -488,7 +488,8 @@ TEST_F(MapViewTest, MapIsCentredWithTheOddPixelRightAndBelow)
             map.setPixel(x, 0, kRed);
         for (int y = 0; y < row.map.height(); ++y)
             map.setPixel(0, y, kBlue);
-        map.setPixel(0, row.map.height() - 1, kSand); // the one see-through pixel
+        map.setPixel(0, row.map.height() - 1, kSand); // the see-through colour
+        map.setPixel(row.map.width() / 2, row.map.height() / 2, kSand);
         image.SetBitmap(map);
         const QImage shown = Shown();
         const QPoint tl = row.topLeft;
@@ -520,6 +521,10 @@ TEST_F(MapViewTest, MapIsCentredWithTheOddPixelRightAndBelow)
         EXPECT_EQ(inside.right(), std::min(399, tl.x() + row.map.width() - 1));
         EXPECT_EQ(shown.pixel(inside.right(), 200), kGreen);
         EXPECT_EQ(shown.pixel(200, inside.bottom()), kGreen);
+        // See-through as well where the bottom-left pixel itself is cropped away.
+        const QPoint middle = tl + QPoint(row.map.width() / 2, row.map.height() / 2);
+        EXPECT_EQ(shown.pixel(middle), Background());
+        EXPECT_EQ(shown.pixel(middle + QPoint(1, 0)), kGreen);
     }
 }
 

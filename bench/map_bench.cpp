@@ -1,0 +1,94 @@
+// What a report costs the map view: reloading the map file and drawing the bearing line, for
+// maps of several sizes, and the map control's paint afterwards.
+#include "ui/mapview.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+
+using namespace zoravek;
+
+namespace {
+
+// A 24-bit map file of the given size in a folder that lasts the whole run.
+std::string MapFile(int size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map%1.bmp").arg(size));
+    if (!QFile::exists(path)) {
+        QImage map(size, size, QImage::Format_RGB32);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                map.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256));
+        map.save(path, "BMP");
+    }
+    return path.toStdString();
+}
+
+void DrawBearingLine(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    TImage image;
+    image.resize(400, 400);
+    MapView view(image);
+    view.SetMapFilePath(MapFile(size));
+    std::int32_t azimuth = 1;
+    for (auto _ : state) {
+        view.DrawBearingLine(azimuth);
+        azimuth = azimuth % 360 + 1;
+    }
+    benchmark::DoNotOptimize(image.Bitmap().constBits());
+    state.SetBytesProcessed(state.iterations() * (std::int64_t { size } * size * 3 + 54));
+}
+BENCHMARK(DrawBearingLine)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The paint that follows a report: the bitmap changed, so the see-through mask is rebuilt.
+void PaintAfterChange(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    TImage image;
+    image.resize(400, 400);
+    MapView view(image);
+    view.LoadMapPicture(MapFile(size));
+    QImage target(400, 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.Changed();
+        image.render(&target);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(PaintAfterChange)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A repaint with nothing changed (the window uncovered, say): the cached picture is drawn.
+void RepaintUnchanged(benchmark::State& state)
+{
+    TImage image;
+    image.resize(400, 400);
+    MapView view(image);
+    view.LoadMapPicture(MapFile(400));
+    QImage target(400, 400, QImage::Format_ARGB32_Premultiplied);
+    image.render(&target);
+    for (auto _ : state)
+        image.render(&target);
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(RepaintUnchanged)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
