@@ -283,10 +283,18 @@ bool TComPort::Impl::HandOver(
         s.handled = false;
     }
     std::weak_ptr<Session> weak = session;
-    dispatcher.Post([weak] {
-        if (auto shared = weak.lock())
-            RunPendingHandOver(shared);
-    });
+    try {
+        dispatcher.Post([weak] {
+            if (auto shared = weak.lock())
+                RunPendingHandOver(shared);
+        });
+    } catch (...) {
+        // Not delivered (out of memory): drop this event rather than wait for it forever.
+        std::lock_guard lock(s.mutex);
+        s.pending = LineEvent::None;
+        s.lostError.reset();
+        return !s.stopping;
+    }
     std::unique_lock lock(s.mutex);
     s.changed.wait(lock, [&] { return s.handled || s.stopping; });
     return !s.stopping;

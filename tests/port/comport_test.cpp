@@ -158,21 +158,24 @@ namespace {
 
     TEST_F(PortTest, InputBufferKeepsTheFirstKilobyteAndDropsTheRest)
     {
-        int lost = 0;
-        port.OnLineLost = [&](TComPort&, const EComPort&) { ++lost; };
-        port.Open();
         std::string flood;
         for (int i = 0; i < 3000; ++i)
             flood += static_cast<char>('a' + i % 26);
-        peer.Write(flood);
-        // Hanging up after the flood: the line is reported lost only once the event thread has
-        // taken every byte off the device, so nothing is still on its way to the buffer.
-        peer.HangUp();
-        ASSERT_TRUE(RunUntil([&] { return lost == 1; }));
-        EXPECT_EQ(port.InputCount(), line::kInputBufferSize);
+        // The flood comes while the event thread waits on a hand-over, so it lies whole in the
+        // device when the thread next takes bytes off it, all in one go.
+        bool flooded = false;
+        port.OnRxFlag = [&](TComPort& sender) {
+            peer.Write(flood);
+            flooded = WaitFor([&] { return sender.InputCount() == 1 + 3000; });
+        };
+        port.Open();
+        peer.Write("\r");
+        ASSERT_TRUE(RunUntil([&] { return flooded; }));
+        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == line::kInputBufferSize; }));
+
         std::string text;
-        EXPECT_EQ(port.ReadStr(text, line::kInputBufferSize), line::kInputBufferSize);
-        EXPECT_EQ(text, flood.substr(0, line::kInputBufferSize));
+        EXPECT_EQ(port.ReadStr(text, 4000), line::kInputBufferSize);
+        EXPECT_EQ(text, "\r" + flood.substr(0, line::kInputBufferSize - 1));
     }
 
     TEST_F(PortTest, ClosedPortOperationsFailWithTheirTexts)
