@@ -156,7 +156,8 @@ LoadedBitmap DecodeBitmap(const QByteArray& bytes)
 {
     const BitmapHeader header = CheckHeaders(bytes);
 
-    // Qt's default allocation limit refuses ordinary large maps (6000 by 6000 at 24 bits); our own
+    // Where Qt allocates the image itself (it settles on another format than it announced), its
+    // default allocation limit would refuse ordinary large maps (6000 by 6000 at 24 bits); our own
     // check above already refuses anything over kMaxMapBytes, so let Qt go that far too.
     QImageReader::setAllocationLimit(static_cast<int>(kMaxMapBytes >> 20));
 

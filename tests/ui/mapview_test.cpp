@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -293,7 +294,51 @@ TEST(Decoder, RunLengthDataCutAfterACountEndsInColourZero)
     EXPECT_EQ(Decode(bytes).image, first.image);
 }
 
-TEST_F(TempFiles, A6000By6000MapLoads)
+TEST(Decoder, ShortFileOfAFormatQtSettlesOnLateIsFilledToo)
+{
+    // 4 by 4 at 32 bits with a Windows 4 header whose alpha mask Qt only heeds while decoding:
+    // it announces one format and decodes into another. Two of the four rows are in the file.
+    QByteArray bytes;
+    auto u16 = [&](unsigned v) {
+        bytes.append(static_cast<char>(v & 0xff));
+        bytes.append(static_cast<char>(v >> 8));
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
+    bytes.append("BM");
+    u32(0);
+    u32(0);
+    u32(14 + 108);
+    u32(108);
+    u32(4); // width
+    u32(4); // height
+    u16(1);
+    u16(32);
+    u32(0); // uncompressed
+    for (int i = 0; i < 5; ++i)
+        u32(0);
+    u32(0x00ff0000); // red mask
+    u32(0x0000ff00);
+    u32(0x000000ff);
+    u32(0xff000000); // alpha mask
+    while (bytes.size() < 14 + 108)
+        u32(0);
+    for (int i = 0; i < 8; ++i)
+        u32(0xff2080c0); // the two bottom rows
+    const Outcome first = Decode(bytes);
+    ASSERT_EQ(first.error, "");
+    for (int y = 0; y < 4; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(first.image.pixel(1, y), y < 2 ? qRgb(0, 0, 0) : qRgb(0x20, 0x80, 0xc0));
+    }
+    EXPECT_EQ(Decode(bytes).image, first.image);
+}
+
+using LargeMap = TempFiles;
+
+TEST_F(LargeMap, A6000By6000MapLoads)
 {
     QImage big(6000, 6000, QImage::Format_RGB32);
     big.fill(kGreen);
@@ -553,7 +598,7 @@ TEST_F(MapViewTest, WhiteIsSeeThroughOnAOneBitMap)
     mono.setColorCount(2);
     mono.setColor(0, kWhite);
     mono.setColor(1, qRgb(0, 0, 0));
-    mono.fill(0);
+    std::memset(mono.bits(), 0, static_cast<std::size_t>(mono.sizeInBytes())); // row padding too
     for (int y = 300; y < 400; ++y)
         for (int x = 0; x < 100; ++x)
             mono.setPixel(x, y, 1); // black bottom-left corner
