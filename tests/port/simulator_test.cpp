@@ -129,7 +129,8 @@ namespace {
     {
         Simulator sim({ "--start", "180", "--speed", "20", "--interval", "20" });
         Connect(sim);
-        EXPECT_EQ(Next(), "180\r");
+        ASSERT_TRUE(loop.RunUntil(
+            [&] { return !reports.empty() && reports.back() == "180\r"; }, kPatience));
 
         SendCommandFrame(port, BuildCommandFrame(300));
         ASSERT_TRUE(loop.RunUntil(
@@ -161,7 +162,9 @@ namespace {
     {
         Simulator sim({ "--start", "350", "--speed", "400", "--interval", "10" });
         Connect(sim);
-        EXPECT_EQ(Next(), "350\r");
+        ASSERT_TRUE(loop.RunUntil(
+            [&] { return !reports.empty() && reports.back() == "350\r"; }, kPatience));
+        reports.clear();
 
         // From 350 to 10 the end stop at north sends it back through south.
         SendCommandFrame(port, BuildCommandFrame(10));
@@ -183,8 +186,8 @@ namespace {
 
     TEST_F(SimulatorTest, InjectsMalformedAndShortReports)
     {
-        // Reports 100 ms apart, so a short one is not joined to the next by the read.
-        Simulator sim({ "--start", "45", "--interval", "100", "--malformed", "3", "--short", "2" });
+        // Reports well apart, so a short one is not joined to the next by the read.
+        Simulator sim({ "--start", "45", "--interval", "200", "--malformed", "3", "--short", "2" });
         Connect(sim);
         Next(6);
         EXPECT_NE(std::find(reports.begin(), reports.end(), "x?!\r"), reports.end());
