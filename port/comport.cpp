@@ -114,7 +114,11 @@ namespace {
             : fd_(std::move(fd))
         {
         }
-        Device(Device&&) noexcept = default;
+        Device(Device&& other) noexcept
+            : fd_(std::move(other.fd_))
+            , exclusive_(std::exchange(other.exclusive_, false))
+        {
+        }
         Device& operator=(Device&& other) noexcept
         {
             if (this != &other) {
