@@ -187,6 +187,7 @@ void TForm1::ConstructionSteps()
         Label1->setText(kChoosePort);
     } else {
         ComPort1->SetPort(port);
+        FillPortList();
         ShowPortName(port);
         try {
             ComPort1->Open();
