@@ -1,220 +1,80 @@
+// The report path on a pseudo-terminal: first the port alone (read and purge), then the window's
+// whole report handler (read, judge, reload the map, draw, status lines) for three map sizes.
+
 #include "bench/report_path.h"
 
-#include "core/protocol.h"
-#include "port/loop_dispatcher.h"
+#ifdef ZORAVEK_WITH_WINDOW
+#include "ui/errorbox.h"
+#include "ui/form1.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
+#include <QApplication>
+#include <QImage>
+#endif
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <stdexcept>
-#include <thread>
-#include <vector>
-
-namespace zoravek::bench {
+using namespace zoravek;
+using namespace zoravek::bench;
 
 namespace {
 
-    using Clock = std::chrono::steady_clock;
-    using namespace std::chrono_literals;
+void PrintFigures(const char* title, const ReportPathFigures& f, int complete, int reports)
+{
+    std::printf("%s\n", title);
+    std::printf("  reports handled          %d of %d, complete reads %d\n", f.reports, reports,
+        complete);
+    std::printf("  CR written -> handler end  median %.3f ms   p99 %.3f ms   max %.3f ms\n",
+        f.medianMs, f.p99Ms, f.maxMs);
+    std::printf("  one after another        %.0f reports/s\n", f.reportsPerSecond);
+    std::printf("  peak RSS                 before %ld kB, after %d reports %ld kB, after all %ld kB\n",
+        f.peakRssBeforeKb, reports / 10, f.peakRssWarmKb, f.peakRssAfterKb);
+}
 
-    // The controller's end of the line.
-    class FarEnd
+#ifdef ZORAVEK_WITH_WINDOW
+void WindowHandler(int side, int reports)
+{
+    const std::string dir = "/tmp/zoravek-report-path-" + std::to_string(getpid());
+    const std::string map = dir + "/map.bmp";
+    ::mkdir(dir.c_str(), 0700);
+    QImage image(side, side, QImage::Format_RGB888);
+    image.fill(QColor(90, 140, 200));
+    image.save(QString::fromStdString(map), "BMP");
     {
-    public:
-        FarEnd()
-        {
-            master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-            if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-                throw std::runtime_error("no pseudo-terminal");
-            slave_ = ::ptsname(master_);
-        }
-        ~FarEnd() { ::close(master_); }
-        FarEnd(const FarEnd&) = delete;
-        FarEnd& operator=(const FarEnd&) = delete;
-
-        const std::string& Slave() const { return slave_; }
-        void Send(const char* bytes)
-        {
-            const auto size = static_cast<ssize_t>(std::strlen(bytes));
-            if (::write(master_, bytes, static_cast<std::size_t>(size)) != size)
-                throw std::runtime_error("far end write failed");
-        }
-
-    private:
-        int master_ = -1;
-        std::string slave_;
-    };
-
-    long PeakRssKb()
-    {
-        rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
+        TIniFile settings(dir + "/options.ini");
+        settings.WriteSetting("Image", "Image1", map);
+        TrackingState tracking;
+        TForm1 form(settings, tracking);
+        int valid = 0;
+        const ReportHandler handler = [&](TComPort& port) {
+            form.ComPort1RxFlag(port);
+            if (form.Label1->text() == QStringLiteral("Азимут: 123"))
+                ++valid;
+        };
+        const std::string title = "Window report handler, " + std::to_string(side) + " x "
+            + std::to_string(side) + " 24-bit map (read, judge, reload, draw, labels)";
+        PrintFigures(title.c_str(), DriveReportPath(reports, handler), valid, reports);
     }
-
-    double Ms(Clock::duration d)
-    {
-        return std::chrono::duration<double, std::milli>(d).count();
-    }
-
-    double Percentile(std::vector<double> sorted, double fraction)
-    {
-        if (sorted.empty())
-            return 0;
-        const auto index
-            = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
-        return sorted[index];
-    }
+    std::remove(map.c_str());
+    std::remove((dir + "/options.ini").c_str());
+    ::rmdir(dir.c_str());
+}
+#endif
 
 } // namespace
 
-std::string ReadAndPurge(TComPort& port)
+int main(int argc, char* argv[])
 {
-    std::string text;
-    port.ReadStr(text, line::kReportReadCount);
-    port.ClearBuffer(true, false);
-    return text;
-}
-
-ReportPathFigures DriveReportPath(int reports, const ReportHandler& handler)
-{
-    FarEnd far;
-    LoopDispatcher window;
-    TComPort port(window);
-    port.SetPort(far.Slave());
-
-    std::vector<Clock::time_point> written(static_cast<std::size_t>(reports));
-    std::vector<Clock::time_point> finished(static_cast<std::size_t>(reports));
-    std::mutex mutex;
-    std::condition_variable handledOne;
-    int handled = 0;
-    ReportPathFigures figures;
-    const int warm = reports / 10;
-    port.OnRxFlag = [&](TComPort& sender) {
-        handler(sender);
-        const auto end = Clock::now();
-        std::lock_guard lock(mutex);
-        if (handled < reports)
-            finished[static_cast<std::size_t>(handled)] = end;
-        if (++handled == warm)
-            figures.peakRssWarmKb = PeakRssKb();
-        handledOne.notify_all();
-    };
-    port.Open();
-
-    figures.peakRssBeforeKb = PeakRssKb();
-    std::thread controller([&] {
-        for (int i = 0; i < reports; ++i) {
-            written[static_cast<std::size_t>(i)] = Clock::now();
-            far.Send(kReport);
-            std::unique_lock lock(mutex);
-            if (!handledOne.wait_for(lock, 2s, [&] { return handled > i; }))
-                return; // lost: the figures show it
-        }
-    });
-    const auto started = Clock::now();
-    window.RunUntil(
-        [&] {
-            std::lock_guard lock(mutex);
-            return handled >= reports;
-        },
-        std::chrono::milliseconds(5000 + reports * 10));
-    const auto elapsed = Clock::now() - started;
-    controller.join();
-    port.Close();
-    figures.peakRssAfterKb = PeakRssKb();
-
-    std::vector<double> latencies;
-    const int count = std::min(handled, reports);
-    for (int i = 0; i < count; ++i)
-        latencies.push_back(
-            Ms(finished[static_cast<std::size_t>(i)] - written[static_cast<std::size_t>(i)]));
-    std::sort(latencies.begin(), latencies.end());
-    figures.reports = count;
-    figures.medianMs = Percentile(latencies, 0.5);
-    figures.p99Ms = Percentile(latencies, 0.99);
-    figures.maxMs = latencies.empty() ? 0 : latencies.back();
-    figures.reportsPerSecond = count / std::chrono::duration<double>(elapsed).count();
-    return figures;
-}
-
-PacedFigures DrivePacedReports(
-    double perSecond, std::chrono::milliseconds duration, const ReportHandler& handler)
-{
-    FarEnd far;
-    LoopDispatcher window;
-    TComPort port(window);
-    port.SetPort(far.Slave());
-    int handled = 0;
-    port.OnRxFlag = [&](TComPort& sender) {
-        handler(sender);
-        ++handled;
-    };
-    port.Open();
-
-    std::atomic<bool> writing { true };
-    int written = 0;
-    std::thread controller([&] {
-        const auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(1.0 / perSecond));
-        const auto start = Clock::now();
-        auto next = start;
-        while (Clock::now() - start < duration) {
-            far.Send(kReport);
-            ++written;
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-        writing = false;
-    });
-    const auto started = Clock::now();
-    window.RunUntil([&] { return !writing; }, duration + 10s);
-    controller.join();
-    // Let the last report through.
-    window.RunUntil([] { return false; }, 100ms);
-    const auto elapsed = Clock::now() - started;
-    port.Close();
-
-    PacedFigures figures;
-    figures.written = written;
-    figures.handled = handled;
-    figures.offeredPerSecond = written / std::chrono::duration<double>(duration).count();
-    figures.handledPerSecond = handled / std::chrono::duration<double>(elapsed - 100ms).count();
-    return figures;
-}
-
-} // namespace zoravek::bench
-
-int main()
-{
-    using namespace zoravek;
-    using namespace zoravek::bench;
     constexpr int kReports = 10000;
-
     int complete = 0;
     const ReportHandler handler = [&](TComPort& port) {
         if (ReadAndPurge(port) == kReport)
             ++complete;
     };
-
-    std::printf("Report path on a pseudo-terminal: handler = ReadStr(4) + ClearBuffer(input)\n");
-    const ReportPathFigures f = DriveReportPath(kReports, handler);
-    std::printf(
-        "  reports handled          %d of %d, complete reads %d\n", f.reports, kReports, complete);
-    std::printf("  CR written -> handler end  median %.3f ms   p99 %.3f ms   max %.3f ms\n",
-        f.medianMs, f.p99Ms, f.maxMs);
-    std::printf("  one after another        %.0f reports/s\n", f.reportsPerSecond);
-    std::printf(
-        "  peak RSS                 before %ld kB, after %d reports %ld kB, after all %ld kB\n",
-        f.peakRssBeforeKb, kReports / 10, f.peakRssWarmKb, f.peakRssAfterKb);
+    PrintFigures("Report path on a pseudo-terminal: handler = ReadStr(4) + ClearBuffer(input)",
+        DriveReportPath(kReports, handler), complete, kReports);
 
     for (const double rate : { 240.0, 2000.0, 4000.0 }) {
         complete = 0;
@@ -223,6 +83,21 @@ int main()
             p.offeredPerSecond, p.written, p.handled, p.handledPerSecond, complete);
     }
     std::printf("  peak RSS at the end      %ld kB\n", PeakRssKb());
-    std::printf("Targets: median <= 0.5 ms, p99 <= 2 ms, >= 2000 reports/s, memory flat.\n");
+    std::printf("Targets: median <= 0.5 ms, p99 <= 2 ms, >= 2000 reports/s, memory flat.\n\n");
+
+#ifdef ZORAVEK_WITH_WINDOW
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ShowErrorBox = [](QWidget*, const std::string& message) {
+        std::fprintf(stderr, "error box: %s\n", message.c_str());
+    };
+    WindowHandler(400, 2000);
+    std::printf("Targets for 400 x 400: median <= 2 ms, p99 <= 5 ms.\n");
+    WindowHandler(1000, 500);
+    WindowHandler(2000, 200);
+#else
+    (void)argc;
+    (void)argv;
+#endif
     return 0;
 }

@@ -47,4 +47,7 @@ PacedFigures DrivePacedReports(
 inline constexpr const char* kReport = "123\r";
 std::string ReadAndPurge(TComPort& port);
 
+// The process's peak resident memory so far.
+long PeakRssKb();
+
 } // namespace zoravek::bench

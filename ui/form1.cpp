@@ -5,7 +5,10 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -77,6 +80,28 @@ namespace {
             if (screen->virtualGeometry().intersects(frame))
                 return true;
         return QGuiApplication::screens().isEmpty();
+    }
+    // A preview of the highlighted picture beside the file list, whatever its kind; only
+    // bitmaps load as maps.
+    void AddPreviewPane(QFileDialog* dialog)
+    {
+        auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+        if (!grid)
+            return;
+        auto* preview = new QLabel(dialog);
+        preview->setFixedSize(160, 160);
+        preview->setAlignment(Qt::AlignCenter);
+        preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+        QObject::connect(dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (size.isValid())
+                reader.setScaledSize(size.scaled(preview->size(), Qt::KeepAspectRatio));
+            const QImage image = reader.read();
+            preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+        });
     }
 } // namespace
 
@@ -308,6 +333,7 @@ std::optional<std::string> TForm1::RunMapDialog()
         OpenPictureDialog1->setFileMode(QFileDialog::AnyFile);
         OpenPictureDialog1->setNameFilters(kMapFilter);
         OpenPictureDialog1->setOption(QFileDialog::DontUseNativeDialog);
+        AddPreviewPane(OpenPictureDialog1);
     }
     if (OpenPictureDialog1->exec() != QDialog::Accepted)
         return std::nullopt;

@@ -387,6 +387,17 @@ TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwo)
     EXPECT_EQ(ReadFile(iniPath), "[ComPort]\nComPort1=ttyS0\n[Image]\nImage1=\n");
 }
 
+TEST_F(FormTest, EnterRightAfterStartPressesExit)
+{
+    TForm1& f = Start();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+    QTest::keyClick(f.Button2, Qt::Key_Return);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_NE(ReadFile(iniPath).find("Form1Left="), std::string::npos);
+}
+
 TEST_F(FormTest, RefusedWriteKeepsTheWindowOpen)
 {
     iniPath = dir / "no-such-folder" / "options.ini";
