@@ -86,23 +86,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const zoravek::ReportDisplay d = zoravek::JudgeReport(bytes);
     using zoravek::ReportOutcome;
+    namespace text = zoravek::text;
+    // The status line shows the characters as they came: all of a short read, else the first three.
+    const std::string shown(bytes.substr(0, size == 4 ? 3 : size));
+    const auto shows = [&](const std::optional<std::string>& label, std::string_view prefix) {
+        return label && *label == std::string(prefix) + shown;
+    };
     switch (d.judgement.outcome) {
     case ReportOutcome::Incomplete:
-        if (size == 4 || d.runTrackingStep || d.label1 || !d.label2)
+        if (size == 4 || d.runTrackingStep || d.label1 || !shows(d.label2, text::kIncompletePrefix))
             std::abort();
         break;
     case ReportOutcome::NotANumber:
-        if (size != 4 || d.runTrackingStep || d.label1 || !d.label2 || Reference(bytes.substr(0, 3)))
+        if (size != 4 || d.runTrackingStep || d.label1 || !shows(d.label2, text::kNotANumberPrefix)
+            || Reference(bytes.substr(0, 3)))
             std::abort();
         break;
     case ReportOutcome::OutOfRange:
-        if (size != 4 || d.runTrackingStep || !d.label1 || d.label2
+        if (size != 4 || d.runTrackingStep || !shows(d.label1, text::kOutOfRangePrefix) || d.label2
+            || Reference(bytes.substr(0, 3)) != d.judgement.value
             || (d.judgement.value >= 1 && d.judgement.value <= 360))
             std::abort();
         break;
     case ReportOutcome::Valid:
-        if (size != 4 || !d.runTrackingStep || !d.label1 || !d.label2 || !d.label2->empty()
-            || d.judgement.value < 1 || d.judgement.value > 360
+        if (size != 4 || !d.runTrackingStep || !shows(d.label1, text::kAzimuthPrefix) || !d.label2
+            || !d.label2->empty() || d.judgement.value < 1 || d.judgement.value > 360
             || Reference(bytes.substr(0, 3)) != d.judgement.value)
             std::abort();
         break;
