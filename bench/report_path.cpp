@@ -56,7 +56,8 @@ void WindowHandler(int side, int reports)
         };
         const std::string title = "Window report handler, " + std::to_string(side) + " x "
             + std::to_string(side) + " 24-bit map (read, judge, reload, draw, labels)";
-        PrintFigures(title.c_str(), DriveReportPath(reports, handler), valid, reports);
+        const ReportPathFigures figures = DriveReportPath(reports, handler);
+        PrintFigures(title.c_str(), figures, valid, reports);
     }
     std::remove(map.c_str());
     std::remove((dir + "/options.ini").c_str());
@@ -74,8 +75,9 @@ int main(int argc, char* argv[])
         if (ReadAndPurge(port) == kReport)
             ++complete;
     };
+    const ReportPathFigures figures = DriveReportPath(kReports, handler);
     PrintFigures("Report path on a pseudo-terminal: handler = ReadStr(4) + ClearBuffer(input)",
-        DriveReportPath(kReports, handler), complete, kReports);
+        figures, complete, kReports);
 
     for (const double rate : { 240.0, 2000.0, 4000.0 }) {
         complete = 0;
