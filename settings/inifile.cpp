@@ -324,7 +324,9 @@ namespace {
         if (sectionLine) {
             const Line& after = lines[lastFilled];
             insertAt = after.next;
-            if (after.next == after.end) // the file's last line, without a line end
+            // The file's last line without a line feed (a lone CR ends no line): end it, or the
+            // new key would join it.
+            if (after.next == text.size() && text.back() != '\n')
                 addition += eol;
         } else {
             if (!text.empty() && text.back() != '\n')

@@ -204,6 +204,8 @@ namespace {
                 "[A]\r\nx=1\r\n[C]\r\nk=v\r\n" },
             { "no line end at the end, add key", "[A]\r\nx=1", "A", "k", "v",
                 "[A]\r\nx=1\r\nk=v\r\n" },
+            { "last line ends in a lone CR, add key", "[A]\nx=1\r", "A", "k", "v",
+                "[A]\nx=1\r\nk=v\n" },
             { "no line end at the end, add section", "[A]\nx=1", "B", "k", "v",
                 "[A]\nx=1\n[B]\nk=v\n" },
             { "replace last line without line end", "[A]\nk=1", "A", "k", "2", "[A]\nk=2" },
