@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zoravek {
 
@@ -182,6 +183,7 @@ LoadedBitmap DecodeBitmap(const QByteArray& bytes)
     // again into a filled image of that one.
     QImage image;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        image = QImage(); // a map may take up to a gigabyte: never hold two at once
         image = Allocate(size, format);
         BmpReader bmp(data);
         if (!bmp.reader.read(&image))
@@ -195,8 +197,10 @@ LoadedBitmap DecodeBitmap(const QByteArray& bytes)
 
     LoadedBitmap result;
     result.oneBit = header.bitCount == 1;
-    result.image = image.convertToFormat(QImage::Format_RGB32);
-    if (result.image.isNull())
+    // In place where Qt can (32-bit with alpha), so the largest maps are not held twice.
+    image.convertTo(QImage::Format_RGB32);
+    result.image = std::move(image);
+    if (result.image.isNull() || result.image.format() != QImage::Format_RGB32)
         Fail("System Error.  Code: " + std::to_string(ENOMEM) + ".\n" + std::strerror(ENOMEM));
     return result;
 }

@@ -12,9 +12,11 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace zoravek;
@@ -334,6 +336,52 @@ TEST(Decoder, ShortFileOfAFormatQtSettlesOnLateIsFilledToo)
         EXPECT_EQ(first.image.pixel(1, y), y < 2 ? qRgb(0, 0, 0) : qRgb(0x20, 0x80, 0xc0));
     }
     EXPECT_EQ(Decode(bytes).image, first.image);
+}
+
+// Peak resident memory of this process so far, in kilobytes.
+long PeakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(Decoder, LargeMapOfAFormatQtSettlesOnLateIsNotHeldTwice)
+{
+    // 8192 by 8192 at 32 bits with an alpha mask (a 256 MB picture), one row of it in the file:
+    // Qt announces one format and decodes into another. The largest maps (1 GB) must fit in memory
+    // once, so decoding may not keep two copies of the picture at a time. A check of the peak is
+    // only meaningful when this test runs in a process of its own, as ctest runs it.
+    QByteArray bytes;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(static_cast<char>(v >> (8 * i) & 0xff));
+    };
+    bytes.append("BM");
+    u32(0);
+    u32(0);
+    u32(14 + 108);
+    u32(108);
+    u32(8192); // width
+    u32(8192); // height
+    u32(1 | 32 << 16); // one plane, 32 bits
+    for (int i = 0; i < 6; ++i)
+        u32(0);
+    u32(0x00ff0000); // red mask
+    u32(0x0000ff00);
+    u32(0x000000ff);
+    u32(0xff000000); // alpha mask
+    while (bytes.size() < 14 + 108)
+        u32(0);
+    for (int x = 0; x < 8192; ++x)
+        u32(0xff2080c0); // the bottom row
+    const long before = PeakKilobytes();
+    const LoadedBitmap map = DecodeBitmap(bytes);
+    ASSERT_EQ(map.image.size(), QSize(8192, 8192));
+    EXPECT_EQ(map.image.pixel(100, 8191), qRgb(0x20, 0x80, 0xc0));
+    EXPECT_EQ(map.image.pixel(100, 100), qRgb(0, 0, 0));
+    const long picture = 8192L * 8192 * 4 / 1024;
+    EXPECT_LT(PeakKilobytes() - before, picture * 3 / 2);
 }
 
 using LargeMap = TempFiles;
