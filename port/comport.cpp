@@ -259,11 +259,13 @@ std::optional<TComPort::Impl::Pull> TComPort::Impl::PullFromDevice(int fd)
         const ssize_t n = RetryOnSignal([&] { return ::read(fd, chunk.data(), chunk.size()); });
         if (n > 0) {
             pull.got = true;
-            // Like a driver's buffer: what does not fit is lost, the event character included.
+            // Like a driver's buffer: what does not fit is lost. Its event character still
+            // raises the event, or a buffer filled with noise would never be read and purged
+            // again and every later report would be lost with it.
             const auto room = static_cast<std::size_t>(line::kInputBufferSize) - input.size();
             const auto kept = std::min(room, static_cast<std::size_t>(n));
             input.append(chunk.data(), kept);
-            if (std::memchr(chunk.data(), line::kEventChar, kept) != nullptr)
+            if (std::memchr(chunk.data(), line::kEventChar, static_cast<std::size_t>(n)) != nullptr)
                 pull.eventChar = true;
             continue;
         }
