@@ -1,5 +1,6 @@
 // Any settings file reads without harm; after any writes each written value reads back unchanged
-// and every other line of the file is still there, in order.
+// (names in any letter case, values with blanks at either end too) and every other line of the
+// file is still there, in order; a value with a line break or a NUL is refused, the file untouched.
 
 #include "settings/inifile.h"
 
@@ -122,6 +123,14 @@ void RemoveFile()
     std::remove(Path().c_str());
 }
 
+std::string FileText()
+{
+    std::ifstream in(Path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
@@ -152,6 +161,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             }
     }
 
+    // A value with a line break or a NUL would corrupt the file: the write is refused and the file
+    // stays as it was.
+    if (data.ConsumeBool()) {
+        const std::string section = Name(data, "]", 12);
+        const std::string key = Name(data, "=", 12);
+        std::string value = Value(data);
+        const char breaks[] = { '\r', '\n', '\0' };
+        value.insert(data.ConsumeIntegralInRange<std::size_t>(0, value.size()), 1,
+            breaks[data.ConsumeIntegralInRange(0, 2)]);
+        const std::string before = FileText();
+        bool refused = false;
+        try {
+            ini.WriteSetting(section.empty() ? "s" : section, key.empty() ? "k" : key, value);
+        } catch (const zoravek::EIniFileException&) {
+            refused = true;
+        }
+        if (!refused || FileText() != before)
+            std::abort();
+    }
+
     // Lines that are not assignments to a written key stay, in their order.
     std::set<std::pair<std::string, std::string>> touched;
     for (const auto& entry : written)
@@ -169,10 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         kept.push_back(line);
         openLastLineKept = &line == &before.back() && original.back() != '\n';
     }
-    std::ifstream in(Path(), std::ios::binary);
-    std::stringstream now;
-    now << in.rdbuf();
-    const std::vector<std::string> after = Lines(WithoutBom(now.str()));
+    const std::vector<std::string> after = Lines(WithoutBom(FileText()));
     auto it = after.begin();
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const std::string& line = kept[i];
