@@ -193,9 +193,11 @@ protected:
     TForm1& StartForm(const std::string& settingsPath)
     {
         settings = std::make_unique<TIniFile>(settingsPath);
-        gaps.Restart();
         form = std::make_unique<TForm1>(*settings, tracking);
         form->show();
+        // The meter watches what follows start-up: the first paint may take long on a slow run.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        gaps.Restart();
         return *form;
     }
 
@@ -286,6 +288,12 @@ struct Noise
     std::string bytes;
 };
 
+// Test names print the row, not its bytes.
+void PrintTo(const Noise& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class LineNoise : public Faults, public ::testing::WithParamInterface<Noise>
 {
 };
@@ -372,6 +380,12 @@ struct BrokenMap
     const char* message; // nullptr: what there is of the picture loads
 };
 
+// Test names print the row, not its bytes.
+void PrintTo(const BrokenMap& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class MapReplaced : public Faults, public ::testing::WithParamInterface<BrokenMap>
 {
 };
@@ -450,6 +464,12 @@ struct RefusedWrite
     std::function<fs::path(const fs::path& dir)> prepare; // returns the settings file's path
     std::function<void(const fs::path& dir)> mend;
 };
+
+// Test names print the row, not its bytes.
+void PrintTo(const RefusedWrite& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class SettingsRefused : public Faults, public ::testing::WithParamInterface<RefusedWrite>
 {
