@@ -6,12 +6,27 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Qt's reader warns about every broken file (seeks past the end, colours out of range); the
+    // outcome is what counts, and the warnings would bury libFuzzer's own report.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            std::abort();
+        }
+    });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
