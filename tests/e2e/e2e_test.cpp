@@ -3,6 +3,9 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 
+#include "tests/support/qtwait.h"
+#include "tests/support/simulator.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -17,50 +20,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::Simulator;
+using zoravek::testing::WaitFor;
 
 namespace {
-
-template <class Predicate>
-bool WaitFor(Predicate done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// The simulator as a child process, ended when the test ends.
-class Simulator
-{
-public:
-    explicit Simulator(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), ROTATOR_SIM);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ROTATOR_SIM, nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~Simulator()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 class EndToEnd : public ::testing::Test
 {

@@ -5,6 +5,8 @@
 #include "ui/form1.h"
 
 #include "tests/support/pty.h"
+#include "tests/support/qtwait.h"
+#include "tests/support/simulator.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -34,23 +36,14 @@ extern char** environ;
 namespace fs = std::filesystem;
 using namespace zoravek;
 using zoravek::testing::FakeController;
+using zoravek::testing::Simulator;
+using zoravek::testing::WaitFor;
 
 namespace {
 
 const QColor kOldMapColour(200, 220, 240);
 const QColor kNewMapColour(40, 160, 60);
 const QColor kWhite(255, 255, 255);
-
-template <class Predicate> bool WaitFor(Predicate done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // What a modal box or dialog does to the reports: a nested event loop that runs until the
 // condition holds (or a generous deadline passes).
@@ -102,33 +95,6 @@ private:
     QTimer timer_;
     Clock::time_point last_;
     Clock::duration longest_ {};
-};
-
-// The simulator as a child process, ended when the test ends.
-class Simulator
-{
-public:
-    explicit Simulator(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), ROTATOR_SIM);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ROTATOR_SIM, nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~Simulator()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
 };
 
 void SaveMap(const std::string& path, QColor colour)

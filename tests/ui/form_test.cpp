@@ -3,7 +3,8 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 
-#include "../support/pty.h"
+#include "tests/support/pty.h"
+#include "tests/support/qtwait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,20 +23,9 @@
 namespace fs = std::filesystem;
 using namespace zoravek;
 using zoravek::testing::FakeController;
+using zoravek::testing::WaitFor;
 
 namespace {
-
-template <class Predicate>
-bool WaitFor(Predicate done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
 
@@ -337,7 +327,9 @@ TEST_F(FormTest, MapButton)
     TForm1& f = Start();
     const std::string good = MakeMap("good.bmp");
     const std::string jpeg = (dir / "photo.jpg").string();
-    QImage(50, 50, QImage::Format_RGB32).save(QString::fromStdString(jpeg), "JPG");
+    QImage photo(50, 50, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    photo.save(QString::fromStdString(jpeg), "JPG");
     const std::string missing = (dir / "typed name.bmp").string();
     std::optional<std::string> chosen;
     f.ChooseMapFile = [&] { return chosen; };
