@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -23,7 +23,8 @@ public:
             seen_ = true;
             std::printf("painted\n");
             std::fflush(stdout);
-            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            // Leave at once: closing the window would save settings and time nothing useful.
+            std::_Exit(0);
         }
         return QObject::eventFilter(watched, event);
     }
