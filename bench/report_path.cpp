@@ -25,12 +25,13 @@ namespace {
 void PrintFigures(const char* title, const ReportPathFigures& f, int complete, int reports)
 {
     std::printf("%s\n", title);
-    std::printf("  reports handled          %d of %d, complete reads %d\n", f.reports, reports,
-        complete);
+    std::printf(
+        "  reports handled          %d of %d, complete reads %d\n", f.reports, reports, complete);
     std::printf("  CR written -> handler end  median %.3f ms   p99 %.3f ms   max %.3f ms\n",
         f.medianMs, f.p99Ms, f.maxMs);
     std::printf("  one after another        %.0f reports/s\n", f.reportsPerSecond);
-    std::printf("  peak RSS                 before %ld kB, after %d reports %ld kB, after all %ld kB\n",
+    std::printf(
+        "  peak RSS                 before %ld kB, after %d reports %ld kB, after all %ld kB\n",
         f.peakRssBeforeKb, reports / 10, f.peakRssWarmKb, f.peakRssAfterKb);
 }
 

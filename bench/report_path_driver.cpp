@@ -53,7 +53,6 @@ namespace {
         std::string slave_;
     };
 
-
     double Ms(Clock::duration d)
     {
         return std::chrono::duration<double, std::milli>(d).count();

@@ -44,7 +44,8 @@ Run StartOnce(const std::string& program, const char* mode, const std::string& i
     while (read(out[0], &c, 1) == 1) {
         if (c == '\n') {
             if (line == "painted" && ms < 0)
-                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                ms = std::chrono::duration<double, std::milli>(
+                    std::chrono::steady_clock::now() - start)
                          .count();
             line.clear();
         } else {

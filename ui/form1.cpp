@@ -37,7 +37,10 @@ namespace {
         QStringLiteral("Metafiles (*.wmf)"),
     };
 
-    QString Q(const std::string& text) { return QString::fromStdString(text); }
+    QString Q(const std::string& text)
+    {
+        return QString::fromStdString(text);
+    }
 
     // Strip controls keep their distance to the bottom edge (and some to the right edge).
     struct StripPlace
@@ -93,15 +96,16 @@ namespace {
         preview->setAlignment(Qt::AlignCenter);
         preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-        QObject::connect(dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            const QSize size = reader.size();
-            if (size.isValid())
-                reader.setScaledSize(size.scaled(preview->size(), Qt::KeepAspectRatio));
-            const QImage image = reader.read();
-            preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-        });
+        QObject::connect(
+            dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+                QImageReader reader(path);
+                reader.setAutoTransform(true);
+                const QSize size = reader.size();
+                if (size.isValid())
+                    reader.setScaledSize(size.scaled(preview->size(), Qt::KeepAspectRatio));
+                const QImage image = reader.read();
+                preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+            });
     }
 } // namespace
 
@@ -168,9 +172,12 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, QWidget* parent)
         [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
             Guarded(this, [&] { Image1MouseUp(b, m, x, y); });
         });
-    connect(Button1, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button3Click(); }); });
+    connect(
+        Button1, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button1Click(); }); });
+    connect(
+        Button2, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button2Click(); }); });
+    connect(
+        Button3, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button3Click(); }); });
     connect(ComComboBox1, &TComComboBox::DropDown, this,
         [this] { Guarded(this, [&] { ComComboBox1DropDown(); }); });
     connect(ComComboBox1, &QComboBox::activated, this, [this](int index) {
@@ -188,7 +195,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, QWidget* parent)
     ComPort1->OnLineLost = [this](TComPort&, const EComPort& error) { LineLost(error); };
     // Reports keep coming: an error while one is handled goes to the status line, never to a
     // modal box that the next report would stack another one on.
-    Dispatcher1->OnHandlerError = [this](const std::string& message) { Label2->setText(Q(message)); };
+    Dispatcher1->OnHandlerError
+        = [this](const std::string& message) { Label2->setText(Q(message)); };
     Map.OnReloadError = [this](const std::string& message) { Label2->setText(Q(message)); };
 
     FillPortList();
@@ -299,8 +307,8 @@ void TForm1::PlaceStrip()
     const int dx = width() - kClientWidth;
     const int dy = height() - kClientHeight;
     auto place = [&](QWidget* w, const StripPlace& p) {
-        w->setGeometry(p.left + (p.right ? dx : 0), p.top + dy, p.width + (p.stretch ? dx : 0),
-            p.height);
+        w->setGeometry(
+            p.left + (p.right ? dx : 0), p.top + dy, p.width + (p.stretch ? dx : 0), p.height);
     };
     place(Label1, label1);
     place(Label2, label2);
@@ -322,7 +330,10 @@ void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
     MapClick(tracking_, x, y, MapCentre(Image1->width(), Image1->height()), Map, *ComPort1);
 }
 
-void TForm1::Button3Click() { StopButton(tracking_, *ComPort1); }
+void TForm1::Button3Click()
+{
+    StopButton(tracking_, *ComPort1);
+}
 
 std::optional<std::string> TForm1::RunMapDialog()
 {
@@ -354,7 +365,10 @@ void TForm1::Button1Click()
     Label2->setText(QString());
 }
 
-void TForm1::ComComboBox1DropDown() { FillPortList(); }
+void TForm1::ComComboBox1DropDown()
+{
+    FillPortList();
+}
 
 void TForm1::ComComboBox1Change()
 {
@@ -382,7 +396,8 @@ void TForm1::LineLost(const EComPort& error)
     Label2->setText(Q(error.what()));
     Label1->setText(kChangePort);
     // Closed from the event loop, not from inside the port's own hand-over.
-    QMetaObject::invokeMethod(this, [this] { ComPort1->Close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ComPort1->Close(); }, Qt::QueuedConnection);
 }
 
 void TForm1::Button2Click()

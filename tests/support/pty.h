@@ -56,8 +56,8 @@ public:
     }
 
     // What the program has sent so far, waiting up to the deadline for at least `want` bytes.
-    std::string Received(std::size_t want = 1,
-        std::chrono::milliseconds deadline = std::chrono::milliseconds(3000))
+    std::string Received(
+        std::size_t want = 1, std::chrono::milliseconds deadline = std::chrono::milliseconds(3000))
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (buffer_.size() < want) {

@@ -8,8 +8,7 @@
 
 namespace zoravek::testing {
 
-template <class Predicate>
-bool WaitFor(Predicate done, int ms = 20000)
+template <class Predicate> bool WaitFor(Predicate done, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {

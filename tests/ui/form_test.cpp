@@ -27,7 +27,10 @@ using zoravek::testing::WaitFor;
 
 namespace {
 
-std::string Text(const QLabel* label) { return label->text().toStdString(); }
+std::string Text(const QLabel* label)
+{
+    return label->text().toStdString();
+}
 
 std::string ReadFile(const fs::path& path)
 {
@@ -56,10 +59,7 @@ protected:
         fs::remove_all(dir);
     }
 
-    void Store(const std::string& content)
-    {
-        std::ofstream(iniPath, std::ios::binary) << content;
-    }
+    void Store(const std::string& content) { std::ofstream(iniPath, std::ios::binary) << content; }
 
     // A plain 24-bit map of the given size; its bottom-left pixel is a colour used nowhere else.
     std::string MakeMap(const std::string& name, int w = 400, int h = 400)
@@ -76,7 +76,8 @@ protected:
     {
         settings = std::make_unique<TIniFile>(iniPath.string());
         form = std::make_unique<TForm1>(*settings, tracking);
-        form->ListPorts = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        form->ListPorts
+            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
         return *form;
     }
 
@@ -161,8 +162,8 @@ TEST_F(FormTest, StoredSettingsAreRestored)
 TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
 {
     const std::string missingMap = (dir / "gone.bmp").string();
-    Store("[ComPort]\nComPort1=" + (dir / "no-such-port").string() + "\n[Image]\nImage1=" + missingMap
-        + "\n[Form]\nForm1Top=abc\nForm1Left=100\n");
+    Store("[ComPort]\nComPort1=" + (dir / "no-such-port").string()
+        + "\n[Image]\nImage1=" + missingMap + "\n[Form]\nForm1Top=abc\nForm1Left=100\n");
     TForm1& f = Start();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0], "Unable to open com port (Error: 2)");
@@ -427,7 +428,8 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     EXPECT_EQ(Text(f.Label1), "");
 
     // The enumeration that finds nothing leaves no port to choose.
-    f.ListPorts = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+    f.ListPorts
+        = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
     f.ComComboBox1->showPopup();
     EXPECT_EQ(f.ComComboBox1->count(), 1) << "only the open port reached by its path stays listed";
     f.ComComboBox1->hidePopup();
@@ -438,7 +440,8 @@ TEST(ErrorBoxTest, CaptionAndFullStop)
     EXPECT_EQ(ApplicationTitle("/usr/bin/zoravek"), "zoravek");
     EXPECT_EQ(ApplicationTitle("/opt/ZORAVEK.EXE"), "Zoravek");
     EXPECT_EQ(ErrorBoxText("Stream read error"), "Stream read error.");
-    EXPECT_EQ(ErrorBoxText("Unable to open com port (Error: 2)"), "Unable to open com port (Error: 2)");
+    EXPECT_EQ(
+        ErrorBoxText("Unable to open com port (Error: 2)"), "Unable to open com port (Error: 2)");
     EXPECT_EQ(ErrorBoxText("Ends with a stop."), "Ends with a stop.");
     EXPECT_EQ(ErrorBoxText(""), "");
 }
