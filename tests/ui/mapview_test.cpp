@@ -43,6 +43,22 @@ QByteArray Encode(const QImage& image)
     return bytes;
 }
 
+// A bitmap file written field by field, little-endian as the format stores it.
+struct BitmapBytes
+{
+    QByteArray bytes;
+    void u16(unsigned v)
+    {
+        bytes.append(static_cast<char>(v & 0xff));
+        bytes.append(static_cast<char>(v >> 8 & 0xff));
+    }
+    void u32(std::uint32_t v)
+    {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    }
+};
+
 QByteArray ReadAll(const std::filesystem::path& path)
 {
     QFile file(QString::fromStdString(path.string()));
@@ -256,15 +272,10 @@ TEST(Decoder, PixelsMissingFromAShortFileAreBlack)
 TEST(Decoder, RunLengthDataCutAfterACountEndsInColourZero)
 {
     // 8 by 2, 8 bits, run-length coded, two colours; the data ends right after a run's count.
-    QByteArray bytes;
-    auto u16 = [&](unsigned v) {
-        bytes.append(static_cast<char>(v & 0xff));
-        bytes.append(static_cast<char>(v >> 8));
-    };
-    auto u32 = [&](unsigned v) {
-        u16(v & 0xffff);
-        u16(v >> 16);
-    };
+    BitmapBytes file;
+    QByteArray& bytes = file.bytes;
+    auto u16 = [&](unsigned v) { file.u16(v); };
+    auto u32 = [&](std::uint32_t v) { file.u32(v); };
     bytes.append("BM");
     u32(0); // file size, unused
     u32(0);
@@ -300,15 +311,10 @@ TEST(Decoder, ShortFileOfAFormatQtSettlesOnLateIsFilledToo)
 {
     // 4 by 4 at 32 bits with a Windows 4 header whose alpha mask Qt only heeds while decoding:
     // it announces one format and decodes into another. Two of the four rows are in the file.
-    QByteArray bytes;
-    auto u16 = [&](unsigned v) {
-        bytes.append(static_cast<char>(v & 0xff));
-        bytes.append(static_cast<char>(v >> 8));
-    };
-    auto u32 = [&](unsigned v) {
-        u16(v & 0xffff);
-        u16(v >> 16);
-    };
+    BitmapBytes file;
+    QByteArray& bytes = file.bytes;
+    auto u16 = [&](unsigned v) { file.u16(v); };
+    auto u32 = [&](std::uint32_t v) { file.u32(v); };
     bytes.append("BM");
     u32(0);
     u32(0);
@@ -352,11 +358,9 @@ TEST(Decoder, LargeMapOfAFormatQtSettlesOnLateIsNotHeldTwice)
     // Qt announces one format and decodes into another. The largest maps (1 GB) must fit in memory
     // once, so decoding may not keep two copies of the picture at a time. A check of the peak is
     // only meaningful when this test runs in a process of its own, as ctest runs it.
-    QByteArray bytes;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.append(static_cast<char>(v >> (8 * i) & 0xff));
-    };
+    BitmapBytes file;
+    QByteArray& bytes = file.bytes;
+    auto u32 = [&](std::uint32_t v) { file.u32(v); };
     bytes.append("BM");
     u32(0);
     u32(0);
