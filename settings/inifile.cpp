@@ -355,9 +355,16 @@ TIniFile::TIniFile(std::string path)
 std::string TIniFile::ReadSetting(
     const std::string& section, const std::string& key, const std::string& def) const
 {
+    const auto value = ReadValue(section, key);
+    return value && !value->empty() ? *value : def;
+}
+
+std::optional<std::string> TIniFile::ReadValue(
+    const std::string& section, const std::string& key) const
+{
     std::string contents;
     if (ReadWholeFile(path_, contents) != FileRead::Ok)
-        return def;
+        return std::nullopt;
 
     const std::string_view text(contents);
     const std::string_view wantedSection = Trim(section);
@@ -373,11 +380,10 @@ std::string TIniFile::ReadSetting(
             inSection = SameName(parsed.name, wantedSection);
             sectionSeen = inSection;
         } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, wantedKey)) {
-            const std::string_view value = Unquote(parsed.value).substr(0, kMaxValueLength);
-            return value.empty() ? def : std::string(value);
+            return std::string(Unquote(parsed.value).substr(0, kMaxValueLength));
         }
     }
-    return def;
+    return std::nullopt;
 }
 
 void TIniFile::WriteSetting(

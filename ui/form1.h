@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace zoravek {
 
+class NetworkControl;
+
 // The port drop-down: a pick-only list of the ports present, refilled each time it opens.
 class TComComboBox : public QComboBox
 {
@@ -65,6 +67,7 @@ public:
     std::unique_ptr<TComPort> ComPort1;
     QFileDialog* OpenPictureDialog1;
     MapView Map;
+    NetworkControl* Network1 = nullptr; // the rotctld-compatible server; started last
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();

@@ -2,6 +2,7 @@
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "ui/netcontrol.h"
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
@@ -452,6 +453,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // Windows built here never take the station's network control port.
+    zoravek::DefaultNetworkListen.clear();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
