@@ -42,7 +42,7 @@ public:
 using CommandFrame = std::array<char, 4>;
 
 CommandFrame BuildCommandFrame(std::int32_t targetAzimuth);
-// Four TransmitChar calls, then the output purge.
+// The output purge (leftovers of an earlier frame), then four TransmitChar calls.
 void SendCommandFrame(SerialLine& port, const CommandFrame& frame);
 // A lone CR; nothing is purged.
 void SendStopFrame(SerialLine& port);
