@@ -20,7 +20,6 @@ namespace line {
     inline constexpr int kWriteTotalMultiplierMs = 100;
     inline constexpr int kWriteTotalConstantMs = 60;
     inline constexpr int kInputBufferSize = 1024;
-    inline constexpr int kOutputBufferSize = 1024;
 
     inline constexpr int kReportFrameLength = 4; // three azimuth characters and CR
     inline constexpr int kReportReadCount = 4; // what the report handler asks the port for
