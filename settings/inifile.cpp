@@ -225,7 +225,7 @@ namespace {
     // settings are kept instead of lost.
     bool RewriteInPlace(const std::string& path, std::string_view contents)
     {
-        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
         struct stat st
         {
         };
