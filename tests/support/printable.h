@@ -15,9 +15,12 @@ inline std::string Printable(const std::string& bytes)
             out += "<CR>";
         else if (c == '\n')
             out += "<LF>\n";
-        else if (c < 32 || c == 127)
-            out += "<" + std::to_string(c) + ">";
-        else
+        else if (c < 32 || c == 127) {
+            // Appended piecewise: g++ 12 at -O3 warns falsely (-Wrestrict) on "<" + std::string.
+            out += '<';
+            out += std::to_string(c);
+            out += '>';
+        } else
             out += static_cast<char>(c);
     }
     return out;
