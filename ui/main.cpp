@@ -27,6 +27,7 @@ zoravek::TIniFile Settings(ExecutableFolder() + "options.ini");
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    zoravek::PrepareApplication(application);
     zoravek::TrackingState tracking;
     try {
         zoravek::TForm1 form(Settings, tracking);
