@@ -132,7 +132,11 @@ protected:
         ini << "[Image]\nImage1=" << map << "\n[Network]\nListen=" << listen << "\n";
         ini.close();
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
-        form = std::make_unique<TForm1>(*settings, tracking);
+        // The drop-down lists no host ports: the port comes from the settings file.
+        FormOptions options;
+        options.listPorts
+            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        form = std::make_unique<TForm1>(*settings, tracking, options);
         form->show();
         return *form;
     }
@@ -140,10 +144,8 @@ protected:
     // The window on the simulated controller, a first report handled.
     TForm1& StartOnSimulator(std::vector<std::string> simArgs)
     {
-        simArgs.push_back(link);
-        sim = std::make_unique<Simulator>(simArgs);
-        EXPECT_TRUE(sim->Running());
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(link); }, 5000));
+        sim = std::make_unique<Simulator>(simArgs, link);
+        EXPECT_TRUE(sim->Ready());
         TForm1& f = StartForm(link);
         EXPECT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
         EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth != 0; }));
@@ -440,13 +442,3 @@ TEST_F(Network, StartUpBoxesKeepTheirOrder)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    // Windows built here listen only where each test says.
-    zoravek::DefaultNetworkListen.clear();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
