@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/protocol.h"
+#include "tests/support/printable.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,7 @@ namespace {
 
     using namespace std::string_literals;
 
-    std::string Printable(const std::string& bytes)
-    {
-        std::string out;
-        for (unsigned char c : bytes) {
-            if (c == '\r')
-                out += "<CR>";
-            else if (c < 32 || c > 126) {
-                // Appended piecewise: g++ 12 at -O3 warns falsely (-Wrestrict) on "<" +
-                // std::string.
-                out += '<';
-                out += std::to_string(c);
-                out += '>';
-            } else
-                out += static_cast<char>(c);
-        }
-        return out;
-    }
+    using testing::Printable;
 
     TEST(CommandFrame, ThreeDigitsAndCr)
     {
@@ -67,11 +52,12 @@ namespace {
         std::string log;
     };
 
-    TEST(CommandFrame, SentByteByByteThenOutputPurged)
+    TEST(CommandFrame, LeftoversPurgedBeforeTheFirstByteNeverAfterTheFrame)
     {
         RecordingLine line;
         SendCommandFrame(line, BuildCommandFrame(45));
-        EXPECT_EQ(Printable(line.log), "045<CR><purge out>");
+        SendCommandFrame(line, BuildCommandFrame(90));
+        EXPECT_EQ(Printable(line.log), "<purge out>045<CR><purge out>090<CR>");
     }
 
     TEST(StopFrame, LoneCrAndNoPurge)
@@ -174,12 +160,14 @@ namespace {
                 "2\r",
                 ReportOutcome::NotANumber, 0, std::nullopt,
                 bad
-                    + "1\0"s
-                      "2" },
-            { "two chars", "5\r", ReportOutcome::Incomplete, 0, std::nullopt, part + "5\r" },
+                    + "1\u2400"
+                      "2" }, // control bytes show as their pictures
+            { "two chars", "5\r", ReportOutcome::Incomplete, 0, std::nullopt, part + "5\u240D" },
             { "nothing read", "", ReportOutcome::Incomplete, 0, std::nullopt, part },
             { "two reports", "123\r456\r", ReportOutcome::Incomplete, 0, std::nullopt,
-                part + "123\r456\r" },
+                part + "123\u240D456\u240D" },
+            { "code page 1251", "\xC0\xE1\xB9\r", ReportOutcome::NotANumber, 0, std::nullopt,
+                bad + "Аб№" },
         };
         for (const ReportRow& row : rows) {
             SCOPED_TRACE(row.name);
