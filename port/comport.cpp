@@ -1,5 +1,7 @@
 #include "port/comport.h"
 
+#include "core/unique_fd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -68,40 +70,6 @@ namespace {
     {
         return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
-
-    // Owns an open descriptor; every failure path after open() closes it.
-    class UniqueFd
-    {
-    public:
-        UniqueFd() = default;
-        explicit UniqueFd(int fd)
-            : fd_(fd)
-        {
-        }
-        UniqueFd(UniqueFd&& other) noexcept
-            : fd_(std::exchange(other.fd_, -1))
-        {
-        }
-        UniqueFd& operator=(UniqueFd&& other) noexcept
-        {
-            if (this != &other)
-                Reset(std::exchange(other.fd_, -1));
-            return *this;
-        }
-        ~UniqueFd() { Reset(); }
-
-        int Get() const { return fd_; }
-        explicit operator bool() const { return fd_ >= 0; }
-        void Reset(int fd = -1)
-        {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = fd;
-        }
-
-    private:
-        int fd_ = -1;
-    };
 
     // The open serial device. Giving up exclusivity before the close matters when another
     // holder (the simulator keeps its end open) keeps the terminal alive: it would otherwise

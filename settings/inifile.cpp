@@ -1,5 +1,7 @@
 #include "settings/inifile.h"
 
+#include "core/unique_fd.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -19,30 +21,6 @@ namespace {
     // What the Windows profile reader hands back at most.
     constexpr std::size_t kMaxValueLength = 2047;
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-    class FileDescriptor
-    {
-    public:
-        explicit FileDescriptor(int fd = -1)
-            : fd_(fd)
-        {
-        }
-        ~FileDescriptor() { Reset(); }
-        FileDescriptor(const FileDescriptor&) = delete;
-        FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-        int Get() const { return fd_; }
-        // Closes now and reports whether the close succeeded (it can carry a delayed write error).
-        bool Close()
-        {
-            const int fd = std::exchange(fd_, -1);
-            return fd < 0 || ::close(fd) == 0;
-        }
-        void Reset() { Close(); }
-
-    private:
-        int fd_;
-    };
 
     bool IsBlank(char c)
     {
@@ -87,7 +65,7 @@ namespace {
     {
         contents.clear();
         // Non-blocking so that a FIFO in the file's place cannot hang the window.
-        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (fd.Get() < 0)
             return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Absent : FileRead::Failed;
         struct stat st
@@ -240,7 +218,7 @@ namespace {
     bool ReplaceFile(const std::string& path, std::string_view contents, std::optional<mode_t> mode)
     {
         std::string temp = path + ".XXXXXX";
-        FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+        UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
         if (fd.Get() < 0)
             return false;
         const bool written = ::fchmod(fd.Get(), mode ? *mode : NewFileMode()) == 0
@@ -250,7 +228,7 @@ namespace {
             return false;
         }
         // Make the rename itself durable; the new file is in place either way.
-        FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.Get() >= 0)
             ::fsync(folder.Get());
         return true;

@@ -1,6 +1,7 @@
 #include "ui/mapview.h"
 
 #include "core/geometry.h"
+#include "core/unique_fd.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -210,14 +211,10 @@ LoadedBitmap LoadBitmapFile(const std::string& path)
     const std::string cannotOpen = "Cannot open file " + path;
     if (path.empty())
         Fail(cannotOpen);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file)
         Fail(cannotOpen);
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
+    const int fd = file.Get();
 
     // Only a plain file is a map: a folder cannot be read, and a device or a pipe might never end.
     struct stat st
