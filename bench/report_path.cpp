@@ -70,6 +70,9 @@ void WindowHandler(int side, int reports)
 
 int main(int argc, char* argv[])
 {
+    // Line by line: figures left in a full buffer would be printed again by any child process
+    // started later (a fork copies the buffer), and a run cut short would lose them.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     constexpr int kReports = 10000;
     int complete = 0;
     const ReportHandler handler = [&](TComPort& port) {

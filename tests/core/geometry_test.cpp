@@ -18,6 +18,13 @@ namespace {
         std::int32_t azimuth;
     };
 
+    // Streamed, not concatenated: g++ 12 at -O3 warns falsely (-Wrestrict) on "(" + std::string.
+    testing::Message PointName(const AzimuthRow& row)
+    {
+        return testing::Message() << '(' << static_cast<int>(row.x) << ", "
+                                  << static_cast<int>(row.y) << ')';
+    }
+
     // The worked examples: each result lies a hair from a whole number, where pi's constant and
     // the single-precision distance decide the integer.
     TEST(AzimuthFromPoint, WorkedExamples)
@@ -41,8 +48,7 @@ namespace {
             { 0, 0, 314 },
         };
         for (const AzimuthRow& row : rows) {
-            SCOPED_TRACE("(" + std::to_string(static_cast<int>(row.x)) + ", "
-                + std::to_string(static_cast<int>(row.y)) + ")");
+            SCOPED_TRACE(PointName(row));
             EXPECT_EQ(AzimuthFromPoint({ row.x, row.y }, kCentre), row.azimuth);
         }
     }
@@ -59,8 +65,7 @@ namespace {
             { 201, 200, 90 },
         };
         for (const AzimuthRow& row : rows) {
-            SCOPED_TRACE("(" + std::to_string(static_cast<int>(row.x)) + ", "
-                + std::to_string(static_cast<int>(row.y)) + ")");
+            SCOPED_TRACE(PointName(row));
             EXPECT_EQ(AzimuthFromPoint({ row.x, row.y }, kCentre), row.azimuth);
         }
     }

@@ -19,9 +19,13 @@ namespace {
         for (unsigned char c : bytes) {
             if (c == '\r')
                 out += "<CR>";
-            else if (c < 32 || c > 126)
-                out += "<" + std::to_string(c) + ">";
-            else
+            else if (c < 32 || c > 126) {
+                // Appended piecewise: g++ 12 at -O3 warns falsely (-Wrestrict) on "<" +
+                // std::string.
+                out += '<';
+                out += std::to_string(c);
+                out += '>';
+            } else
                 out += static_cast<char>(c);
         }
         return out;
