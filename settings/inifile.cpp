@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/inifile.h"
 
 #include "core/unique_fd.h"
@@ -213,14 +214,37 @@ namespace {
         return slash == 0 ? "/" : path.substr(0, slash);
     }
 
+    // The folder takes no new file (no right to it, or mounted read-only), which says nothing
+    // about the file already in it.
+    bool FolderRefusesNewFiles(int error)
+    {
+        return error == EACCES || error == EPERM || error == EROFS;
+    }
+
+    // The fallback for a writable file in a folder that refuses new files: not atomic, but the
+    // settings are kept instead of lost.
+    bool RewriteInPlace(const std::string& path, std::string_view contents)
+    {
+        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+        struct stat st
+        {
+        };
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        const bool written = ::ftruncate(fd.Get(), 0) == 0 && WriteAll(fd.Get(), contents)
+            && ::fsync(fd.Get()) == 0;
+        return fd.Close() && written;
+    }
+
     // Writes the new contents beside the file and renames it over the file, so that a crash or a
-    // full disk leaves either the old file or the new one, never a mix.
+    // full disk leaves either the old file or the new one, never a mix. mode is the existing
+    // file's, none for a new file.
     bool ReplaceFile(const std::string& path, std::string_view contents, std::optional<mode_t> mode)
     {
         std::string temp = path + ".XXXXXX";
         UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
         if (fd.Get() < 0)
-            return false;
+            return mode && FolderRefusesNewFiles(errno) && RewriteInPlace(path, contents);
         const bool written = ::fchmod(fd.Get(), mode ? *mode : NewFileMode()) == 0
             && WriteAll(fd.Get(), contents) && ::fsync(fd.Get()) == 0;
         if (!fd.Close() || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -232,6 +256,22 @@ namespace {
         if (folder.Get() >= 0)
             ::fsync(folder.Get());
         return true;
+    }
+
+    // Makes the missing folders of path, for the owner only, as a per-user configuration folder is.
+    bool MakeFolders(const std::string& path)
+    {
+        struct stat st
+        {
+        };
+        if (::stat(path.c_str(), &st) == 0)
+            return S_ISDIR(st.st_mode);
+        if (errno != ENOENT)
+            return false;
+        const std::string parent = FolderOf(path);
+        if (parent != path && !MakeFolders(parent))
+            return false;
+        return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
     }
 
     // A settings file reached through a symbolic link is replaced where the link points.
@@ -325,8 +365,9 @@ namespace {
 
 } // namespace
 
-TIniFile::TIniFile(std::string path)
+TIniFile::TIniFile(std::string path, IniFileOptions options)
     : path_(std::move(path))
+    , options_(std::move(options))
 {
 }
 
@@ -334,7 +375,10 @@ std::string TIniFile::ReadSetting(
     const std::string& section, const std::string& key, const std::string& def) const
 {
     std::string contents;
-    if (ReadWholeFile(path_, contents) != FileRead::Ok)
+    FileRead read = ReadWholeFile(path_, contents);
+    if (read == FileRead::Absent && !options_.startingFile.empty())
+        read = ReadWholeFile(options_.startingFile, contents);
+    if (read != FileRead::Ok)
         return def;
 
     const std::string_view text(contents);
@@ -361,13 +405,21 @@ std::string TIniFile::ReadSetting(
 void TIniFile::WriteSetting(
     const std::string& section, const std::string& key, const std::string& value)
 {
+    // A value with a line break would split into lines of its own and corrupt the file.
+    if (!ValidNames(section, key) || HasLineBreakOrNul(value))
+        throw EIniFileException("Unable to write to " + path_);
     const std::string target = ResolveTarget(path_);
     std::string contents;
     mode_t mode = 0;
     const FileRead read = ReadWholeFile(target, contents, &mode);
-    // A value with a line break would split into lines of its own and corrupt the file.
-    const bool ok = read != FileRead::Failed && ValidNames(section, key)
-        && !HasLineBreakOrNul(value)
+    if (read == FileRead::Absent) {
+        // The first write: the new file starts as a copy of the starting settings, if readable.
+        if (!options_.startingFile.empty())
+            ReadWholeFile(options_.startingFile, contents);
+        if (options_.createFolders)
+            MakeFolders(FolderOf(target));
+    }
+    const bool ok = read != FileRead::Failed
         && ReplaceFile(target, WithSetting(contents, section, key, value),
             read == FileRead::Ok ? std::optional<mode_t>(mode) : std::nullopt);
     if (!ok)

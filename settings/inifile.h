@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/errors.h"
@@ -13,11 +14,23 @@ public:
     using Exception::Exception;
 };
 
+// How a settings file that is not beside the program comes into being.
+struct IniFileOptions
+{
+    // Read while the file itself does not exist, and copied into it at the first write: the
+    // program's own read-only settings as the user's starting point. Empty for none.
+    std::string startingFile;
+    // Missing folders on the way to the file are made (for the owner only) at the first write.
+    bool createFolders = false;
+
+    bool operator==(const IniFileOptions&) const = default;
+};
+
 // The settings file "options.ini": holds only its path; every read and write goes to the file.
 class TIniFile
 {
 public:
-    explicit TIniFile(std::string path);
+    explicit TIniFile(std::string path, IniFileOptions options = {});
 
     const std::string& FileName() const { return path_; }
 
@@ -27,11 +40,13 @@ public:
         const std::string& section, const std::string& key, const std::string& def) const;
 
     // Stores the value, creating file, section and key where missing and keeping every other line.
-    // The file is replaced whole or not at all. Raises EIniFileException "Unable to write to %s".
+    // The file is replaced whole or not at all; only when its folder refuses new files is it
+    // rewritten in place. Raises EIniFileException "Unable to write to %s".
     void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
 private:
     std::string path_;
+    IniFileOptions options_;
 };
 
 } // namespace zoravek

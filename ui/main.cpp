@@ -1,35 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandline.h"
 #include "errorbox.h"
 #include "form1.h"
+#include "settings/location.h"
 
 #include <QApplication>
 
-#include <memory>
-#include <unistd.h>
+#include <iostream>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// The folder of the running program, with its trailing separator; not the working folder.
-std::string ExecutableFolder()
+std::string_view ProgramName(const char* argv0)
 {
-    std::string path(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0)
-        return "./";
-    path.resize(static_cast<std::size_t>(n));
-    return path.substr(0, path.find_last_of('/') + 1);
+    const std::string_view path = argv0 && *argv0 ? argv0 : "zoravek";
+    return path.substr(path.find_last_of('/') + 1);
 }
-
-// Made before the window exists and kept until the process ends.
-zoravek::TIniFile Settings(ExecutableFolder() + "options.ini");
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    // Read before Qt starts, so that --help, --version and a wrong argument need no display.
+    const zoravek::CommandLine commandLine
+        = zoravek::ParseCommandLine(std::vector<std::string_view>(argv + (argc > 0), argv + argc));
+    if (const auto status = zoravek::AnswerCommandLine(
+            commandLine, ProgramName(argc > 0 ? argv[0] : nullptr), std::cout, std::cerr))
+        return *status;
+
+    // Chosen once, before the window exists, and kept until the process ends.
+    const zoravek::SettingsLocation location = zoravek::ChooseSettingsLocation(
+        zoravek::CurrentLocationInputs(commandLine.settingsFile), zoravek::SystemPathProbe());
+    zoravek::TIniFile settings(location.path, location.options);
+
+    // Qt sees no arguments: every one has been read above.
+    char fallbackName[] = "zoravek";
+    char* qtArgv[] = { argc > 0 ? argv[0] : fallbackName, nullptr };
+    int qtArgc = 1;
+    QApplication application(qtArgc, qtArgv);
     zoravek::TrackingState tracking;
     try {
-        zoravek::TForm1 form(Settings, tracking);
+        zoravek::TForm1 form(settings, tracking);
         form.show();
         QApplication::exec();
     } catch (const zoravek::Exception& e) {

@@ -335,6 +335,62 @@ namespace {
         EXPECT_EQ(FolderEntries(), std::set<std::string> { "options.ini" });
     }
 
+    // The program's read-only settings stand in until the user's file exists, and the first write
+    // starts that file from them; the program's file is never touched.
+    TEST_F(IniFileTest, StartingFileIsReadUntilTheFirstWriteCopiesIt)
+    {
+        const fs::path shipped = folder_ / "shipped.ini";
+        const std::string shippedText = "; for every operator\r\n[ComPort]\r\nComPort1=ttyACM0\r\n"
+                                        "[Image]\r\nImage1=/usr/share/карта.bmp\r\n";
+        std::ofstream(shipped, std::ios::binary) << shippedText;
+        fs::permissions(shipped, fs::perms::owner_read | fs::perms::group_read);
+        TIniFile ini(path_, { shipped.string(), false });
+
+        EXPECT_EQ(ini.ReadSetting("ComPort", "ComPort1", ""), "ttyACM0");
+        EXPECT_EQ(ini.ReadSetting("Image", "Image1", ""), "/usr/share/карта.bmp");
+        EXPECT_FALSE(fs::exists(path_)) << "reading creates nothing";
+
+        ini.WriteSetting("ComPort", "ComPort1", "ttyUSB1");
+        EXPECT_EQ(Printable(Get()),
+            Printable("; for every operator\r\n[ComPort]\r\nComPort1=ttyUSB1\r\n"
+                      "[Image]\r\nImage1=/usr/share/карта.bmp\r\n"));
+        EXPECT_EQ(ini.ReadSetting("Image", "Image1", ""), "/usr/share/карта.bmp");
+        EXPECT_NE(fs::status(path_).permissions() & fs::perms::owner_write, fs::perms::none)
+            << "the user's file does not take the read-only mode of the program's";
+
+        // From now on the user's file alone counts, also for keys it came without.
+        Put("[ComPort]\nComPort1=ttyUSB2\n");
+        EXPECT_EQ(ini.ReadSetting("Image", "Image1", "def"), "def");
+        std::ifstream in(shipped, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), shippedText);
+    }
+
+    TEST_F(IniFileTest, MissingStartingFileStartsEmpty)
+    {
+        TIniFile ini(path_, { (folder_ / "gone.ini").string(), false });
+        EXPECT_EQ(ini.ReadSetting("ComPort", "ComPort1", "def"), "def");
+        ini.WriteSetting("ComPort", "ComPort1", "ttyS0");
+        EXPECT_EQ(Get(), "[ComPort]\nComPort1=ttyS0\n");
+    }
+
+    // A per-user file comes into being with its folders, which only its owner may enter.
+    TEST_F(IniFileTest, FirstWriteMakesTheMissingFoldersWhenAsked)
+    {
+        const fs::path nested = folder_ / ".config" / "zoravek" / "options.ini";
+        TIniFile ini(nested.string(), { "", true });
+        EXPECT_EQ(ini.ReadSetting("ComPort", "ComPort1", "def"), "def");
+        EXPECT_FALSE(fs::exists(folder_ / ".config")) << "reading creates nothing";
+        ini.WriteSetting("ComPort", "ComPort1", "ttyS0");
+        EXPECT_EQ(ini.ReadSetting("ComPort", "ComPort1", ""), "ttyS0");
+        EXPECT_EQ(fs::status(folder_ / ".config").permissions(), fs::perms::owner_all);
+        EXPECT_EQ(fs::status(nested.parent_path()).permissions(), fs::perms::owner_all);
+
+        // A file in the place of a folder still refuses the write.
+        std::ofstream(folder_ / "blocker") << "x";
+        TIniFile blocked((folder_ / "blocker" / "zoravek" / "options.ini").string(), { "", true });
+        EXPECT_THROW(blocked.WriteSetting("A", "k", "v"), EIniFileException);
+    }
+
     TEST_F(IniFileTest, ReplacingKeepsTheFilesModeAndLink)
     {
         const fs::path real = folder_ / "real.ini";

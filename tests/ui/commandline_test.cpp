@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line: read before any window, --help and --version answered, anything else wrong
+// refused with the usage and status 2.
+
+#include "ui/commandline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zoravek {
+namespace {
+
+    namespace fs = std::filesystem;
+    using Action = CommandLine::Action;
+
+    struct ParseRow
+    {
+        const char* name;
+        std::vector<std::string_view> arguments;
+        Action action;
+        std::optional<std::string> settingsFile;
+        std::string error;
+    };
+
+    TEST(CommandLine, Parse)
+    {
+        const ParseRow rows[] = {
+            { "nothing: run as always", {}, Action::Run, {}, "" },
+            { "--settings FILE", { "--settings", "/tmp/второй.ini" }, Action::Run,
+                "/tmp/второй.ini", "" },
+            { "--settings=FILE", { "--settings=rotator 2.ini" }, Action::Run, "rotator 2.ini", "" },
+            { "the last --settings counts", { "--settings", "a.ini", "--settings=b.ini" },
+                Action::Run, "b.ini", "" },
+            { "--help", { "--help" }, Action::Help, {}, "" },
+            { "--version", { "--version" }, Action::Version, {}, "" },
+            { "--help wins over --version", { "--version", "--help" }, Action::Help, {}, "" },
+            { "unknown option", { "--port", "ttyS0" }, Action::UsageError, {},
+                "неизвестный параметр «--port»" },
+            { "unknown option after --help", { "--help", "-x" }, Action::UsageError, {},
+                "неизвестный параметр «-x»" },
+            { "Qt's own options are not taken", { "-platform", "offscreen" }, Action::UsageError,
+                {}, "неизвестный параметр «-platform»" },
+            { "a lone dash", { "-" }, Action::UsageError, {}, "неизвестный параметр «-»" },
+            { "stray argument", { "map.bmp" }, Action::UsageError, {},
+                "лишний аргумент «map.bmp»" },
+            { "--settings without its file", { "--settings" }, Action::UsageError, {},
+                "параметру «--settings» нужно значение ФАЙЛ" },
+            { "--settings with an empty file name", { "--settings=" }, Action::UsageError, {},
+                "параметру «--settings» нужно значение ФАЙЛ" },
+            { "a value for an option without one", { "--version=2" }, Action::UsageError, {},
+                "параметр «--version» не принимает значения" },
+        };
+        for (const ParseRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            const CommandLine got = ParseCommandLine(row.arguments);
+            EXPECT_EQ(got.action, row.action);
+            EXPECT_EQ(got.settingsFile, row.settingsFile);
+            EXPECT_EQ(got.error, row.error);
+        }
+    }
+
+    TEST(CommandLine, AnswersGoToTheirStreams)
+    {
+        const struct
+        {
+            const char* name;
+            std::vector<std::string_view> arguments;
+            std::optional<int> status;
+            bool out;
+            bool err;
+        } rows[] = {
+            { "run", {}, std::nullopt, false, false },
+            { "help", { "--help" }, 0, true, false },
+            { "version", { "--version" }, 0, true, false },
+            { "wrong", { "--bad" }, 2, false, true },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::ostringstream out, err;
+            EXPECT_EQ(AnswerCommandLine(ParseCommandLine(row.arguments), "zoravek", out, err),
+                row.status);
+            EXPECT_EQ(!out.str().empty(), row.out);
+            EXPECT_EQ(!err.str().empty(), row.err);
+        }
+    }
+
+    TEST(CommandLine, UsageNamesEveryOptionInItsColumn)
+    {
+        const std::string usage = UsageText("zoravek");
+        EXPECT_EQ(usage.rfind("Использование: zoravek [ПАРАМЕТР]...\n", 0), 0u) << usage;
+        for (const char* line : { "\n  --help            показать",
+                 "\n  --version         показать", "\n  --settings ФАЙЛ   хранить" })
+            EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
+        EXPECT_EQ(VersionText().rfind("Зоравек " ZORAVEK_VERSION "\n", 0), 0u);
+    }
+
+    struct ProgramRun
+    {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+
+    std::string ReadFile(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The real program, with no display of any kind: what it answers must need none.
+    ProgramRun RunProgram(const std::string& arguments)
+    {
+        const fs::path out
+            = fs::temp_directory_path() / ("zoravek-cl-out-" + std::to_string(getpid()));
+        const fs::path err
+            = fs::temp_directory_path() / ("zoravek-cl-err-" + std::to_string(getpid()));
+        const std::string command
+            = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZORAVEK_PROGRAM "' "
+            + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+        ProgramRun run;
+        const int status = std::system(command.c_str());
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        fs::remove(out);
+        fs::remove(err);
+        return run;
+    }
+
+    TEST(CommandLine, ProgramAnswersBeforeAnyWindow)
+    {
+        const ProgramRun version = RunProgram("--version");
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_EQ(version.out, VersionText());
+
+        const ProgramRun help = RunProgram("--help");
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.out, UsageText("zoravek"));
+
+        const ProgramRun wrong = RunProgram("--no-such-option");
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_EQ(
+            wrong.err, "zoravek: неизвестный параметр «--no-such-option»\n" + UsageText("zoravek"));
+    }
+
+} // namespace
+} // namespace zoravek

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/commandline.h"
+
+namespace zoravek {
+
+namespace {
+
+    struct Flags
+    {
+        CommandLine line;
+        bool help = false;
+        bool version = false;
+    };
+
+    // One row per option; the usage text is made from this table.
+    struct Option
+    {
+        std::string_view name;
+        std::string_view valueName; // empty for an option without a value
+        std::string_view help;
+        void (*apply)(Flags& flags, std::string_view value);
+    };
+
+    constexpr Option kOptions[] = {
+        { "--help", "", "показать эту справку и выйти",
+            [](Flags& f, std::string_view) { f.help = true; } },
+        { "--version", "", "показать версию и выйти",
+            [](Flags& f, std::string_view) { f.version = true; } },
+        { "--settings", "ФАЙЛ", "хранить настройки в ФАЙЛЕ вместо options.ini (на этот запуск)",
+            [](Flags& f, std::string_view v) { f.line.settingsFile = std::string(v); } },
+    };
+
+    const Option* FindOption(std::string_view name)
+    {
+        for (const Option& option : kOptions) {
+            if (option.name == name)
+                return &option;
+        }
+        return nullptr;
+    }
+
+    std::string Quoted(std::string_view text)
+    {
+        return "«" + std::string(text) + "»";
+    }
+
+    // Counts characters, not bytes, so that Russian value names line up.
+    std::size_t Width(std::string_view utf8)
+    {
+        std::size_t n = 0;
+        for (const char c : utf8)
+            n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    }
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
+{
+    Flags flags;
+    const auto fail = [](std::string error) {
+        CommandLine wrong;
+        wrong.action = CommandLine::Action::UsageError;
+        wrong.error = std::move(error);
+        return wrong;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument.substr(0, 1) != "-")
+            return fail("лишний аргумент " + Quoted(argument));
+        const std::size_t eq = argument.find('=');
+        const std::string_view name = argument.substr(0, eq);
+        const Option* option = FindOption(name);
+        if (!option)
+            return fail("неизвестный параметр " + Quoted(name));
+        std::optional<std::string_view> value;
+        if (eq != std::string_view::npos)
+            value = argument.substr(eq + 1);
+        if (option->valueName.empty()) {
+            if (value)
+                return fail("параметр " + Quoted(name) + " не принимает значения");
+        } else {
+            if (!value && i + 1 < arguments.size())
+                value = arguments[++i];
+            if (!value || value->empty())
+                return fail("параметру " + Quoted(name) + " нужно значение "
+                    + std::string(option->valueName));
+        }
+        option->apply(flags, value.value_or(""));
+    }
+    if (flags.help)
+        flags.line.action = CommandLine::Action::Help;
+    else if (flags.version)
+        flags.line.action = CommandLine::Action::Version;
+    return flags.line;
+}
+
+std::string UsageText(std::string_view programName)
+{
+    std::string text = "Использование: " + std::string(programName) + " [ПАРАМЕТР]...\n"
+        + "Наводит антенну на точку карты через контроллер поворотного устройства.\n\n";
+    constexpr std::size_t kColumn = 20;
+    for (const Option& option : kOptions) {
+        std::string left = "  " + std::string(option.name);
+        if (!option.valueName.empty())
+            left += " " + std::string(option.valueName);
+        const std::size_t width = Width(left);
+        text += left + std::string(width < kColumn ? kColumn - width : 1, ' ');
+        text += std::string(option.help) + "\n";
+    }
+    return text;
+}
+
+std::string VersionText()
+{
+    std::string text = "Зоравек " ZORAVEK_VERSION "\n";
+    text += "Лицензия GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>\n";
+    // Credits for data shipped with the program (map data) follow here, one line each.
+    return text;
+}
+
+std::optional<int> AnswerCommandLine(const CommandLine& commandLine, std::string_view programName,
+    std::ostream& out, std::ostream& err)
+{
+    switch (commandLine.action) {
+    case CommandLine::Action::Run:
+        return std::nullopt;
+    case CommandLine::Action::Help:
+        out << UsageText(programName);
+        return 0;
+    case CommandLine::Action::Version:
+        out << VersionText();
+        return 0;
+    case CommandLine::Action::UsageError:
+        err << programName << ": " << commandLine.error << "\n" << UsageText(programName);
+        return 2;
+    }
+    return 2;
+}
+
+} // namespace zoravek

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zoravek {
+
+// What the command line asks for; read before any window exists.
+struct CommandLine
+{
+    enum class Action { Run, Help, Version, UsageError };
+
+    Action action = Action::Run;
+    std::string error; // for UsageError: the argument that was wrong and why
+    std::optional<std::string> settingsFile; // --settings FILE
+};
+
+// The arguments after the program's name. --help wins over --version; any wrong argument wins
+// over both.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+std::string UsageText(std::string_view programName);
+std::string VersionText();
+
+// Prints what --help, --version or a wrong argument asks for and gives the exit status (2 for a
+// wrong argument, with the usage on err); none when the program is to run.
+std::optional<int> AnswerCommandLine(const CommandLine& commandLine, std::string_view programName,
+    std::ostream& out, std::ostream& err);
+
+} // namespace zoravek
