@@ -39,9 +39,13 @@ namespace {
         return nullptr;
     }
 
+    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on a literal + std::string.
     std::string Quoted(std::string_view text)
     {
-        return "«" + std::string(text) + "»";
+        std::string quoted = "«";
+        quoted += text;
+        quoted += "»";
+        return quoted;
     }
 
     // Counts characters, not bytes, so that Russian value names line up.
@@ -97,16 +101,23 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
 
 std::string UsageText(std::string_view programName)
 {
-    std::string text = "Использование: " + std::string(programName) + " [ПАРАМЕТР]...\n"
-        + "Наводит антенну на точку карты через контроллер поворотного устройства.\n\n";
+    std::string text = "Использование: ";
+    text += programName;
+    text += " [ПАРАМЕТР]...\n"
+            "Наводит антенну на точку карты через контроллер поворотного устройства.\n\n";
     constexpr std::size_t kColumn = 20;
     for (const Option& option : kOptions) {
-        std::string left = "  " + std::string(option.name);
-        if (!option.valueName.empty())
-            left += " " + std::string(option.valueName);
+        std::string left = "  ";
+        left += option.name;
+        if (!option.valueName.empty()) {
+            left += ' ';
+            left += option.valueName;
+        }
         const std::size_t width = Width(left);
-        text += left + std::string(width < kColumn ? kColumn - width : 1, ' ');
-        text += std::string(option.help) + "\n";
+        text += left;
+        text.append(width < kColumn ? kColumn - width : 1, ' ');
+        text += option.help;
+        text += '\n';
     }
     return text;
 }
