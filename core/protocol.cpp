@@ -1,6 +1,7 @@
 #include "core/protocol.h"
 
 #include "core/errors.h"
+#include "core/reporttext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -155,19 +156,19 @@ ReportDisplay JudgeReport(std::string_view read)
     const std::string& text = display.judgement.text;
     switch (display.judgement.outcome) {
     case ReportOutcome::Incomplete:
-        display.label2 = std::string(text::kIncompletePrefix) + std::string(read);
+        display.label2 = std::string(text::kIncompletePrefix) + ReportText(read);
         break;
     case ReportOutcome::NotANumber:
-        display.label2 = std::string(text::kNotANumberPrefix) + text;
+        display.label2 = std::string(text::kNotANumberPrefix) + ReportText(text);
         break;
     case ReportOutcome::OutOfRange:
-        display.label1 = std::string(text::kOutOfRangePrefix) + text;
+        display.label1 = std::string(text::kOutOfRangePrefix) + ReportText(text);
         break;
     case ReportOutcome::Valid:
         // The characters as received, not the number written anew: " 45" keeps its space.
         display.label2 = std::string();
         display.runTrackingStep = true;
-        display.label1 = std::string(text::kAzimuthPrefix) + text;
+        display.label1 = std::string(text::kAzimuthPrefix) + ReportText(text);
         break;
     }
     return display;

@@ -2,19 +2,9 @@
 
 #include "errorbox.h"
 
-#include <QCloseEvent>
-#include <QFileDialog>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGuiApplication>
-#include <QImageReader>
-#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-
-#include <algorithm>
-#include <filesystem>
 
 namespace zoravek {
 
@@ -22,20 +12,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
     const QString kCaption = QStringLiteral("Зоравек");
-    const char* const kChoosePort = "Выберите порт";
     const char* const kChangePort = "Измените порт";
-    const char* const kChooseMap = "Выберите карту";
-
-    // The map dialog's filter: every picture kind the dialog previews, though only bitmaps load.
-    const QStringList kMapFilter = {
-        QStringLiteral("All (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"),
-        QStringLiteral("JPEG Image File (*.jpg)"),
-        QStringLiteral("JPEG Image File (*.jpeg)"),
-        QStringLiteral("Bitmaps (*.bmp)"),
-        QStringLiteral("Icons (*.ico)"),
-        QStringLiteral("Enhanced Metafiles (*.emf)"),
-        QStringLiteral("Metafiles (*.wmf)"),
-    };
 
     QString Q(const std::string& text)
     {
@@ -74,56 +51,9 @@ namespace {
         button->setAutoDefault(true);
         return button;
     }
-
-    // A window none of whose frame lies on any screen would be lost to the operator.
-    bool OnSomeScreen(int left, int top)
-    {
-        const QRect frame(left, top, TForm1::kClientWidth + 16, TForm1::kClientHeight + 39);
-        for (const QScreen* screen : QGuiApplication::screens())
-            if (screen->virtualGeometry().intersects(frame))
-                return true;
-        return QGuiApplication::screens().isEmpty();
-    }
-    // A preview of the highlighted picture beside the file list, whatever its kind; only
-    // bitmaps load as maps.
-    void AddPreviewPane(QFileDialog* dialog)
-    {
-        auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
-        if (!grid)
-            return;
-        auto* preview = new QLabel(dialog);
-        preview->setFixedSize(160, 160);
-        preview->setAlignment(Qt::AlignCenter);
-        preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-        QObject::connect(
-            dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-                QImageReader reader(path);
-                reader.setAutoTransform(true);
-                const QSize size = reader.size();
-                if (size.isValid())
-                    reader.setScaledSize(size.scaled(preview->size(), Qt::KeepAspectRatio));
-                const QImage image = reader.read();
-                preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-            });
-    }
 } // namespace
 
-TComComboBox::TComComboBox(QWidget* parent)
-    : QComboBox(parent)
-{
-    setEditable(false);
-    setMaxVisibleItems(8);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TComComboBox::showPopup()
-{
-    emit DropDown();
-    QComboBox::showPopup();
-}
-
-TForm1::TForm1(TIniFile& settings, TrackingState& tracking, QWidget* parent)
+TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options, QWidget* parent)
     : QWidget(parent)
     , Image1(new TImage(this))
     , Label1(MakeLabel(this))
@@ -142,7 +72,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, QWidget* parent)
 {
     Form1 = this;
     ChooseMapFile = [this] { return RunMapDialog(); };
-    ListPorts = [] { return EnumComPorts(); };
+    ListPorts = options.listPorts ? std::move(options.listPorts) : [] { return EnumComPorts(); };
+    screens_ = options.screens ? std::move(options.screens) : ScreensOfThisDisplay;
 
     setWindowTitle(kCaption);
     QFont font = this->font();
@@ -178,21 +109,10 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, QWidget* parent)
         Button2, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button2Click(); }); });
     connect(
         Button3, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button3Click(); }); });
-    connect(ComComboBox1, &TComComboBox::DropDown, this,
-        [this] { Guarded(this, [&] { ComComboBox1DropDown(); }); });
-    connect(ComComboBox1, &QComboBox::activated, this, [this](int index) {
-        // Only a change of the selected entry counts, by mouse or by arrow keys.
-        if (index == lastPortIndex_)
-            return;
-        lastPortIndex_ = index;
-        Guarded(this, [&] {
-            ComPort1->SetPort(ComComboBox1->currentText().toStdString());
-            ComComboBox1Change();
-        });
-    });
+    WirePortDropDown();
 
     ComPort1->OnRxFlag = [this](TComPort& sender) { ComPort1RxFlag(sender); };
-    ComPort1->OnLineLost = [this](TComPort&, const EComPort& error) { LineLost(error); };
+    ComPort1->OnLineLost = [this](TComPort& port, const EComPort& error) { LineLost(port, error); };
     // Reports keep coming: an error while one is handled goes to the status line, never to a
     // modal box that the next report would stack another one on.
     Dispatcher1->OnHandlerError
@@ -209,90 +129,6 @@ TForm1::~TForm1()
     ComPort1.reset();
     if (Form1 == this)
         Form1 = nullptr;
-}
-
-void TForm1::ConstructionSteps()
-{
-    // A setting that cannot be applied is reported and left at its default: the program starts
-    // whatever the state of the adapter, the map file or the settings file.
-    const std::string port = settings_.ReadSetting("ComPort", "ComPort1", "");
-    if (port.empty()) {
-        Label1->setText(kChoosePort);
-    } else {
-        ComPort1->SetPort(port);
-        FillPortList();
-        ShowPortName(port);
-        try {
-            ComPort1->Open();
-        } catch (const Exception& e) {
-            ShowErrorBox(nullptr, e.what());
-            Label1->setText(kChangePort);
-        }
-    }
-
-    const std::string map = settings_.ReadSetting("Image", "Image1", "");
-    Map.SetMapFilePath(map);
-    if (map.empty()) {
-        Label2->setText(kChooseMap);
-    } else {
-        try {
-            Map.LoadMapPicture(map);
-        } catch (const Exception& e) {
-            ShowErrorBox(nullptr, e.what());
-            Image1->Clear();
-            Label2->setText(kChooseMap);
-        }
-    }
-
-    int top = kDesignTop;
-    int left = kDesignLeft;
-    auto readPosition = [this](const char* key, int& value) {
-        const std::string text = settings_.ReadSetting("Form", key, "");
-        if (text.empty())
-            return;
-        try {
-            value = StrToInt(text);
-        } catch (const EConvertError& e) {
-            ShowErrorBox(nullptr, e.what());
-        }
-    };
-    readPosition("Form1Top", top);
-    readPosition("Form1Left", left);
-    if (!OnSomeScreen(left, top)) {
-        left = kDesignLeft;
-        top = kDesignTop;
-    }
-    move(left, top);
-}
-
-void TForm1::FillPortList()
-{
-    auto ports = ListPorts();
-    if (!ports)
-        return;
-    // A port reached by a path (a simulator's pseudo-terminal, a by-id link) is not in the
-    // system's table; keep it choosable while it exists.
-    const std::string& current = ComPort1->Port();
-    if (current.find('/') != std::string::npos && std::filesystem::exists(current)
-        && std::find(ports->begin(), ports->end(), current) == ports->end())
-        ports->push_back(current);
-    ComComboBox1->clear();
-    for (const std::string& name : *ports)
-        ComComboBox1->addItem(Q(name));
-    ComComboBox1->setCurrentIndex(-1);
-    lastPortIndex_ = -1;
-}
-
-void TForm1::ShowPortName(const std::string& name)
-{
-    int index = -1;
-    for (int i = 0; i < ComComboBox1->count(); ++i)
-        if (ComComboBox1->itemText(i).compare(Q(name), Qt::CaseInsensitive) == 0) {
-            index = i;
-            break;
-        }
-    ComComboBox1->setCurrentIndex(index);
-    lastPortIndex_ = index;
 }
 
 void TForm1::PlaceStrip()
@@ -335,47 +171,6 @@ void TForm1::Button3Click()
     StopButton(tracking_, *ComPort1);
 }
 
-std::optional<std::string> TForm1::RunMapDialog()
-{
-    if (!OpenPictureDialog1) {
-        OpenPictureDialog1 = new QFileDialog(this);
-        OpenPictureDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-        // A typed name of a file that does not exist is confirmed too; loading it then fails.
-        OpenPictureDialog1->setFileMode(QFileDialog::AnyFile);
-        OpenPictureDialog1->setNameFilters(kMapFilter);
-        OpenPictureDialog1->setOption(QFileDialog::DontUseNativeDialog);
-        AddPreviewPane(OpenPictureDialog1);
-    }
-    if (OpenPictureDialog1->exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = OpenPictureDialog1->selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    OpenPictureDialog1->selectFile(files.front());
-    return files.front().toStdString();
-}
-
-void TForm1::Button1Click()
-{
-    const auto file = ChooseMapFile();
-    if (!file)
-        return;
-    Map.LoadMapPicture(*file);
-    Map.SetMapFilePath(*file);
-    Label2->setText(QString());
-}
-
-void TForm1::ComComboBox1DropDown()
-{
-    FillPortList();
-}
-
-void TForm1::ComComboBox1Change()
-{
-    ComPort1->Open();
-    Label1->setText(QString());
-}
-
 void TForm1::ComPort1RxFlag(TComPort& sender)
 {
     std::string read;
@@ -391,44 +186,13 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
     sender.ClearBuffer(true, false);
 }
 
-void TForm1::LineLost(const EComPort& error)
+void TForm1::LineLost(TComPort& port, const EComPort& error)
 {
     Label2->setText(Q(error.what()));
     Label1->setText(kChangePort);
-    // Closed from the event loop, not from inside the port's own hand-over.
-    QMetaObject::invokeMethod(
-        this, [this] { ComPort1->Close(); }, Qt::QueuedConnection);
-}
-
-void TForm1::Button2Click()
-{
-    settings_.WriteSetting("ComPort", "ComPort1", ComPort1->Port());
-    settings_.WriteSetting("Image", "Image1", Map.MapFilePath());
-    settings_.WriteSetting("Form", "Form1Top", IntToStr(y()));
-    settings_.WriteSetting("Form", "Form1Left", IntToStr(x()));
-    ComPort1->Close();
-    close();
-}
-
-void TForm1::FormClose()
-{
-    settings_.WriteSetting("ComPort", "ComPort1", ComPort1->Port());
-    settings_.WriteSetting("Image", "Image1", Map.MapFilePath());
-    ComPort1->Close();
-}
-
-void TForm1::closeEvent(QCloseEvent* event)
-{
-    bool closed = false;
-    Guarded(this, [&] {
-        FormClose();
-        closed = true;
-    });
-    // A refused write keeps the window open: nothing is lost by closing.
-    if (closed)
-        event->accept();
-    else
-        event->ignore();
+    // Closed here, inside the hand-over, and not later from the event loop: a later close would
+    // undo a port the operator picks in the meantime.
+    port.Close();
 }
 
 } // namespace zoravek

@@ -3,16 +3,18 @@
 #include "core/tracking.h"
 #include "mapview.h"
 #include "port/comport.h"
+#include "portdropdown.h"
 #include "qtdispatcher.h"
 #include "settings/inifile.h"
+#include "startup.h"
 
-#include <QComboBox>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QFrame;
@@ -21,16 +23,14 @@ class QPushButton;
 
 namespace zoravek {
 
-// The port drop-down: a pick-only list of the ports present, refilled each time it opens.
-class TComComboBox : public QComboBox
+// What the window takes from its surroundings while it is built; tests give their own. An empty
+// function takes the system's.
+struct FormOptions
 {
-    Q_OBJECT
-public:
-    explicit TComComboBox(QWidget* parent = nullptr);
-    void showPopup() override;
-
-signals:
-    void DropDown();
+    // The ports present (the system's table of serial ports).
+    std::function<std::optional<std::vector<std::string>>()> listPorts;
+    // The screens to place the window on (the display's).
+    std::function<ScreenLayout()> screens;
 };
 
 // The one main window: map view above, port drop-down, two status lines and three buttons below.
@@ -42,15 +42,19 @@ public:
     static constexpr int kDesignTop = 131;
     static constexpr int kClientWidth = 400;
     static constexpr int kClientHeight = 491;
+    // The frame around the client area: borders and title bar.
+    static constexpr int kFrameWidth = kClientWidth + 16;
+    static constexpr int kFrameHeight = kClientHeight + 39;
 
     // Builds the window and its controls, then applies the stored settings. The window is left
     // hidden; the caller shows it.
-    TForm1(TIniFile& settings, TrackingState& tracking, QWidget* parent = nullptr);
+    TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options = {},
+        QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The map file dialog; tests replace it. Returns the confirmed file, nullopt when cancelled.
     std::function<std::optional<std::string>()> ChooseMapFile;
-    // Where the ports present come from; tests replace it.
+    // Where the ports present come from; tests may replace it after construction too.
     std::function<std::optional<std::vector<std::string>>()> ListPorts;
 
     TImage* Image1;
@@ -81,14 +85,17 @@ protected:
 private:
     void FormClose();
     void ConstructionSteps();
+    void PlaceOnScreen();
+    void WirePortDropDown();
     void FillPortList();
     void ShowPortName(const std::string& name);
     void PlaceStrip();
     std::optional<std::string> RunMapDialog();
-    void LineLost(const EComPort& error);
+    void LineLost(TComPort& port, const EComPort& error);
 
     TIniFile& settings_;
     TrackingState& tracking_;
+    std::function<ScreenLayout()> screens_;
     int lastPortIndex_ = -1;
 };
 

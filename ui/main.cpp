@@ -39,6 +39,7 @@ int main(int argc, char* argv[])
     char* qtArgv[] = { argc > 0 ? argv[0] : fallbackName, nullptr };
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
+    zoravek::PrepareApplication(application);
     zoravek::TrackingState tracking;
     try {
         zoravek::TForm1 form(settings, tracking);

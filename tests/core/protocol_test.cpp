@@ -174,12 +174,14 @@ namespace {
                 "2\r",
                 ReportOutcome::NotANumber, 0, std::nullopt,
                 bad
-                    + "1\0"s
-                      "2" },
-            { "two chars", "5\r", ReportOutcome::Incomplete, 0, std::nullopt, part + "5\r" },
+                    + "1\u2400"
+                      "2" }, // control bytes show as their pictures
+            { "two chars", "5\r", ReportOutcome::Incomplete, 0, std::nullopt, part + "5\u240D" },
             { "nothing read", "", ReportOutcome::Incomplete, 0, std::nullopt, part },
             { "two reports", "123\r456\r", ReportOutcome::Incomplete, 0, std::nullopt,
-                part + "123\r456\r" },
+                part + "123\u240D456\u240D" },
+            { "code page 1251", "\xC0\xE1\xB9\r", ReportOutcome::NotANumber, 0, std::nullopt,
+                bad + "Аб№" },
         };
         for (const ReportRow& row : rows) {
             SCOPED_TRACE(row.name);

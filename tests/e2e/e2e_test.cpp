@@ -58,7 +58,11 @@ protected:
         EXPECT_TRUE(sim->Running());
         EXPECT_TRUE(WaitFor([&] { return fs::exists(link); }, 5000));
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
-        form = std::make_unique<TForm1>(*settings, tracking);
+        // The drop-down lists no host ports: the port comes from the settings file.
+        FormOptions options;
+        options.listPorts
+            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        form = std::make_unique<TForm1>(*settings, tracking, options);
         form->show();
         return *form;
     }

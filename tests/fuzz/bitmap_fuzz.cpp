@@ -2,7 +2,7 @@
 // header that claims a picture too big for memory is refused before anything is allocated (run
 // with -malloc_limit_mb and -rss_limit_mb to hold the loader to that).
 
-#include "ui/mapview.h"
+#include "ui/bitmaploader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             std::abort();
         }
     });
+    zoravek::AllowLargeMaps();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // agrees with a small independent reading of it.
 
 #include "core/protocol.h"
+#include "core/reporttext.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -87,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zoravek::ReportDisplay d = zoravek::JudgeReport(bytes);
     using zoravek::ReportOutcome;
     namespace text = zoravek::text;
-    // The status line shows the characters as they came: all of a short read, else the first three.
-    const std::string shown(bytes.substr(0, size == 4 ? 3 : size));
+    // The status line shows the bytes as they came, one character each: all of a short read, else
+    // the first three.
+    const std::string shown = zoravek::ReportText(bytes.substr(0, size == 4 ? 3 : size));
     const auto shows = [&](const std::optional<std::string>& label, std::string_view prefix) {
         return label && *label == std::string(prefix) + shown;
     };

@@ -2,6 +2,7 @@
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "ui/startup.h"
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -72,12 +75,14 @@ protected:
         return path;
     }
 
+    // The window on the test's own ports and screens, never the host's.
     TForm1& Start()
     {
         settings = std::make_unique<TIniFile>(iniPath.string());
-        form = std::make_unique<TForm1>(*settings, tracking);
-        form->ListPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        FormOptions options;
+        options.listPorts = [this] { return ports; };
+        options.screens = [this] { return screens; };
+        form = std::make_unique<TForm1>(*settings, tracking, options);
         return *form;
     }
 
@@ -90,6 +95,8 @@ protected:
 
     fs::path dir;
     fs::path iniPath;
+    std::optional<std::vector<std::string>> ports = std::vector<std::string> {};
+    ScreenLayout screens { { QRect(0, 0, 1920, 1080) }, QRect(0, 0, 1920, 1050) };
     std::vector<std::string> boxes;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
@@ -253,7 +260,13 @@ TEST_F(FormTest, ReportsFollowTheOutcomeTable)
     EXPECT_EQ(Text(f.Label1), "Азимут: 090") << "kept through a report that is not a number";
 
     controller.Send("5\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label2) == "Поступило неполное число: 5\r"; }));
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label2) == "Поступило неполное число: 5\u240D"; }));
+
+    // One character per byte: code page 1251 above 0x7F, control pictures below 0x20.
+    controller.Send(std::string("\xC0\0\x7F\r", 4));
+    ASSERT_TRUE(WaitFor([&] {
+        return Text(f.Label2) == "Поступили некорректные данные: А\u2400\u2421";
+    })) << Text(f.Label2);
 
     controller.Send("361\r");
     ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут больше 360: 361"; }));
@@ -323,6 +336,36 @@ TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
     EXPECT_EQ(f.ComPort1->Port(), port) << "the name is kept for the next close to save";
 }
 
+// The operator picks another port while the lost one's hand-over is still on the stack: the pick
+// must stand, whatever the lost port's closing leaves queued.
+TEST_F(FormTest, PortPickedRightAfterALostLineStaysOpen)
+{
+    auto lost = std::make_unique<FakeController>();
+    FakeController next;
+    Store("[ComPort]\nComPort1=" + lost->SlavePath() + "\n");
+    ports = std::vector<std::string> { next.SlavePath() };
+    TForm1& f = Start();
+    ASSERT_TRUE(f.ComPort1->Connected());
+    auto lineLost = f.ComPort1->OnLineLost;
+    bool picked = false;
+    f.ComPort1->OnLineLost = [&](TComPort& port, const EComPort& error) {
+        lineLost(port, error);
+        f.ComComboBox1DropDown();
+        f.ComComboBox1->setCurrentIndex(0);
+        emit f.ComComboBox1->activated(0);
+        picked = true;
+    };
+    lost->HangUp();
+    ASSERT_TRUE(WaitFor([&] { return picked; }));
+    QTest::qWait(100); // anything queued meanwhile has run
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(f.ComPort1->Port(), next.SlavePath());
+    EXPECT_TRUE(f.ComPort1->Connected()) << "the lost port's close undid the pick";
+    EXPECT_EQ(Text(f.Label1), "");
+    Click(399, 200);
+    EXPECT_EQ(next.Received(4), "090\r");
+}
+
 TEST_F(FormTest, MapButton)
 {
     TForm1& f = Start();
@@ -355,6 +398,37 @@ TEST_F(FormTest, MapButton)
     EXPECT_EQ(boxes[1], "Cannot open file " + missing);
     EXPECT_EQ(f.Map.MapFilePath(), good) << "a failed load keeps the previous map";
     EXPECT_EQ(f.Image1->Bitmap(), loaded);
+}
+
+// Such a name is legal on Linux, but the settings file could never hold it and every later close
+// would fail: it is refused when chosen.
+TEST_F(FormTest, MapNameWithALineBreakIsRefused)
+{
+    TForm1& f = Start();
+    const std::string good = MakeMap("good.bmp");
+    f.ChooseMapFile = [&] { return std::optional<std::string>(good); };
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    const QImage loaded = f.Image1->Bitmap();
+    const struct
+    {
+        const char* name;
+        const char* file;
+    } rows[] = { { "line feed", "a\nb.bmp" }, { "carriage return", "a\rb.bmp" },
+        { "at the end", "map.bmp\n" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        boxes.clear();
+        const std::string path = MakeMap(row.file, 200, 200); // a map that would load
+        f.ChooseMapFile = [&] { return std::optional<std::string>(path); };
+        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "Имя файла карты не может содержать перевод строки");
+        EXPECT_EQ(f.Map.MapFilePath(), good);
+        EXPECT_EQ(f.Image1->Bitmap(), loaded);
+    }
+    boxes.clear();
+    EXPECT_TRUE(f.close()) << "the window still closes and saves";
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwo)
@@ -433,6 +507,103 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     f.ComComboBox1->showPopup();
     EXPECT_EQ(f.ComComboBox1->count(), 1) << "only the open port reached by its path stays listed";
     f.ComComboBox1->hidePopup();
+}
+
+TEST_F(FormTest, WheelOverTheClosedDropDownChangesNothing)
+{
+    FakeController controller;
+    FakeController other;
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
+    ports = std::vector<std::string> { controller.SlavePath(), other.SlavePath() };
+    TForm1& f = Start();
+    f.show();
+    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_EQ(f.ComComboBox1->currentIndex(), 0);
+    for (int delta : { -120, 120, -120 }) {
+        SCOPED_TRACE(delta);
+        const QPoint at(20, 10);
+        QWheelEvent wheel(at, f.ComComboBox1->mapToGlobal(at), QPoint(), QPoint(0, delta),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.ComComboBox1, &wheel);
+        EXPECT_EQ(f.ComComboBox1->currentIndex(), 0);
+        EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
+        EXPECT_TRUE(f.ComPort1->Connected());
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The drop-down is filled while the window is built: from the ports given, never the host's.
+TEST_F(FormTest, PortListIsTheOneGivenFromTheStart)
+{
+    ports = std::vector<std::string> { "ttyFAKE7", "ttyS0" };
+    TForm1& f = Start();
+    ASSERT_EQ(f.ComComboBox1->count(), 2);
+    EXPECT_EQ(f.ComComboBox1->itemText(0).toStdString(), "ttyFAKE7");
+    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), "ttyS0")
+        << "the design-time port is selected when present";
+}
+
+TEST_F(FormTest, WindowOffEveryScreenIsCentredOnTheStationDisplay)
+{
+    screens = { { QRect(0, 0, 800, 480) }, QRect(0, 0, 800, 452) };
+    EXPECT_EQ(Start().pos(), QPoint(192, 0)) << "design position off the 800 by 480 screen";
+    form.reset();
+    Store("[Form]\nForm1Top=100\nForm1Left=50\n");
+    EXPECT_EQ(Start().pos(), QPoint(50, 100)) << "a stored position on the screen stands";
+}
+
+TEST(WindowPlacement, StoredThenDesignThenCentred)
+{
+    const QSize frame(416, 530);
+    const QPoint design(833, 131);
+    const ScreenLayout fullHd { { QRect(0, 0, 1920, 1080) }, QRect(0, 0, 1920, 1040) };
+    const ScreenLayout station { { QRect(0, 0, 800, 480) }, QRect(0, 0, 800, 480) };
+    const ScreenLayout scaled { { QRect(0, 0, 800, 450) }, QRect(0, 28, 800, 422) };
+    const ScreenLayout svga { { QRect(0, 0, 800, 600) }, QRect(0, 0, 800, 570) };
+    const ScreenLayout twoScreens { { QRect(0, 0, 800, 600), QRect(800, 0, 1024, 768) },
+        QRect(0, 0, 800, 570) };
+    const ScreenLayout leftOfPrimary { { QRect(0, 0, 640, 480), QRect(-1920, 0, 1920, 1080) },
+        QRect(0, 0, 640, 480) };
+    const struct
+    {
+        const char* name;
+        QPoint stored;
+        ScreenLayout layout;
+        QPoint placed;
+    } rows[] = {
+        { "stored on a full HD screen", { 100, 50 }, fullHd, { 100, 50 } },
+        { "stored partly off the left edge", { -20, 40 }, fullHd, { -20, 40 } },
+        { "stored off every screen, design on it", { -30000, -30000 }, fullHd, design },
+        { "title bar above the screen", { 100, -31 }, fullHd, design },
+        { "only the title bar's last row on", { 100, -29 }, fullHd, { 100, -29 } },
+        { "800 by 480 station display", design, station, { 192, 0 } },
+        { "stored off the station display", { 2000, 900 }, station, { 192, 0 } },
+        { "1600 by 900 at scale 2, panel on top", design, scaled, { 192, 28 } },
+        { "800 by 600: the window fits, centred", { 5000, 5000 }, svga, { 192, 20 } },
+        { "design position on the second screen", { 5000, 5000 }, twoScreens, design },
+        { "stored on a screen left of the primary", { -1500, 300 }, leftOfPrimary, { -1500, 300 } },
+        { "no screens known", { 7, 9 }, ScreenLayout {}, { 7, 9 } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PlaceWindow(row.stored, design, frame, row.layout), row.placed);
+    }
+}
+
+TEST(QtTranslations, RussianWhenTheFileIsThereUnchangedWhenNot)
+{
+    auto& app = *QCoreApplication::instance();
+    const char* context = "QPlatformTheme";
+    const QString english = QStringLiteral("Cancel");
+    EXPECT_EQ(InstallQtTranslations(app, QStringLiteral("/no/such/folder")), nullptr);
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), english);
+
+    QTranslator* russian = InstallQtTranslations(app);
+    if (!russian)
+        GTEST_SKIP() << "qtbase_ru.qm is not installed";
+    EXPECT_EQ(QCoreApplication::translate(context, "Cancel").toStdString(), "Отмена");
+    QCoreApplication::removeTranslator(russian);
+    delete russian;
 }
 
 TEST(ErrorBoxTest, CaptionAndFullStop)

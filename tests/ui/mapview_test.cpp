@@ -1,5 +1,5 @@
 #include "ui/mapview.h"
-#include "ui/sample_map.h"
+#include "tools/make-sample-map/sample_map.h"
 
 #include "core/geometry.h"
 
@@ -714,6 +714,53 @@ TEST_F(MapViewTest, EveryReleaseIsReportedWithItsButtonKeysAndPoint)
     }
 }
 
+// ---- See-through masking, without a control ----
+
+TEST(SeeThrough, KeyColourIsTheBottomLeftPixelOrWhiteForOneBit)
+{
+    QImage map = Map(8, kSand);
+    EXPECT_EQ(SeeThroughColour(map, false), kSand);
+    EXPECT_EQ(SeeThroughColour(map, true), kWhite);
+    map.setPixel(0, 7, kBlue);
+    EXPECT_EQ(SeeThroughColour(map, false), kBlue) << "a line over the corner changes it";
+}
+
+TEST(SeeThrough, KeyPixelsGoTransparentOthersStayOpaque)
+{
+    // 4 by 2: green, sand (the key), blue, sand / sand, red, green, sand.
+    QImage bitmap(4, 2, QImage::Format_RGB32);
+    const QRgb rows[2][4] = { { kGreen, kSand, kBlue, kSand }, { kSand, kRed, kGreen, kSand } };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            bitmap.setPixel(x, y, rows[y][x]);
+    struct Row
+    {
+        const char* name;
+        QRect part;
+        QPoint at;
+    };
+    const Row cases[] = {
+        { "whole bitmap", QRect(0, 0, 4, 2), QPoint(0, 0) },
+        { "right half into the middle", QRect(2, 0, 2, 2), QPoint(1, 1) },
+        { "one pixel", QRect(1, 1, 1, 1), QPoint(3, 2) },
+    };
+    for (const Row& row : cases) {
+        SCOPED_TRACE(row.name);
+        QImage shown(5, 4, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(qRgba(9, 9, 9, 9)); // what lies outside the part stays
+        MaskSeeThrough(bitmap, row.part, kSand, shown, row.at);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                const QPoint source = QPoint(x, y) - row.at + row.part.topLeft();
+                const QRgb want = !QRect(row.at, row.part.size()).contains(x, y)
+                    ? qRgba(9, 9, 9, 9)
+                    : (bitmap.pixel(source) == kSand ? 0u : bitmap.pixel(source));
+                EXPECT_EQ(shown.pixel(x, y), want);
+            }
+    }
+}
+
 // ---- The sample map ----
 
 TEST(SampleMap, OnlyTheOutsideOfTheRoundMapIsSeeThrough)
@@ -745,6 +792,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    AllowLargeMaps();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

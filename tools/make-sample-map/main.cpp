@@ -1,5 +1,5 @@
 // Writes the bundled sample map: make-sample-map <output.bmp>
-#include "ui/sample_map.h"
+#include "tools/make-sample-map/sample_map.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "ui/sample_map.h"
+#include "tools/make-sample-map/sample_map.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,0 +1,93 @@
+// The port drop-down and its two handlers.
+#include "form1.h"
+
+#include "errorbox.h"
+
+#include <QLabel>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace zoravek {
+
+TComComboBox::TComComboBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(false);
+    setMaxVisibleItems(8);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TComComboBox::showPopup()
+{
+    emit DropDown();
+    QComboBox::showPopup();
+}
+
+void TComComboBox::wheelEvent(QWheelEvent* event)
+{
+    // A wheel notch over the closed list would close the working port and open the next device,
+    // raising its modem lines: only a pick or the arrow keys choose a port.
+    event->ignore();
+}
+
+void TForm1::WirePortDropDown()
+{
+    connect(ComComboBox1, &TComComboBox::DropDown, this,
+        [this] { Guarded(this, [&] { ComComboBox1DropDown(); }); });
+    connect(ComComboBox1, &QComboBox::activated, this, [this](int index) {
+        // Only a change of the selected entry counts, by mouse or by arrow keys.
+        if (index == lastPortIndex_)
+            return;
+        lastPortIndex_ = index;
+        Guarded(this, [&] {
+            ComPort1->SetPort(ComComboBox1->currentText().toStdString());
+            ComComboBox1Change();
+        });
+    });
+}
+
+void TForm1::FillPortList()
+{
+    auto ports = ListPorts();
+    if (!ports)
+        return;
+    // A port reached by a path (a simulator's pseudo-terminal, a by-id link) is not in the
+    // system's table; keep it choosable while it exists.
+    const std::string& current = ComPort1->Port();
+    if (current.find('/') != std::string::npos && std::filesystem::exists(current)
+        && std::find(ports->begin(), ports->end(), current) == ports->end())
+        ports->push_back(current);
+    ComComboBox1->clear();
+    for (const std::string& name : *ports)
+        ComComboBox1->addItem(QString::fromStdString(name));
+    ComComboBox1->setCurrentIndex(-1);
+    lastPortIndex_ = -1;
+}
+
+void TForm1::ShowPortName(const std::string& name)
+{
+    const QString wanted = QString::fromStdString(name);
+    int index = -1;
+    for (int i = 0; i < ComComboBox1->count(); ++i)
+        if (ComComboBox1->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
+    ComComboBox1->setCurrentIndex(index);
+    lastPortIndex_ = index;
+}
+
+void TForm1::ComComboBox1DropDown()
+{
+    FillPortList();
+}
+
+void TForm1::ComComboBox1Change()
+{
+    ComPort1->Open();
+    Label1->setText(QString());
+}
+
+} // namespace zoravek

@@ -1,0 +1,168 @@
+// Start-up and shutdown: the process's preparation, the construction steps that apply the stored
+// settings, the window's place on the screens, and the two close paths that save them.
+#include "startup.h"
+
+#include "bitmaploader.h"
+#include "errorbox.h"
+#include "form1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QTranslator>
+
+#include <algorithm>
+
+namespace zoravek {
+
+namespace {
+    const char* const kChoosePort = "Выберите порт";
+    const char* const kChangePort = "Измените порт";
+    const char* const kChooseMap = "Выберите карту";
+    // The part of the frame the operator drags the window by.
+    constexpr int kTitleBarHeight = 30;
+
+    bool TitleBarOnAScreen(QPoint frameTopLeft, QSize frame, const ScreenLayout& layout)
+    {
+        const QRect titleBar(frameTopLeft, QSize(frame.width(), kTitleBarHeight));
+        return std::any_of(layout.screens.begin(), layout.screens.end(),
+            [&](const QRect& screen) { return screen.intersects(titleBar); });
+    }
+} // namespace
+
+ScreenLayout ScreensOfThisDisplay()
+{
+    ScreenLayout layout;
+    for (const QScreen* screen : QGuiApplication::screens())
+        layout.screens.push_back(screen->geometry());
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        layout.primaryAvailable = primary->availableGeometry();
+    return layout;
+}
+
+QPoint PlaceWindow(QPoint stored, QPoint design, QSize frame, const ScreenLayout& layout)
+{
+    if (layout.screens.empty() || TitleBarOnAScreen(stored, frame, layout))
+        return stored;
+    if (TitleBarOnAScreen(design, frame, layout))
+        return design;
+    // A screen smaller than the window (a station display of 800 by 480) still gets its title
+    // bar and left edge.
+    const QRect area = layout.primaryAvailable;
+    return QPoint(std::max(area.left(), area.left() + (area.width() - frame.width()) / 2),
+        std::max(area.top(), area.top() + (area.height() - frame.height()) / 2));
+}
+
+QTranslator* InstallQtTranslations(QCoreApplication& application, const QString& folder)
+{
+    auto* translator = new QTranslator(&application);
+    if (!translator->load(QStringLiteral("qtbase_ru"), folder)) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
+}
+
+QTranslator* InstallQtTranslations(QCoreApplication& application)
+{
+    return InstallQtTranslations(application, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+void PrepareApplication(QCoreApplication& application)
+{
+    InstallQtTranslations(application);
+    AllowLargeMaps();
+}
+
+void TForm1::ConstructionSteps()
+{
+    // A setting that cannot be applied is reported and left at its default: the program starts
+    // whatever the state of the adapter, the map file or the settings file.
+    const std::string port = settings_.ReadSetting("ComPort", "ComPort1", "");
+    if (port.empty()) {
+        Label1->setText(kChoosePort);
+    } else {
+        ComPort1->SetPort(port);
+        FillPortList();
+        ShowPortName(port);
+        try {
+            ComPort1->Open();
+        } catch (const Exception& e) {
+            ShowErrorBox(nullptr, e.what());
+            Label1->setText(kChangePort);
+        }
+    }
+
+    const std::string map = settings_.ReadSetting("Image", "Image1", "");
+    Map.SetMapFilePath(map);
+    if (map.empty()) {
+        Label2->setText(kChooseMap);
+    } else {
+        try {
+            Map.LoadMapPicture(map);
+        } catch (const Exception& e) {
+            ShowErrorBox(nullptr, e.what());
+            Image1->Clear();
+            Label2->setText(kChooseMap);
+        }
+    }
+
+    PlaceOnScreen();
+}
+
+void TForm1::PlaceOnScreen()
+{
+    int top = kDesignTop;
+    int left = kDesignLeft;
+    auto readPosition = [this](const char* key, int& value) {
+        const std::string text = settings_.ReadSetting("Form", key, "");
+        if (text.empty())
+            return;
+        try {
+            value = StrToInt(text);
+        } catch (const EConvertError& e) {
+            ShowErrorBox(nullptr, e.what());
+        }
+    };
+    readPosition("Form1Top", top);
+    readPosition("Form1Left", left);
+    move(PlaceWindow(QPoint(left, top), QPoint(kDesignLeft, kDesignTop),
+        QSize(kFrameWidth, kFrameHeight), screens_()));
+}
+
+void TForm1::Button2Click()
+{
+    settings_.WriteSetting("ComPort", "ComPort1", ComPort1->Port());
+    settings_.WriteSetting("Image", "Image1", Map.MapFilePath());
+    settings_.WriteSetting("Form", "Form1Top", IntToStr(y()));
+    settings_.WriteSetting("Form", "Form1Left", IntToStr(x()));
+    ComPort1->Close();
+    close();
+}
+
+void TForm1::FormClose()
+{
+    settings_.WriteSetting("ComPort", "ComPort1", ComPort1->Port());
+    settings_.WriteSetting("Image", "Image1", Map.MapFilePath());
+    ComPort1->Close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    bool closed = false;
+    Guarded(this, [&] {
+        FormClose();
+        closed = true;
+    });
+    // A refused write keeps the window open: nothing is lost by closing.
+    if (closed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace zoravek

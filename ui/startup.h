@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+class QCoreApplication;
+class QString;
+class QTranslator;
+
+namespace zoravek {
+
+// The screens the window can be placed on: each screen's geometry and the primary screen's area
+// left free of panels, in the desktop's coordinates.
+struct ScreenLayout
+{
+    std::vector<QRect> screens;
+    QRect primaryAvailable;
+};
+
+// The screens of the running display.
+ScreenLayout ScreensOfThisDisplay();
+
+// Where the window's frame goes: the stored position when it puts the title bar on a screen,
+// else the design position when that does, else centred on the primary screen's free area (its
+// title bar kept on it). With no screens known the stored position stands.
+QPoint PlaceWindow(QPoint stored, QPoint design, QSize frame, const ScreenLayout& layout);
+
+// Qt's own texts (the file dialog's labels and buttons, the standard buttons) in Russian like the
+// rest of the window, from qtbase_ru.qm in the folder (by default Qt's translations folder).
+// Returns the installed translator, or nullptr when there is no such file: the texts then stay
+// in English and nothing else changes.
+QTranslator* InstallQtTranslations(QCoreApplication& application, const QString& folder);
+QTranslator* InstallQtTranslations(QCoreApplication& application);
+
+// Once per process, before the window is made: Qt's translations and the map decoder's limit.
+void PrepareApplication(QCoreApplication& application);
+
+} // namespace zoravek

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+namespace zoravek {
+
+// The see-through colour of a bitmap as it is now: its bottom-left pixel's, or white for a map
+// of one bit per pixel.
+QRgb SeeThroughColour(const QImage& bitmap, bool oneBit);
+
+// Copies `part` of the bitmap (Format_RGB32) into `shown` (Format_ARGB32_Premultiplied) with its
+// top-left at `at`, leaving pixels of the see-through colour out (fully transparent).
+void MaskSeeThrough(const QImage& bitmap, const QRect& part, QRgb key, QImage& shown, QPoint at);
+
+// The map control `Image1`: holds one bitmap (or none), paints it centred and leaves out its
+// see-through colour, and reports every mouse release.
+class TImage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    // No bitmap yet.
+    bool Empty() const { return empty_; }
+    const QImage& Bitmap() const { return bitmap_; }
+    // The bitmap came from a file of one bit per pixel: white is see-through.
+    bool OneBit() const { return oneBit_; }
+    // Replaces the bitmap (a null image is the 0 by 0 bitmap, not "empty"); marks the control for
+    // repainting.
+    void SetBitmap(QImage bitmap, bool oneBit = false);
+    // The bitmap to draw on: an empty picture first gets a white bitmap of the control's size.
+    QImage& Canvas();
+    // Call after drawing on Canvas(): the see-through colour is worked out again at the next
+    // paint. With the bounds of what was drawn (bitmap pixels), only they are shown anew.
+    void Changed();
+    void Changed(const QRect& drawn);
+    // Back to no bitmap at all (start-up whose stored map cannot be loaded).
+    void Clear();
+
+    // Where the bitmap's top-left pixel shows in the control: centred at its own size, each
+    // halving truncating toward zero.
+    QPoint Offset() const;
+
+signals:
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage bitmap_;
+    bool empty_ = true;
+    bool oneBit_ = false; // the loaded file had one bit per pixel: white is see-through
+    // What shows: the part of the bitmap inside the control with its see-through colour left out,
+    // prepared for the key and part below. `stale_` asks for all of it anew, `staleRects_` (bitmap
+    // pixels) for pieces.
+    QImage shown_;
+    QRect shownPart_;
+    QRgb shownKey_ = 0;
+    bool stale_ = true;
+    std::vector<QRect> staleRects_;
+};
+
+} // namespace zoravek
