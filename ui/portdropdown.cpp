@@ -42,6 +42,8 @@ void TForm1::WirePortDropDown()
             return;
         lastPortIndex_ = index;
         Guarded(this, [&] {
+            // The operator's pick ends any wait for a lost device.
+            EndWait();
             ComPort1->SetPort(ComComboBox1->currentText().toStdString());
             ComComboBox1Change();
         });
@@ -87,6 +89,7 @@ void TForm1::ComComboBox1DropDown()
 void TForm1::ComComboBox1Change()
 {
     ComPort1->Open();
+    OpenedPort();
     Label1->setText(QString());
 }
 
