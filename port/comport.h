@@ -86,4 +86,11 @@ private:
 std::optional<std::vector<std::string>> EnumComPorts(
     const std::string& sysfsRoot = "/sys/class/tty");
 
+// What the system knows of the adapter behind a port, one item a line: manufacturer, product and
+// serial number from sysfs, and its name in the by-id folder. Empty when nothing is known (a
+// built-in port, a pseudo-terminal), so that adapters of one kind can be told apart.
+std::string PortDescription(const std::string& name,
+    const std::string& sysfsRoot = "/sys/class/tty",
+    const std::string& byIdFolder = "/dev/serial/by-id");
+
 } // namespace zoravek

@@ -142,6 +142,11 @@ TEST_F(Reconnect, AnAdapterIsFollowedToItsNewKernelNameAndTheNewNameIsSaved)
     ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
     EXPECT_EQ(f.ComPort1->Port(), "ttyUSB1");
     EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), "ttyUSB1");
+    // Its entry says which adapter it is (this machine's sysfs knows no ttyUSB1 of a test).
+    EXPECT_EQ(f.ComComboBox1->itemData(f.ComComboBox1->currentIndex(), Qt::ToolTipRole)
+                  .toString()
+                  .toStdString(),
+        "by-id: " + identity);
     ClickToward90();
     EXPECT_EQ(second.Received(4), "090\r");
 
