@@ -48,6 +48,7 @@ void WindowHandler(int side, int reports)
     {
         TIniFile settings(dir + "/options.ini");
         settings.WriteSetting("Image", "Image1", map);
+        settings.WriteSetting("Network", "Listen", ""); // no network control
         TrackingState tracking;
         TForm1 form(settings, tracking);
         int valid = 0;
