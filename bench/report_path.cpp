@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report path on a pseudo-terminal: first the port alone (read and purge), then the window's
 // whole report handler (read, judge, reload the map, draw, status lines) for three map sizes.
 

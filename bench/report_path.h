@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The report path, measured: a writer thread plays the controller on a pseudo-terminal and the

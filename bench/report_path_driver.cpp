@@ -1,7 +1,7 @@
 #include "bench/report_path.h"
 
 #include "core/protocol.h"
-#include "port/loop_dispatcher.h"
+#include "tests/support/loop_dispatcher.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak: the program's window (offscreen) on a saturated line for a long time. Reports "NNN" CR
 // arrive at 240 per second (a 9600 bit/s line carrying nothing else) on a pseudo-terminal, the
 // operator clicks on the map once a second. Prints the handled count and the resident memory:

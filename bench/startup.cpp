@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up time and peak memory of the program's window against a bare Qt window of the same
 // size, alternating runs in one process so both see the same machine load.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One start of the program's window (or of a bare Qt window of the same size, with "bare"):
 // prints "painted" at the first paint and quits. Driven by bench/startup.cpp.
 

@@ -77,10 +77,12 @@ CommandFrame BuildCommandFrame(std::int32_t targetAzimuth)
 
 void SendCommandFrame(SerialLine& port, const CommandFrame& frame)
 {
+    // What an earlier frame could not send within its own time on the line is stale now; it is
+    // discarded before this frame starts, so a frame once handed over is never cut by its own
+    // purge and never merges with the next.
+    port.ClearBuffer(false, true);
     for (char c : frame)
         port.TransmitChar(c);
-    // All our bytes go by TransmitChar; anything queued meanwhile is stale.
-    port.ClearBuffer(false, true);
 }
 
 void SendStopFrame(SerialLine& port)

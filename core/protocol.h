@@ -20,7 +20,6 @@ namespace line {
     inline constexpr int kWriteTotalMultiplierMs = 100;
     inline constexpr int kWriteTotalConstantMs = 60;
     inline constexpr int kInputBufferSize = 1024;
-    inline constexpr int kOutputBufferSize = 1024;
 
     inline constexpr int kReportFrameLength = 4; // three azimuth characters and CR
     inline constexpr int kReportReadCount = 4; // what the report handler asks the port for
@@ -42,7 +41,7 @@ public:
 using CommandFrame = std::array<char, 4>;
 
 CommandFrame BuildCommandFrame(std::int32_t targetAzimuth);
-// Four TransmitChar calls, then the output purge.
+// The output purge (leftovers of an earlier frame), then four TransmitChar calls.
 void SendCommandFrame(SerialLine& port, const CommandFrame& frame);
 // A lone CR; nothing is purged.
 void SendStopFrame(SerialLine& port);

@@ -62,8 +62,6 @@ public:
     void ClearBuffer(bool input, bool output) override;
     // Reads at most count bytes with the line's timeouts; text holds exactly the bytes read.
     int ReadStr(std::string& text, int count);
-    // Bytes received and not yet read.
-    int InputCount() const;
 
     // Raised on the window's thread once per wake-up that brought the event character.
     std::function<void(TComPort&)> OnRxFlag;
@@ -72,6 +70,7 @@ public:
     std::function<void(TComPort&, const EComPort&)> OnLineLost;
 
 private:
+    friend struct PortProbe; // the tests' look at the input buffer
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

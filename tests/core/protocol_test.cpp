@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/protocol.h"
+#include "tests/support/printable.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,7 @@ namespace {
 
     using namespace std::string_literals;
 
-    std::string Printable(const std::string& bytes)
-    {
-        std::string out;
-        for (unsigned char c : bytes) {
-            if (c == '\r')
-                out += "<CR>";
-            else if (c < 32 || c > 126) {
-                // Appended piecewise: g++ 12 at -O3 warns falsely (-Wrestrict) on "<" +
-                // std::string.
-                out += '<';
-                out += std::to_string(c);
-                out += '>';
-            } else
-                out += static_cast<char>(c);
-        }
-        return out;
-    }
+    using testing::Printable;
 
     TEST(CommandFrame, ThreeDigitsAndCr)
     {
@@ -67,11 +52,12 @@ namespace {
         std::string log;
     };
 
-    TEST(CommandFrame, SentByteByByteThenOutputPurged)
+    TEST(CommandFrame, LeftoversPurgedBeforeTheFirstByteNeverAfterTheFrame)
     {
         RecordingLine line;
         SendCommandFrame(line, BuildCommandFrame(45));
-        EXPECT_EQ(Printable(line.log), "045<CR><purge out>");
+        SendCommandFrame(line, BuildCommandFrame(90));
+        EXPECT_EQ(Printable(line.log), "<purge out>045<CR><purge out>090<CR>");
     }
 
     TEST(StopFrame, LoneCrAndNoPurge)

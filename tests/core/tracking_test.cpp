@@ -98,16 +98,16 @@ namespace {
         const Row rows[] = {
             { "idle, click", State(10, 10, 0), Event::Click, 300, 100,
                 State(10, 44, 1, { 300, 100 }, "044\r"), { Target({ 300, 100 }) },
-                "044<CR><purge out>" },
+                "<purge out>044<CR>" },
             { "moving, click replaces the target", State(10, 45, 1, old, "045\r"), Event::Click, 0,
                 199, State(10, 270, 1, { 0, 199 }, "270\r"), { Target({ 0, 199 }) },
-                "270<CR><purge out>" },
+                "<purge out>270<CR>" },
             { "click left on the centre row is west", State(0, 0, 0), Event::Click, 0, 200,
                 State(0, 270, 1, { 0, 200 }, "270\r"), { Target({ 0, 200 }) },
-                "270<CR><purge out>" },
+                "<purge out>270<CR>" },
             { "release outside the map still clicks", State(0, 0, 0), Event::Click, -50, 500,
                 State(0, 219, 1, { -50, 500 }, "219\r"), { Target({ -50, 500 }) },
-                "219<CR><purge out>" },
+                "<purge out>219<CR>" },
             { "idle, click on the centre is ignored", State(7, 7, 0), Event::Click, 200, 200,
                 State(7, 7, 0), {}, "" },
             { "moving, click on the centre is ignored", State(7, 45, 1, old, "045\r"), Event::Click,
@@ -187,7 +187,7 @@ namespace {
         RecordingLine line;
         line.failAt = 1; // the port refuses the second byte
         EXPECT_THROW(MapClick(state, 300, 100, kCentre, map, line), Exception);
-        EXPECT_EQ(line.log, "0"); // no purge after a failed frame
+        EXPECT_EQ(line.log, "<purge out>0"); // the frame stops at the refused byte
         ExpectState(state, State(30, 44, 1, { 300, 100 }, "044\r"));
         EXPECT_EQ(map.draws, std::vector<std::string> { Target({ 300, 100 }) });
 
@@ -195,7 +195,7 @@ namespace {
         line.log.clear();
         map.draws.clear();
         MapClick(state, 399, 200, kCentre, map, line);
-        EXPECT_EQ(line.log, "090<CR><purge out>");
+        EXPECT_EQ(line.log, "<purge out>090<CR>");
         ExpectState(state, State(30, 90, 1, { 399, 200 }, "090\r"));
     }
 
@@ -206,7 +206,7 @@ namespace {
         RecordingLine line;
         line.failAt = 0;
         EXPECT_THROW(MapClick(state, 300, 300, kCentre, map, line), Exception);
-        EXPECT_EQ(line.log, "");
+        EXPECT_EQ(line.log, "<purge out>");
         EXPECT_EQ(state.moving, 1);
         EXPECT_EQ(state.targetAzimuth, 135);
 

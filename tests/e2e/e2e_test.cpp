@@ -14,11 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace zoravek;
@@ -53,10 +50,8 @@ protected:
 
     TForm1& Start(std::vector<std::string> simArgs)
     {
-        simArgs.push_back(link);
-        sim = std::make_unique<Simulator>(simArgs);
-        EXPECT_TRUE(sim->Running());
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(link); }, 5000));
+        sim = std::make_unique<Simulator>(simArgs, link);
+        EXPECT_TRUE(sim->Ready());
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         // The drop-down lists no host ports: the port comes from the settings file.
         FormOptions options;
@@ -111,11 +106,3 @@ TEST_F(EndToEnd, ClickTurnsTheAntennaAndTheLinesFollow)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

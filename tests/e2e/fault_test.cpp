@@ -244,9 +244,8 @@ TEST_F(Faults, SimulatorHangsUpBetweenReports)
 {
     const std::string link = (dir / "rotator").string();
     sim = std::make_unique<Simulator>(
-        std::vector<std::string> { "--interval", "20", "--hangup-after", "10", link });
-    ASSERT_TRUE(sim->Running());
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(link); }, 5000));
+        std::vector<std::string> { "--interval", "20", "--hangup-after", "10" }, link);
+    ASSERT_TRUE(sim->Ready());
     StoreSettings(link);
     TForm1& f = StartForm(ini.string());
     EXPECT_TRUE(WaitFor([&] { return Label1() == "Измените порт"; }));
@@ -622,11 +621,3 @@ TEST_F(Faults, PortTakenByAnotherPortInThisProgram)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any settings file reads without harm; after any writes each written value reads back unchanged
 // (names in any letter case, values with blanks at either end too) and every other line of the
 // file is still there, in order; a value with a line break or a NUL is refused, the file untouched.

@@ -1,7 +1,9 @@
 #include "core/protocol.h"
 #include "port/comport.h"
-#include "port/loop_dispatcher.h"
-#include "tests/port/line_peer.h"
+#include "tests/support/loop_dispatcher.h"
+#include "tests/support/port_probe.h"
+#include "tests/support/pty.h"
+#include "tests/support/waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,9 @@
 namespace zoravek {
 namespace {
 
-    using porttest::kPatience;
-    using porttest::LinePeer;
-    using porttest::WaitFor;
+    using testing::FakeController;
+    using testing::kPatience;
+    using testing::PollFor;
     using namespace std::chrono_literals;
 
     template <typename Call> std::string ErrorOf(Call call)
@@ -39,7 +41,7 @@ namespace {
 
         bool RunUntil(const std::function<bool()>& done) { return loop.RunUntil(done, kPatience); }
 
-        LinePeer peer; // a fresh pseudo-terminal per test: a reused one keeps old settings
+        FakeController peer; // a fresh pseudo-terminal per test: a reused one keeps old settings
         LoopDispatcher loop;
         TComPort port { loop };
     };
@@ -86,8 +88,8 @@ namespace {
     TEST_F(PortTest, ReadEndsWhenTheCountIsReached)
     {
         port.Open();
-        peer.Write("123456");
-        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == 6; }));
+        peer.Send("123456");
+        ASSERT_TRUE(PollFor([&] { return PortProbe::InputCount(port) == 6; }));
         std::string text;
         EXPECT_EQ(port.ReadStr(text, 4), 4);
         EXPECT_EQ(text, "1234");
@@ -98,8 +100,8 @@ namespace {
     TEST_F(PortTest, ReadEndsAfterAGapBetweenBytes)
     {
         port.Open();
-        peer.Write("12");
-        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == 2; }));
+        peer.Send("12");
+        ASSERT_TRUE(PollFor([&] { return PortProbe::InputCount(port) == 2; }));
         std::string text;
         const auto started = std::chrono::steady_clock::now();
         // 100 bytes would allow 10 s in all; the gap after the last byte ends it long before.
@@ -113,7 +115,7 @@ namespace {
         port.Open();
         std::thread writer([&] {
             std::this_thread::sleep_for(20ms);
-            peer.Write("1234567890");
+            peer.Send("1234567890");
         });
         std::string text;
         const int read = port.ReadStr(text, 40); // up to 4.07 s for the bytes to come
@@ -141,17 +143,17 @@ namespace {
     TEST_F(PortTest, InputPurgeDiscardsBufferedAndWaitingBytes)
     {
         port.Open();
-        peer.Write("abc");
-        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == 3; }));
+        peer.Send("abc");
+        ASSERT_TRUE(PollFor([&] { return PortProbe::InputCount(port) == 3; }));
         port.ClearBuffer(true, false);
-        EXPECT_EQ(port.InputCount(), 0);
+        EXPECT_EQ(PortProbe::InputCount(port), 0);
         port.ClearBuffer(false, true);
         port.ClearBuffer(true, true);
 
         // The line still works after the purges.
-        peer.Write("xy");
+        peer.Send("xy");
         std::string text;
-        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == 2; }));
+        ASSERT_TRUE(PollFor([&] { return PortProbe::InputCount(port) == 2; }));
         EXPECT_EQ(port.ReadStr(text, 2), 2);
         EXPECT_EQ(text, "xy");
     }
@@ -165,13 +167,13 @@ namespace {
         // device when the thread next takes bytes off it, all in one go.
         bool flooded = false;
         port.OnRxFlag = [&](TComPort& sender) {
-            peer.Write(flood);
-            flooded = WaitFor([&] { return sender.InputCount() == 1 + 3000; });
+            peer.Send(flood);
+            flooded = PollFor([&] { return PortProbe::InputCount(sender) == 1 + 3000; });
         };
         port.Open();
-        peer.Write("\r");
+        peer.Send("\r");
         ASSERT_TRUE(RunUntil([&] { return flooded; }));
-        ASSERT_TRUE(WaitFor([&] { return port.InputCount() == line::kInputBufferSize; }));
+        ASSERT_TRUE(PollFor([&] { return PortProbe::InputCount(port) == line::kInputBufferSize; }));
 
         std::string text;
         EXPECT_EQ(port.ReadStr(text, 4000), line::kInputBufferSize);
@@ -186,6 +188,9 @@ namespace {
         EXPECT_EQ(ErrorOf([&] { port.ClearBuffer(true, false); }),
             "PurgeComm function failed (Error: 9)");
         EXPECT_EQ(ErrorOf([&] { port.ReadStr(text, 4); }), "Port Not Open");
+        // The frame's purge of leftovers finds none, and the first byte is refused.
+        EXPECT_EQ(ErrorOf([&] { SendCommandFrame(port, BuildCommandFrame(45)); }),
+            "TransmitCommChar function failed (Error: 9)");
 
         port.Open();
         port.Close();
@@ -256,7 +261,7 @@ namespace {
         port.Open();
         port.SetPort(peer.SlavePath());
         EXPECT_TRUE(port.Connected());
-        LinePeer second;
+        FakeController second;
         port.SetPort(second.SlavePath());
         EXPECT_TRUE(port.Connected());
         port.TransmitChar('2');
@@ -284,7 +289,7 @@ namespace {
         port.OnLineLost = [&](TComPort&, const EComPort&) { ++lost; };
         port.Open();
         for (const char* report : { "123\r", "360\r", "045\r" }) {
-            peer.Write(report);
+            peer.Send(report);
             const auto before = reports.size();
             ASSERT_TRUE(RunUntil([&] { return reports.size() > before; }));
         }
@@ -303,9 +308,9 @@ namespace {
                 throw Exception("no map file");
         };
         port.Open();
-        peer.Write("100\r");
+        peer.Send("100\r");
         ASSERT_TRUE(RunUntil([&] { return calls == 1; }));
-        peer.Write("101\r");
+        peer.Send("101\r");
         ASSERT_TRUE(RunUntil([&] { return calls == 2; }));
         EXPECT_EQ(loop.HandlerErrors(), std::vector<std::string> { "no map file" });
     }
@@ -314,7 +319,7 @@ namespace {
     {
         for (const bool destroy : { false, true }) {
             SCOPED_TRACE(destroy ? "destroying the component" : "Close()");
-            LinePeer line;
+            FakeController line;
             LoopDispatcher window;
             auto component = std::make_unique<TComPort>(window);
             component->SetPort(line.SlavePath());
@@ -327,8 +332,8 @@ namespace {
                 sender.ReadStr(read, 4);
             };
             component->Open();
-            line.Write("270\r");
-            ASSERT_TRUE(WaitFor([&] { return window.Queued() == 1; }));
+            line.Send("270\r");
+            ASSERT_TRUE(PollFor([&] { return window.Queued() == 1; }));
 
             if (destroy)
                 component.reset();
@@ -352,9 +357,9 @@ namespace {
         ASSERT_TRUE(RunUntil([&] { return !lost.empty(); }));
 
         // A thread spinning on the dead device would burn a second of CPU here.
-        const double cpuBefore = porttest::ProcessCpuSeconds();
+        const double cpuBefore = testing::ProcessCpuSeconds();
         loop.RunUntil([] { return false; }, 1s);
-        const double cpuUsed = porttest::ProcessCpuSeconds() - cpuBefore;
+        const double cpuUsed = testing::ProcessCpuSeconds() - cpuBefore;
         EXPECT_LT(cpuUsed, 0.3);
         EXPECT_EQ(lost, std::vector<std::string> { "ReadFile function failed (Error: 5)" });
 
@@ -392,7 +397,7 @@ namespace {
         port.Open();
         std::string text;
         EXPECT_EQ(port.ReadStr(text, 4), 0);
-        peer.Write("077\r");
+        peer.Send("077\r");
         ASSERT_TRUE(RunUntil([&] { return reports.size() == 1; }));
         EXPECT_EQ(reports[0], "077\r");
     }

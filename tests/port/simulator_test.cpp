@@ -1,28 +1,25 @@
 #include "core/protocol.h"
 #include "port/comport.h"
-#include "port/loop_dispatcher.h"
-#include "tests/port/line_peer.h"
+#include "tests/support/loop_dispatcher.h"
+#include "tests/support/simulator.h"
+#include "tests/support/waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace zoravek {
 namespace {
 
     namespace fs = std::filesystem;
-    using porttest::kPatience;
-    using porttest::WaitFor;
+    using testing::kPatience;
+
+    using testing::Simulator;
 
     bool LinkExists(const std::string& path)
     {
@@ -31,59 +28,6 @@ namespace {
         };
         return ::lstat(path.c_str(), &st) == 0;
     }
-
-    // The built simulator, on a link in a folder of its own.
-    class Simulator
-    {
-    public:
-        explicit Simulator(std::vector<std::string> options)
-        {
-            std::string pattern = (fs::temp_directory_path() / "zoravek-sim-XXXXXX").string();
-            folder_ = ::mkdtemp(pattern.data());
-            link_ = (folder_ / "rotator").string();
-            options.insert(options.begin(), ROTATOR_SIM_PATH);
-            options.push_back(link_);
-            std::vector<char*> argv;
-            for (auto& option : options)
-                argv.push_back(option.data());
-            argv.push_back(nullptr);
-            if (::posix_spawn(&pid_, ROTATOR_SIM_PATH, nullptr, nullptr, argv.data(), environ) != 0)
-                pid_ = -1;
-        }
-        ~Simulator()
-        {
-            Stop();
-            fs::remove_all(folder_);
-        }
-
-        bool Ready() const
-        {
-            return pid_ > 0 && WaitFor([&] { return LinkExists(link_); });
-        }
-        const std::string& Link() const { return link_; }
-
-        // Ends it as the operator would, with Ctrl-C or a kill; returns its exit status.
-        int Stop()
-        {
-            if (pid_ > 0)
-                ::kill(pid_, SIGTERM);
-            return Wait();
-        }
-        int Wait()
-        {
-            if (pid_ <= 0)
-                return -1;
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-
-    private:
-        fs::path folder_;
-        std::string link_;
-        pid_t pid_ = -1;
-    };
 
     // The port on the simulator's line, reading every report as the window does.
     class SimulatorTest : public ::testing::Test

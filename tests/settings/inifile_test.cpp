@@ -1,4 +1,5 @@
 #include "settings/inifile.h"
+#include "tests/support/printable.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,7 @@ namespace {
     namespace fs = std::filesystem;
     using namespace std::string_literals;
 
-    std::string Printable(const std::string& bytes)
-    {
-        std::string out;
-        for (unsigned char c : bytes) {
-            if (c == '\r')
-                out += "<CR>";
-            else if (c == '\n')
-                out += "<LF>\n";
-            else if (c < 32 || c == 127)
-                out += "<" + std::to_string(c) + ">";
-            else
-                out += static_cast<char>(c);
-        }
-        return out;
-    }
+    using testing::Printable;
 
     // Each test gets its own folder, named with a space and non-Latin letters as a user's might be.
     class IniFileTest : public ::testing::Test

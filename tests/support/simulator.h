@@ -1,44 +1,38 @@
 #pragma once
 
-// The simulated rotator controller as a child process, ended when the test ends. ROTATOR_SIM is
-// the built simulator's path, given by the build.
+// The built simulated rotator controller as a child process on a link of its own, ended when the
+// test ends.
 
-#include <csignal>
-#include <spawn.h>
+#include <sys/types.h>
+
+#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace zoravek::testing {
 
 class Simulator
 {
 public:
-    explicit Simulator(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), ROTATOR_SIM);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ROTATOR_SIM, nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~Simulator()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    // Starts it with `options` on `link`; with no link given, on one in a new temporary folder.
+    explicit Simulator(std::vector<std::string> options, std::string link = {});
+    ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
     bool Running() const { return pid_ > 0; }
+    // Running, and its link is there within the tests' patience.
+    bool Ready() const;
+    const std::string& Link() const { return link_; }
+
+    // Ends it as the operator would, with Ctrl-C or a kill; returns its exit status.
+    int Stop();
+    // Waits for it to end by itself; returns its exit status.
+    int Wait();
 
 private:
+    std::filesystem::path folder_; // the temporary folder it made, if any
+    std::string link_;
     pid_t pid_ = -1;
 };
 

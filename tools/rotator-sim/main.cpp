@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated rotator controller on a pseudo-terminal: the demo's far end and the end-to-end
 // tests' peer. It turns toward commanded azimuths at a steady speed between two end stops at
 // north and reports where it points at a fixed interval.

@@ -1,4 +1,4 @@
-#include "port/loop_dispatcher.h"
+#include "tests/support/loop_dispatcher.h"
 
 #include <algorithm>
 #include <utility>
