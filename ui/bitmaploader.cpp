@@ -31,9 +31,8 @@ namespace {
 
     FileIdentity IdentityOf(const struct stat& st)
     {
-        const auto ns = [](const timespec& t) {
-            return std::int64_t { t.tv_sec } * 1000000000 + t.tv_nsec;
-        };
+        const auto ns
+            = [](const timespec& t) { return std::int64_t { t.tv_sec } * 1000000000 + t.tv_nsec; };
         return FileIdentity { static_cast<std::uint64_t>(st.st_dev),
             static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
             ns(st.st_mtim), ns(st.st_ctim) };
