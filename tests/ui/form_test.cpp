@@ -348,6 +348,13 @@ TEST_F(FormTest, PortPickedRightAfterALostLineStaysOpen)
     ASSERT_TRUE(f.ComPort1->Connected());
     auto lineLost = f.ComPort1->OnLineLost;
     bool picked = false;
+    // The window's own handler is back before this test's locals go (the port outlives them).
+    struct Restore
+    {
+        TComPort& port;
+        std::function<void(TComPort&, const EComPort&)> handler;
+        ~Restore() { port.OnLineLost = handler; }
+    } restore { *f.ComPort1, lineLost };
     f.ComPort1->OnLineLost = [&](TComPort& port, const EComPort& error) {
         lineLost(port, error);
         f.ComComboBox1DropDown();
