@@ -57,6 +57,7 @@ void WindowHandler(int side, int reports, int saturatedSeconds = 0)
     {
         TIniFile settings(dir + "/options.ini");
         settings.WriteSetting("Image", "Image1", map);
+        settings.WriteSetting("Network", "Listen", ""); // no network control
         TrackingState tracking;
         FormOptions options;
         options.listPorts
