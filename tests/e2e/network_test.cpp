@@ -292,6 +292,19 @@ TEST_F(Network, PortErrorsGoToTheStatusLineNeverToABox)
     EXPECT_EQ(boxes.front(), shown);
 }
 
+TEST_F(Network, PositionOnlyWhileTheLineReports)
+{
+    // The controller goes away after a few reports, as an unplugged adapter does.
+    StartOnSimulator({ "--start", "77", "--interval", "40", "--hangup-after", "15" });
+    Client client(Port());
+    EXPECT_EQ(client.Ask("p\n", 2), "77.00\n0.00\n");
+    ASSERT_TRUE(WaitFor([&] { return !form->ComPort1->Connected(); }));
+    EXPECT_EQ(tracking.currentAzimuth, 77) << "the state keeps the last report";
+    EXPECT_EQ(client.Ask("p\n", 1), "RPRT -6\n") << "but it is not reported as the present one";
+    EXPECT_EQ(client.Ask("P 10 0\n", 1), "RPRT -6\n");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
 {
     StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
