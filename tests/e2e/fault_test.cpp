@@ -27,7 +27,9 @@
 #include <random>
 #include <sstream>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -246,7 +248,8 @@ TEST_F(Faults, SimulatorHangsUpBetweenReports)
     ASSERT_TRUE(sim->Ready());
     StoreSettings(link);
     TForm1& f = StartForm(ini.string());
-    EXPECT_TRUE(WaitFor([&] { return Label1() == "Измените порт"; }));
+    // Its link goes with it: the window waits for it to come back.
+    EXPECT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, ожидаю подключения"; }));
     EXPECT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -407,6 +410,50 @@ INSTANTIATE_TEST_SUITE_P(Faults, MapReplaced,
             "Empty", [](const std::string&) { return std::string(); }, "Stream read error" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The file changes in ways that leave its size and modification second alone: the next report
+// shows the new map all the same.
+TEST_F(Faults, MapChangedWithinTheSameSecondShowsAtTheNextReport)
+{
+    const struct
+    {
+        const char* name;
+        bool rename; // else rewritten in place
+    } rows[] = { { "rewritten in place", false }, { "replaced by rename", true } };
+    FakeController line;
+    TForm1& f = StartOn(line);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SaveMap(map, kOldMapColour);
+        ASSERT_TRUE(ReportHandled(line, 123));
+        ASSERT_EQ(Pixel(5, 5), kOldMapColour);
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::stat(map.c_str(), &before), 0);
+        timespec times[2] = { { 0, UTIME_OMIT }, before.st_mtim };
+        if (row.rename) {
+            SaveMap(newMap, kNewMapColour);
+            ASSERT_EQ(::utimensat(AT_FDCWD, newMap.c_str(), times, 0), 0);
+            ASSERT_EQ(std::rename(newMap.c_str(), map.c_str()), 0);
+        } else {
+            const std::string bytes = [&] {
+                SaveMap(newMap, kNewMapColour);
+                return FileBytes(newMap);
+            }();
+            ASSERT_EQ(bytes.size(), static_cast<std::size_t>(before.st_size));
+            std::fstream(map, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+            times[1].tv_nsec = before.st_mtim.tv_nsec == 0 ? 1 : before.st_mtim.tv_nsec - 1;
+            ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
+        }
+        ASSERT_TRUE(ReportHandled(line, 180));
+        EXPECT_EQ(Pixel(5, 5), kNewMapColour);
+        EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0));
+        EXPECT_EQ(Label2(), "");
+    }
+    EXPECT_EQ(f.Map.MapFilePath(), map);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 TEST_F(Faults, SettingsFileOfBinaryGarbageStartsWithDefaults)
 {
     std::string garbage = RandomBytes(8192, 11);
@@ -552,7 +599,11 @@ TEST_F(Faults, PortTakenByAnotherProcess)
     TForm1& f = StartForm(ini.string());
     EXPECT_FALSE(f.ComPort1->Connected());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Unable to open com port (Error: 16)");
+    // The second line names the holder as the process table shows it.
+    EXPECT_EQ(
+        boxes[0].rfind("Unable to open com port (Error: 16)\nПорт занят программой flock (PID ", 0),
+        0u)
+        << boxes[0];
     EXPECT_EQ(Label1(), "Измените порт");
     EXPECT_EQ(Pixel(5, 5), kOldMapColour) << "the rest of start-up went on";
 }
@@ -568,7 +619,8 @@ TEST_F(Faults, PortTakenByAnotherPortInThisProgram)
     TForm1& f = StartForm(ini.string());
     EXPECT_FALSE(f.ComPort1->Connected());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Unable to open com port (Error: 16)");
+    EXPECT_EQ(boxes[0].rfind("Unable to open com port (Error: 16)\nПорт занят программой ", 0), 0u)
+        << boxes[0];
     EXPECT_EQ(Label1(), "Измените порт");
     EndClean();
     other.Close();

@@ -207,7 +207,9 @@ namespace {
             std::string message;
         };
         const std::vector<Row> rows = {
-            { "missing device", "/nonexistent/ttyUSB9", "Unable to open com port (Error: 2)" },
+            { "missing device", "/nonexistent/ttyUSB9",
+                "Unable to open com port (Error: 2)\nПорт /nonexistent/ttyUSB9 не найден: "
+                "проверьте, что адаптер подключён." },
             { "not a terminal", "/dev/null", "Unable to open com port (Error: 25)" },
         };
         for (const auto& row : rows) {
@@ -226,7 +228,9 @@ namespace {
         LoopDispatcher otherLoop;
         TComPort other(otherLoop);
         other.SetPort(peer.SlavePath());
-        EXPECT_EQ(ErrorOf([&] { other.Open(); }), "Unable to open com port (Error: 16)");
+        // The second line names the holder: this very process.
+        EXPECT_EQ(
+            ErrorOf([&] { other.Open(); }).rfind("Unable to open com port (Error: 16)\n", 0), 0u);
         EXPECT_FALSE(other.Connected());
 
         // The holder is untouched, and the port is free again once it lets go.
@@ -269,7 +273,8 @@ namespace {
 
         // A name that cannot be opened is kept, and the port is closed.
         EXPECT_EQ(ErrorOf([&] { port.SetPort("/nonexistent/tty"); }),
-            "Unable to open com port (Error: 2)");
+            "Unable to open com port (Error: 2)\nПорт /nonexistent/tty не найден: проверьте, что "
+            "адаптер подключён.");
         EXPECT_EQ(port.Port(), "/nonexistent/tty");
         EXPECT_FALSE(port.Connected());
     }
