@@ -8,6 +8,7 @@
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "ui/netcontrol.h"
 
 #include "tests/support/pty.h"
 
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The station's network control port stays free for the program itself.
+    DefaultNetworkListen.clear();
     ShowErrorBox = [](QWidget*, const std::string& message) {
         std::fprintf(stderr, "error box: %s\n", message.c_str());
     };

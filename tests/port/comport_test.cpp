@@ -1,5 +1,6 @@
 #include "core/protocol.h"
 #include "port/comport.h"
+#include "tests/port/error_of.h"
 #include "tests/support/loop_dispatcher.h"
 #include "tests/support/port_probe.h"
 #include "tests/support/pty.h"
@@ -19,20 +20,11 @@
 namespace zoravek {
 namespace {
 
+    using testing::ErrorOf;
     using testing::FakeController;
     using testing::kPatience;
     using testing::PollFor;
     using namespace std::chrono_literals;
-
-    template <typename Call> std::string ErrorOf(Call call)
-    {
-        try {
-            call();
-        } catch (const EComPort& error) {
-            return error.what();
-        }
-        return "(no error)";
-    }
 
     class PortTest : public ::testing::Test
     {

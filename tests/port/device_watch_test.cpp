@@ -1,6 +1,7 @@
 #include "port/comport.h"
 #include "port/device_watch.h"
 #include "port/open_trouble.h"
+#include "tests/port/error_of.h"
 #include "tests/support/loop_dispatcher.h"
 #include "tests/support/pty.h"
 #include "tests/support/unprivileged.h"
@@ -24,6 +25,7 @@ namespace zoravek {
 namespace {
 
     namespace fs = std::filesystem;
+    using testing::ErrorOf;
     using testing::FakeController;
 
     // A device folder and a by-id folder of links, standing in for /dev and
@@ -126,16 +128,6 @@ namespace {
         Plug("ttyUSB0", line);
         EXPECT_FALSE(watch.Waiting());
         EXPECT_EQ(watch.Check(), std::nullopt);
-    }
-
-    template <typename Call> std::string ErrorOf(Call call)
-    {
-        try {
-            call();
-        } catch (const EComPort& error) {
-            return error.what();
-        }
-        return "(no error)";
     }
 
     TEST(OpenTrouble, ABusyPortNamesItsHolder)
