@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/commandline.h"
 
+#include "core/errors.h"
+#include "net/listen.h"
+
 namespace zoravek {
 
 namespace {
@@ -18,16 +21,40 @@ namespace {
         std::string_view name;
         std::string_view valueName; // empty for an option without a value
         std::string_view help;
-        void (*apply)(Flags& flags, std::string_view value);
+        // Gives the reason when the value does not fit, empty when it was taken.
+        std::string (*apply)(Flags& flags, std::string_view value);
+        bool emptyValue = false; // an empty value means something (rather than a missing one)
     };
 
     constexpr Option kOptions[] = {
         { "--help", "", "показать эту справку и выйти",
-            [](Flags& f, std::string_view) { f.help = true; } },
+            [](Flags& f, std::string_view) {
+                f.help = true;
+                return std::string();
+            } },
         { "--version", "", "показать версию и выйти",
-            [](Flags& f, std::string_view) { f.version = true; } },
+            [](Flags& f, std::string_view) {
+                f.version = true;
+                return std::string();
+            } },
         { "--settings", "ФАЙЛ", "хранить настройки в ФАЙЛЕ вместо options.ini (на этот запуск)",
-            [](Flags& f, std::string_view v) { f.line.settingsFile = std::string(v); } },
+            [](Flags& f, std::string_view v) {
+                f.line.settingsFile = std::string(v);
+                return std::string();
+            } },
+        { "--listen", "АДРЕС:ПОРТ",
+            "сетевое управление на этом адресе вместо [Network] Listen (на этот запуск; пусто — "
+            "выключить)",
+            [](Flags& f, std::string_view v) {
+                try {
+                    rotctl::ParseListen(v);
+                } catch (const Exception& e) {
+                    return std::string(e.what());
+                }
+                f.line.listen = std::string(v);
+                return std::string();
+            },
+            true },
     };
 
     const Option* FindOption(std::string_view name)
@@ -86,11 +113,12 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
         } else {
             if (!value && i + 1 < arguments.size())
                 value = arguments[++i];
-            if (!value || value->empty())
+            if (!value || (value->empty() && !option->emptyValue))
                 return fail("параметру " + Quoted(name) + " нужно значение "
                     + std::string(option->valueName));
         }
-        option->apply(flags, value.value_or(""));
+        if (std::string reason = option->apply(flags, value.value_or("")); !reason.empty())
+            return fail("параметр " + Quoted(name) + ": " + reason);
     }
     if (flags.help)
         flags.line.action = CommandLine::Action::Help;

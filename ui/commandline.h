@@ -17,6 +17,9 @@ struct CommandLine
     Action action = Action::Run;
     std::string error; // for UsageError: the argument that was wrong and why
     std::optional<std::string> settingsFile; // --settings FILE
+    // --listen HOST:PORT: where network control listens on this run, in place of options.ini's
+    // [Network] Listen; empty turns it off.
+    std::optional<std::string> listen;
 };
 
 // The arguments after the program's name. --help wins over --version; any wrong argument wins

@@ -126,7 +126,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     ConstructionSteps();
     // After the stored settings, so that their start-up texts and boxes come first.
     Network1 = new NetworkControl(*this, tracking_);
-    Network1->Start(settings_);
+    Network1->Start(settings_, options.listen);
 }
 
 TForm1::~TForm1()

@@ -39,6 +39,8 @@ struct FormOptions
     std::function<ScreenLayout()> screens;
     // Where serial devices appear and come back (the system's /dev).
     DeviceFolders devices;
+    // Where network control listens on this run (--listen), in place of [Network] Listen.
+    std::optional<std::string> listen;
 };
 
 // The one main window: map view above, port drop-down, two status lines and three buttons below.

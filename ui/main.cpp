@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,7 +43,9 @@ int main(int argc, char* argv[])
     zoravek::PrepareApplication(application);
     zoravek::TrackingState tracking;
     try {
-        zoravek::TForm1 form(settings, tracking);
+        zoravek::FormOptions options;
+        options.listen = commandLine.listen;
+        zoravek::TForm1 form(settings, tracking, std::move(options));
         form.show();
         QApplication::exec();
     } catch (const zoravek::Exception& e) {

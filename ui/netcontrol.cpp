@@ -23,10 +23,10 @@ NetworkControl::NetworkControl(TForm1& form, TrackingState& tracking)
     Server1.OnClientsChanged = [this] { ShowState(); };
 }
 
-void NetworkControl::Start(const TIniFile& settings)
+void NetworkControl::Start(const TIniFile& settings, const std::optional<std::string>& listen)
 {
     const std::string value
-        = settings.ReadValue("Network", "Listen").value_or(DefaultNetworkListen);
+        = listen ? *listen : settings.ReadValue("Network", "Listen").value_or(DefaultNetworkListen);
     try {
         if (const auto address = rotctl::ParseListen(value))
             Server1.Listen(*address);

@@ -27,9 +27,10 @@ class NetworkControl : public QObject, public rotctl::Rotator
 public:
     NetworkControl(TForm1& form, TrackingState& tracking);
 
-    // Reads [Network] Listen (never writes it) and listens there. A value that does not fit or an
-    // address that cannot be taken shows the error box, and the program goes on without it.
-    void Start(const TIniFile& settings);
+    // Reads [Network] Listen (never writes it), or takes the command line's address in its
+    // place, and listens there. A value that does not fit or an address that cannot be taken
+    // shows the error box, and the program goes on without it.
+    void Start(const TIniFile& settings, const std::optional<std::string>& listen = {});
 
     // The window's report handler calls this for every valid report, and the window calls
     // PortOpened each time it has opened the port.

@@ -66,6 +66,36 @@ namespace {
         }
     }
 
+    // Network control's address for one run: checked before any window, empty turns it off.
+    TEST(CommandLine, Listen)
+    {
+        const struct
+        {
+            const char* name;
+            std::vector<std::string_view> arguments;
+            std::optional<std::string> listen;
+            bool wrong;
+        } rows[] = {
+            { "not given: options.ini decides", {}, std::nullopt, false },
+            { "IPv4", { "--listen", "127.0.0.1:4534" }, "127.0.0.1:4534", false },
+            { "IPv6 in brackets", { "--listen=[::1]:4533" }, "[::1]:4533", false },
+            { "empty turns it off", { "--listen=" }, "", false },
+            { "empty as its own argument", { "--listen", "" }, "", false },
+            { "no port", { "--listen", "127.0.0.1" }, std::nullopt, true },
+            { "a host name", { "--listen", "example.org:4533" }, std::nullopt, true },
+            { "missing value", { "--listen" }, std::nullopt, true },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const CommandLine got = ParseCommandLine(row.arguments);
+            EXPECT_EQ(got.action, row.wrong ? Action::UsageError : Action::Run) << got.error;
+            EXPECT_EQ(got.listen, row.listen);
+            if (row.wrong) {
+                EXPECT_EQ(got.error.rfind("параметр", 0), 0u) << got.error;
+            }
+        }
+    }
+
     TEST(CommandLine, AnswersGoToTheirStreams)
     {
         const struct
@@ -95,8 +125,9 @@ namespace {
     {
         const std::string usage = UsageText("zoravek");
         EXPECT_EQ(usage.rfind("Использование: zoravek [ПАРАМЕТР]...\n", 0), 0u) << usage;
-        for (const char* line : { "\n  --help            показать",
-                 "\n  --version         показать", "\n  --settings ФАЙЛ   хранить" })
+        for (const char* line :
+            { "\n  --help            показать", "\n  --version         показать",
+                "\n  --settings ФАЙЛ   хранить", "\n  --listen АДРЕС:ПОРТ сетевое" })
             EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
         EXPECT_EQ(VersionText().rfind("Зоравек " ZORAVEK_VERSION "\n", 0), 0u);
     }
