@@ -1,5 +1,5 @@
-// What a report costs the map view: reloading the map file and drawing the bearing line, for
-// maps of several sizes, and the map control's paint afterwards.
+// What a report costs the map view: erasing the old lines from the kept map and drawing the
+// bearing line, for maps of several sizes, and the map control's paint afterwards.
 #include "ui/mapview.h"
 
 #include <benchmark/benchmark.h>
@@ -42,11 +42,12 @@ void DrawBearingLine(benchmark::State& state)
         azimuth = azimuth % 360 + 1;
     }
     benchmark::DoNotOptimize(image.Bitmap().constBits());
-    state.SetBytesProcessed(state.iterations() * (std::int64_t { size } * size * 3 + 54));
 }
+// The file does not change: the old line is erased from the kept map and the new one drawn.
 BENCHMARK(DrawBearingLine)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// The paint that follows a report: the bitmap changed, so the see-through mask is rebuilt.
+// A paint of the whole control after the bitmap changed (a report repaints only its lines'
+// bounds; this is the worst case, the window uncovered or a new map).
 void PaintAfterChange(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
@@ -63,7 +64,8 @@ void PaintAfterChange(benchmark::State& state)
 }
 BENCHMARK(PaintAfterChange)->Arg(400)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// A repaint with nothing changed (the window uncovered, say): the cached picture is drawn.
+// A repaint with nothing changed (the window uncovered, say): the shown part is masked again, as
+// no second copy of the map is kept for it.
 void RepaintUnchanged(benchmark::State& state)
 {
     TImage image;

@@ -147,8 +147,8 @@ int main(int argc, char* argv[])
         image.save(QString::fromStdString(map), "BMP");
     }
     Controller controller;
-    std::ofstream(dir / "options.ini")
-        << "[ComPort]\nComPort1=" << controller.SlavePath() << "\n[Image]\nImage1=" << map << "\n";
+    std::ofstream(dir / "options.ini") << "[ComPort]\nComPort1=" << controller.SlavePath()
+                                       << "\n[Image]\nImage1=" << map << "\n[Network]\nListen=\n";
 
     long boxes = 0;
     ShowErrorBox = [&](QWidget*, const std::string& message) {

@@ -4,6 +4,7 @@
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "ui/netcontrol.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -41,6 +42,8 @@ int main(int argc, char* argv[])
     const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
     const char* ini = argc > 2 ? argv[2] : "/nonexistent/options.ini";
     zoravek::TIniFile settings(ini);
+    // Network control listens as at a real start, on a free port so that runs never collide.
+    zoravek::DefaultNetworkListen = "127.0.0.1:0";
     QApplication application(argc, argv);
     FirstPaint watcher;
     zoravek::TrackingState tracking;

@@ -5,6 +5,29 @@
 
 namespace zoravek {
 
+namespace {
+
+    void Command(TrackingState& state, MapPoint point, std::int32_t azimuth, MapDrawing& map,
+        SerialLine& port)
+    {
+        state.moving = 1;
+        state.clickPoint = point;
+        map.DrawTargetLine(point);
+        state.targetAzimuth = azimuth;
+        state.pendingCommand = BuildCommandFrame(azimuth);
+        state.pendingCount = static_cast<std::int32_t>(state.pendingCommand.size());
+
+        // A frame that fails part-way is dropped, never resent: the next click sends its own bytes.
+        struct PendingReset
+        {
+            std::int32_t& count;
+            ~PendingReset() { count = 0; }
+        } reset { state.pendingCount };
+        SendCommandFrame(port, state.pendingCommand);
+    }
+
+} // namespace
+
 void MapClick(
     TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, SerialLine& port)
 {
@@ -12,21 +35,13 @@ void MapClick(
     const auto azimuth = AzimuthFromPoint(point, centre);
     if (!azimuth)
         return; // the centre has no direction: nothing to command
+    Command(state, point, *azimuth, map, port);
+}
 
-    state.moving = 1;
-    state.clickPoint = point;
-    map.DrawTargetLine(point);
-    state.targetAzimuth = *azimuth;
-    state.pendingCommand = BuildCommandFrame(*azimuth);
-    state.pendingCount = static_cast<std::int32_t>(state.pendingCommand.size());
-
-    // A frame that fails part-way is dropped, never resent: the next click sends its own bytes.
-    struct PendingReset
-    {
-        std::int32_t& count;
-        ~PendingReset() { count = 0; }
-    } reset { state.pendingCount };
-    SendCommandFrame(port, state.pendingCommand);
+void AzimuthCommand(
+    TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map, SerialLine& port)
+{
+    Command(state, BearingEndPoint(azimuth, centre), azimuth, map, port);
 }
 
 void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map)

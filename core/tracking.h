@@ -33,6 +33,10 @@ struct TrackingState
 // A click on the exact centre has no direction and is ignored.
 void MapClick(
     TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, SerialLine& port);
+// A command toward a whole azimuth from outside the map (network control): exactly the steps of a
+// click whose point is the end of the bearing line toward that azimuth.
+void AzimuthCommand(
+    TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map, SerialLine& port);
 // A valid report with the azimuth v (1..360).
 void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map);
 // The stop button.

@@ -374,12 +374,19 @@ TIniFile::TIniFile(std::string path, IniFileOptions options)
 std::string TIniFile::ReadSetting(
     const std::string& section, const std::string& key, const std::string& def) const
 {
+    const auto value = ReadValue(section, key);
+    return value && !value->empty() ? *value : def;
+}
+
+std::optional<std::string> TIniFile::ReadValue(
+    const std::string& section, const std::string& key) const
+{
     std::string contents;
     FileRead read = ReadWholeFile(path_, contents);
     if (read == FileRead::Absent && !options_.startingFile.empty())
         read = ReadWholeFile(options_.startingFile, contents);
     if (read != FileRead::Ok)
-        return def;
+        return std::nullopt;
 
     const std::string_view text(contents);
     const std::string_view wantedSection = Trim(section);
@@ -395,11 +402,10 @@ std::string TIniFile::ReadSetting(
             inSection = SameName(parsed.name, wantedSection);
             sectionSeen = inSection;
         } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, wantedKey)) {
-            const std::string_view value = Unquote(parsed.value).substr(0, kMaxValueLength);
-            return value.empty() ? def : std::string(value);
+            return std::string(Unquote(parsed.value).substr(0, kMaxValueLength));
         }
     }
-    return def;
+    return std::nullopt;
 }
 
 void TIniFile::WriteSetting(

@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 
+#include <optional>
 #include <string>
 
 namespace zoravek {
@@ -38,6 +39,9 @@ public:
     // At most 2047 characters are returned.
     std::string ReadSetting(
         const std::string& section, const std::string& key, const std::string& def) const;
+
+    // The stored value, an empty one included; nullopt when the file, section or key is absent.
+    std::optional<std::string> ReadValue(const std::string& section, const std::string& key) const;
 
     // Stores the value, creating file, section and key where missing and keeping every other line.
     // The file is replaced whole or not at all; only when its folder refuses new files is it

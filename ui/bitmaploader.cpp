@@ -29,6 +29,15 @@ namespace {
     constexpr std::uint32_t kRle8 = 1;
     constexpr std::uint32_t kRle4 = 2;
 
+    FileIdentity IdentityOf(const struct stat& st)
+    {
+        const auto ns
+            = [](const timespec& t) { return std::int64_t { t.tv_sec } * 1000000000 + t.tv_nsec; };
+        return FileIdentity { static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+            ns(st.st_mtim), ns(st.st_ctim) };
+    }
+
     [[noreturn]] void Fail(const std::string& message)
     {
         throw EMapLoadError(message);
@@ -209,6 +218,16 @@ LoadedBitmap DecodeBitmap(const QByteArray& bytes)
     return result;
 }
 
+std::optional<FileIdentity> ExamineFile(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return IdentityOf(st);
+}
+
 LoadedBitmap LoadBitmapFile(const std::string& path)
 {
     const std::string cannotOpen = "Cannot open file " + path;
@@ -246,7 +265,9 @@ LoadedBitmap LoadBitmapFile(const std::string& path)
         if (bytes.size() > kMaxFileBytes)
             Fail(kNotValid);
     }
-    return DecodeBitmap(bytes);
+    LoadedBitmap map = DecodeBitmap(bytes);
+    map.file = IdentityOf(st);
+    return map;
 }
 
 } // namespace zoravek

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zoravek {
@@ -18,12 +19,28 @@ public:
     using Exception::Exception;
 };
 
+// Which file a path names and the state of its content: two equal identities mean the file was
+// neither replaced nor written in between (times to the nanosecond, as the file system keeps them).
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at the path now; nullopt when it cannot be examined.
+std::optional<FileIdentity> ExamineFile(const std::string& path);
+
 // A decoded map: always QImage::Format_RGB32. A file of one bit per pixel has white as its
 // see-through colour, whatever its bottom-left pixel is, so the control must know.
 struct LoadedBitmap
 {
     QImage image;
     bool oneBit = false;
+    FileIdentity file; // the file as it was opened for this load (LoadBitmapFile only)
 };
 
 // The largest map we decode, in bytes of 32-bit pixels: big maps load, absurd headers do not.

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "errorbox.h"
+#include "netcontrol.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -122,6 +123,9 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     FillPortList();
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
+    // After the stored settings, so that their start-up texts and boxes come first.
+    Network1 = new NetworkControl(*this, tracking_);
+    Network1->Start(settings_);
 }
 
 TForm1::~TForm1()
@@ -178,8 +182,11 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
     const ReportDisplay display = JudgeReport(read);
     if (display.label2)
         Label2->setText(Q(*display.label2));
-    if (display.runTrackingStep)
+    if (display.runTrackingStep) {
+        if (Network1)
+            Network1->ReportArrived();
         ReportStep(tracking_, display.judgement.value, Map);
+    }
     if (display.label1)
         Label1->setText(Q(*display.label1));
     // Reports arrive unsolicited; purge so the next one starts clean.

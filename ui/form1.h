@@ -23,6 +23,8 @@ class QPushButton;
 
 namespace zoravek {
 
+class NetworkControl;
+
 // What the window takes from its surroundings while it is built; tests give their own. An empty
 // function takes the system's.
 struct FormOptions
@@ -69,6 +71,7 @@ public:
     std::unique_ptr<TComPort> ComPort1;
     QFileDialog* OpenPictureDialog1;
     MapView Map;
+    NetworkControl* Network1 = nullptr; // the rotctld-compatible server; started last
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();

@@ -9,31 +9,20 @@
 
 namespace zoravek {
 
-namespace {
-
-    // Draws one 2-pixel line on the view's bitmap and marks its bounds for repainting.
-    void DrawLine(TImage& image, const QColor& colour, MapPoint from, MapPoint to)
-    {
-        QImage& bitmap = image.Canvas();
-        // Nothing to draw on, and QPainter would complain about the 0 by 0 bitmap.
-        if (bitmap.isNull())
-            return;
-        const QPoint a(static_cast<int>(from.x), static_cast<int>(from.y));
-        const QPoint b(static_cast<int>(to.x), static_cast<int>(to.y));
-        {
-            QPainter painter(&bitmap);
-            painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-            painter.drawLine(a, b);
-        }
-        // The square caps and the pen's width reach at most two pixels past the end points.
-        image.Changed(QRect(a, b).normalized().adjusted(-2, -2, 2, 2));
-    }
-
-} // namespace
-
 MapView::MapView(TImage& image)
     : image_(image)
 {
+}
+
+void MapView::ShowDecoded(const std::string& path, LoadedBitmap map)
+{
+    unmarked_ = std::move(map.image);
+    unmarkedOneBit_ = map.oneBit;
+    unmarkedPath_ = path;
+    unmarkedFile_ = map.file;
+    // Shared with the kept map until the first line is drawn on it.
+    image_.SetBitmap(unmarked_, unmarkedOneBit_);
+    unmarkedGeneration_ = image_.Generation();
 }
 
 void MapView::LoadMapPicture(const std::string& path)
@@ -42,34 +31,50 @@ void MapView::LoadMapPicture(const std::string& path)
     // fails.
     if (image_.Empty())
         image_.SetBitmap(QImage());
-    LoadedBitmap map = LoadBitmapFile(path);
-    image_.SetBitmap(std::move(map.image), map.oneBit);
+    // The view still holds its picture should the load fail; the kept map goes now, so that no
+    // more than two maps are ever in memory.
+    unmarked_ = QImage();
+    unmarkedFile_.reset();
+    ShowDecoded(path, LoadBitmapFile(path));
 }
 
 void MapView::DrawBearingLine(std::int32_t azimuth)
 {
     const MapPoint centre = MapCentre(image_.width(), image_.height());
 
-    // The reload erases every line. Without a map, or with one that cannot be read, the operator
-    // still sees the reported bearing: on a blank picture of the view's size.
+    // Every line goes. Without a map, or with one that cannot be read, the operator still sees
+    // the reported bearing: on a blank picture of the view's size.
     std::string error;
-    bool loaded = false;
+    bool onMap = false;
     if (!path_.empty()) {
-        try {
-            LoadedBitmap map = LoadBitmapFile(path_);
-            image_.SetBitmap(std::move(map.image), map.oneBit);
-            loaded = true;
-        } catch (const EMapLoadError& e) {
-            error = e.what();
+        // A file that cannot be examined counts as changed: its load gives the error.
+        const std::optional<FileIdentity> now = ExamineFile(path_);
+        if (now && unmarkedFile_ && *now == *unmarkedFile_ && path_ == unmarkedPath_) {
+            if (image_.Generation() == unmarkedGeneration_)
+                image_.Restore(unmarked_);
+            else
+                ShowDecoded(path_, LoadedBitmap { unmarked_, unmarkedOneBit_, *unmarkedFile_ });
+            onMap = true;
+        } else {
+            // Neither the kept map nor the view's picture is needed while the file is decoded.
+            unmarked_ = QImage();
+            unmarkedFile_.reset();
+            image_.SetBitmap(QImage());
+            try {
+                ShowDecoded(path_, LoadBitmapFile(path_));
+                onMap = true;
+            } catch (const EMapLoadError& e) {
+                error = e.what();
+            }
         }
     }
-    if (!loaded) {
+    if (!onMap) {
         QImage blank(image_.width(), image_.height(), QImage::Format_RGB32);
         blank.fill(Qt::white);
         image_.SetBitmap(std::move(blank));
     }
 
-    DrawLine(image_, QColor(255, 0, 0), centre, BearingEndPoint(azimuth, centre));
+    DrawLine(QColor(255, 0, 0), centre, BearingEndPoint(azimuth, centre));
     if (!error.empty() && OnReloadError)
         OnReloadError(error);
 }
@@ -77,7 +82,27 @@ void MapView::DrawBearingLine(std::int32_t azimuth)
 void MapView::DrawTargetLine(MapPoint point)
 {
     const MapPoint centre = MapCentre(image_.width(), image_.height());
-    DrawLine(image_, QColor(0, 0, 255), centre, point);
+    DrawLine(QColor(0, 0, 255), centre, point);
+}
+
+void MapView::DrawLine(const QColor& colour, MapPoint from, MapPoint to)
+{
+    QImage& bitmap = image_.Canvas();
+    // Nothing to draw on, and QPainter would complain about the 0 by 0 bitmap.
+    if (bitmap.isNull())
+        return;
+    // Truncated to the view's pixels first, then moved by the same centring offset the painting
+    // uses, so a line shows on the very pixels it would on a map of the view's size.
+    const QPoint offset = image_.Offset();
+    const QPoint a = QPoint(static_cast<int>(from.x), static_cast<int>(from.y)) - offset;
+    const QPoint b = QPoint(static_cast<int>(to.x), static_cast<int>(to.y)) - offset;
+    {
+        QPainter painter(&bitmap);
+        painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawLine(a, b);
+    }
+    // The square caps and the pen's width reach at most two pixels past the end points.
+    image_.Changed(QRect(a, b).normalized().adjusted(-2, -2, 2, 2));
 }
 
 } // namespace zoravek

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zoravek {
@@ -22,8 +23,10 @@ public:
     // Loads the bitmap file into the map picture; on failure raises and the picture is unchanged.
     void LoadMapPicture(const std::string& path);
 
-    // Reloads the map from the map file path and draws the red bearing line. With no map path, or a
-    // map that cannot be reloaded, draws on a blank white picture; the load error's text goes to
+    // Shows the map as the map file holds it now, without lines, and draws the red bearing line.
+    // The file is decoded again only when it has changed since it was last decoded; otherwise
+    // the lines drawn since are erased from the decoded map kept in memory. With no map path, or a
+    // map that cannot be loaded, draws on a blank white picture; the load error's text goes to
     // OnReloadError and nothing is raised.
     void DrawBearingLine(std::int32_t azimuth) override;
     // Blue line from the map centre to the point, over what the view shows.
@@ -32,8 +35,21 @@ public:
     std::function<void(const std::string& message)> OnReloadError;
 
 private:
+    // Puts a freshly decoded map in the view and keeps it, unmarked, for the next reports.
+    void ShowDecoded(const std::string& path, LoadedBitmap map);
+    // Draws a line given in Image1's coordinates where it shows on the map: the antenna is at
+    // the view's centre whatever the map's size.
+    void DrawLine(const QColor& colour, MapPoint from, MapPoint to);
+
     TImage& image_;
     std::string path_;
+
+    // The last map decoded, without lines, and the file it came from.
+    QImage unmarked_;
+    bool unmarkedOneBit_ = false;
+    std::string unmarkedPath_;
+    std::optional<FileIdentity> unmarkedFile_;
+    std::uint64_t unmarkedGeneration_ = 0; // the view's bitmap generation that shows it
 };
 
 } // namespace zoravek

@@ -1,9 +1,11 @@
 #include "ui/timage.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace zoravek {
@@ -39,7 +41,9 @@ void TImage::SetBitmap(QImage bitmap, bool oneBit)
     bitmap_ = std::move(bitmap);
     empty_ = false;
     oneBit_ = oneBit;
-    Changed();
+    ++generation_;
+    drawn_.clear();
+    update();
 }
 
 QImage& TImage::Canvas()
@@ -54,9 +58,7 @@ QImage& TImage::Canvas()
 
 void TImage::Changed()
 {
-    stale_ = true;
-    staleRects_.clear();
-    update();
+    Changed(bitmap_.rect());
 }
 
 void TImage::Changed(const QRect& drawn)
@@ -64,12 +66,39 @@ void TImage::Changed(const QRect& drawn)
     const QRect inside = drawn.intersected(bitmap_.rect());
     if (inside.isEmpty())
         return;
-    if (!stale_)
-        staleRects_.push_back(inside);
-    // A line over the bottom-left pixel changes the see-through colour of the whole map.
-    update(inside.translated(Offset()));
+    // Neighbouring lines share their bounds; a long run of clicks must not grow the list.
+    if (drawn_.size() >= 16) {
+        QRect all = inside;
+        for (const QRect& r : drawn_)
+            all |= r;
+        drawn_.assign(1, all);
+    } else {
+        drawn_.push_back(inside);
+    }
+    // A change of the bottom-left pixel changes the see-through colour of the whole map.
     if (inside.contains(0, bitmap_.height() - 1))
         update();
+    else
+        update(inside.translated(Offset()));
+}
+
+void TImage::Restore(const QImage& unmarked)
+{
+    if (unmarked.size() != bitmap_.size() || unmarked.format() != bitmap_.format()) {
+        SetBitmap(unmarked, oneBit_);
+        return;
+    }
+    std::vector<QRect> drawn;
+    drawn.swap(drawn_);
+    for (const QRect& rect : drawn) {
+        const int bytesPerPixel = bitmap_.depth() / 8;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            std::memcpy(bitmap_.scanLine(y) + rect.left() * bytesPerPixel,
+                unmarked.constScanLine(y) + rect.left() * bytesPerPixel,
+                static_cast<std::size_t>(rect.width() * bytesPerPixel));
+        Changed(rect);
+    }
+    drawn_.clear();
 }
 
 void TImage::Clear()
@@ -77,7 +106,9 @@ void TImage::Clear()
     bitmap_ = QImage();
     empty_ = true;
     oneBit_ = false;
-    Changed();
+    ++generation_;
+    drawn_.clear();
+    update();
 }
 
 QPoint TImage::Offset() const
@@ -85,34 +116,24 @@ QPoint TImage::Offset() const
     return QPoint((width() - bitmap_.width()) / 2, (height() - bitmap_.height()) / 2);
 }
 
-void TImage::paintEvent(QPaintEvent*)
+void TImage::paintEvent(QPaintEvent* event)
 {
     if (empty_ || bitmap_.isNull())
         return;
-    const QPoint offset = Offset();
-    // Only the part of a large map that the control shows is worth preparing.
-    const QRect part = QRect(-offset, size()).intersected(bitmap_.rect());
-    if (part.isEmpty())
-        return;
     // The see-through colour is the bottom-left pixel's as the bitmap is now, so a line drawn
-    // over that pixel changes it.
+    // over that pixel changes it. Only the parts of a large map that are being repainted are
+    // prepared, and none is kept: a map is held once, with its lines.
     const QRgb key = SeeThroughColour(bitmap_, oneBit_);
-    if (stale_ || part != shownPart_ || key != shownKey_) {
-        shown_ = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
-        MaskSeeThrough(bitmap_, part, key, shown_, QPoint(0, 0));
-        shownPart_ = part;
-        shownKey_ = key;
-        stale_ = false;
-    } else {
-        for (const QRect& rect : staleRects_) {
-            const QRect piece = rect.intersected(part);
-            if (!piece.isEmpty())
-                MaskSeeThrough(bitmap_, piece, key, shown_, piece.topLeft() - part.topLeft());
-        }
-    }
-    staleRects_.clear();
+    const QPoint offset = Offset();
     QPainter painter(this);
-    painter.drawImage(offset + part.topLeft(), shown_);
+    for (const QRect& area : event->region()) {
+        const QRect part = area.translated(-offset).intersected(bitmap_.rect());
+        if (part.isEmpty())
+            continue;
+        QImage shown(part.size(), QImage::Format_ARGB32_Premultiplied);
+        MaskSeeThrough(bitmap_, part, key, shown, QPoint(0, 0));
+        painter.drawImage(part.topLeft() + offset, shown);
+    }
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event)

@@ -35,11 +35,18 @@ public:
     // The bitmap to draw on: an empty picture first gets a white bitmap of the control's size.
     QImage& Canvas();
     // Call after drawing on Canvas(): the see-through colour is worked out again at the next
-    // paint. With the bounds of what was drawn (bitmap pixels), only they are shown anew.
+    // paint. With the bounds of what was drawn (bitmap pixels), only they are repainted.
     void Changed();
     void Changed(const QRect& drawn);
     // Back to no bitmap at all (start-up whose stored map cannot be loaded).
     void Clear();
+
+    // Counts SetBitmap and Clear calls: the same number means the bitmap is the one set then, with
+    // only lines drawn on it since.
+    std::uint64_t Generation() const { return generation_; }
+    // Erases everything drawn since SetBitmap by copying those pixels back from the picture that
+    // was set, which must be the same size: the cost follows the lines, not the map.
+    void Restore(const QImage& unmarked);
 
     // Where the bitmap's top-left pixel shows in the control: centred at its own size, each
     // halving truncating toward zero.
@@ -56,14 +63,9 @@ private:
     QImage bitmap_;
     bool empty_ = true;
     bool oneBit_ = false; // the loaded file had one bit per pixel: white is see-through
-    // What shows: the part of the bitmap inside the control with its see-through colour left out,
-    // prepared for the key and part below. `stale_` asks for all of it anew, `staleRects_` (bitmap
-    // pixels) for pieces.
-    QImage shown_;
-    QRect shownPart_;
-    QRgb shownKey_ = 0;
-    bool stale_ = true;
-    std::vector<QRect> staleRects_;
+    std::uint64_t generation_ = 0;
+    // Bounds of everything drawn since SetBitmap, in bitmap pixels.
+    std::vector<QRect> drawn_;
 };
 
 } // namespace zoravek

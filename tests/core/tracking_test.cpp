@@ -79,14 +79,14 @@ namespace {
         EXPECT_EQ(actual.pendingCount, expected.pendingCount);
     }
 
-    enum class Event { Click, Report, Stop };
+    enum class Event { Click, Command, Report, Stop };
 
     struct Row
     {
         const char* name;
         TrackingState before;
         Event event;
-        int a, b; // click x, y; or the report value
+        int a, b; // click x, y; the commanded azimuth; or the report value
         TrackingState after;
         std::vector<std::string> draws;
         std::string line;
@@ -112,6 +112,16 @@ namespace {
                 State(7, 7, 0), {}, "" },
             { "moving, click on the centre is ignored", State(7, 45, 1, old, "045\r"), Event::Click,
                 200, 200, State(7, 45, 1, old, "045\r"), {}, "" },
+            { "idle, network command toward east", State(10, 10, 0), Event::Command, 90, 0,
+                State(10, 90, 1, BearingEndPoint(90, kCentre), "090\r"),
+                { Target(BearingEndPoint(90, kCentre)) }, "<purge out>090<CR>" },
+            { "moving, network command toward north replaces the target",
+                State(10, 45, 1, old, "045\r"), Event::Command, 0, 0,
+                State(10, 0, 1, BearingEndPoint(0, kCentre), "000\r"),
+                { Target(BearingEndPoint(0, kCentre)) }, "<purge out>000<CR>" },
+            { "network command keeps its azimuth, not the line end's", State(10, 10, 0),
+                Event::Command, 359, 0, State(10, 359, 1, BearingEndPoint(359, kCentre), "359\r"),
+                { Target(BearingEndPoint(359, kCentre)) }, "<purge out>359<CR>" },
             { "idle, report: target follows", State(10, 10, 0, old), Event::Report, 123, 0,
                 State(123, 123, 0, old), { Bearing(123) }, "" },
             { "moving, report 5 away arrives", State(10, 100, 1, old), Event::Report, 105, 0,
@@ -138,6 +148,9 @@ namespace {
             switch (row.event) {
             case Event::Click:
                 MapClick(state, row.a, row.b, kCentre, map, line);
+                break;
+            case Event::Command:
+                AzimuthCommand(state, row.a, kCentre, map, line);
                 break;
             case Event::Report:
                 ReportStep(state, row.a, map);

@@ -27,7 +27,9 @@
 #include <random>
 #include <sstream>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -406,6 +408,50 @@ INSTANTIATE_TEST_SUITE_P(Faults, MapReplaced,
         BrokenMap {
             "Empty", [](const std::string&) { return std::string(); }, "Stream read error" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The file changes in ways that leave its size and modification second alone: the next report
+// shows the new map all the same.
+TEST_F(Faults, MapChangedWithinTheSameSecondShowsAtTheNextReport)
+{
+    const struct
+    {
+        const char* name;
+        bool rename; // else rewritten in place
+    } rows[] = { { "rewritten in place", false }, { "replaced by rename", true } };
+    FakeController line;
+    TForm1& f = StartOn(line);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SaveMap(map, kOldMapColour);
+        ASSERT_TRUE(ReportHandled(line, 123));
+        ASSERT_EQ(Pixel(5, 5), kOldMapColour);
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::stat(map.c_str(), &before), 0);
+        timespec times[2] = { { 0, UTIME_OMIT }, before.st_mtim };
+        if (row.rename) {
+            SaveMap(newMap, kNewMapColour);
+            ASSERT_EQ(::utimensat(AT_FDCWD, newMap.c_str(), times, 0), 0);
+            ASSERT_EQ(std::rename(newMap.c_str(), map.c_str()), 0);
+        } else {
+            const std::string bytes = [&] {
+                SaveMap(newMap, kNewMapColour);
+                return FileBytes(newMap);
+            }();
+            ASSERT_EQ(bytes.size(), static_cast<std::size_t>(before.st_size));
+            std::fstream(map, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+            times[1].tv_nsec = before.st_mtim.tv_nsec == 0 ? 1 : before.st_mtim.tv_nsec - 1;
+            ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
+        }
+        ASSERT_TRUE(ReportHandled(line, 180));
+        EXPECT_EQ(Pixel(5, 5), kNewMapColour);
+        EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0));
+        EXPECT_EQ(Label2(), "");
+    }
+    EXPECT_EQ(f.Map.MapFilePath(), map);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
 
 TEST_F(Faults, SettingsFileOfBinaryGarbageStartsWithDefaults)
 {

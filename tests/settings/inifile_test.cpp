@@ -146,6 +146,20 @@ namespace {
         }
     }
 
+    // Network control tells a key left empty (turned off) from one that is absent (the default).
+    TEST_F(IniFileTest, EmptyValueIsToldFromAbsentKey)
+    {
+        TIniFile ini(path_);
+        EXPECT_EQ(ini.ReadValue("Network", "Listen"), std::nullopt); // no file
+        Put("[Network]\r\nListen=\r\nOther=1\r\n[Form]\r\nForm1Top=5\r\n");
+        EXPECT_EQ(ini.ReadValue("Network", "Listen"), "");
+        EXPECT_EQ(ini.ReadSetting("Network", "Listen", "d"), "d");
+        EXPECT_EQ(ini.ReadValue("network", "OTHER"), "1");
+        EXPECT_EQ(ini.ReadValue("Network", "Missing"), std::nullopt);
+        EXPECT_EQ(ini.ReadValue("Form", "Listen"), std::nullopt);
+        EXPECT_EQ(ini.ReadValue("Nowhere", "Listen"), std::nullopt);
+    }
+
     TEST_F(IniFileTest, LongStoredValueIsCut)
     {
         Put("[Image]\r\nImage1=" + std::string(2047, 'a') + "bcd\r\n");

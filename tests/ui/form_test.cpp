@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -346,17 +347,21 @@ TEST_F(FormTest, PortPickedRightAfterALostLineStaysOpen)
     ports = std::vector<std::string> { next.SlavePath() };
     TForm1& f = Start();
     ASSERT_TRUE(f.ComPort1->Connected());
-    auto lineLost = f.ComPort1->OnLineLost;
-    bool picked = false;
-    f.ComPort1->OnLineLost = [&](TComPort& port, const EComPort& error) {
-        lineLost(port, error);
-        f.ComComboBox1DropDown();
-        f.ComComboBox1->setCurrentIndex(0);
-        emit f.ComComboBox1->activated(0);
-        picked = true;
-    };
+    // The hook outlives this body: `next` hangs up as the test ends and its loss may be handed
+    // over while the window closes, so it holds nothing of this body by reference.
+    auto picked = std::make_shared<bool>(false);
+    f.ComPort1->OnLineLost
+        = [&f, lineLost = f.ComPort1->OnLineLost, picked](TComPort& port, const EComPort& error) {
+              lineLost(port, error);
+              if (*picked)
+                  return;
+              f.ComComboBox1DropDown();
+              f.ComComboBox1->setCurrentIndex(0);
+              emit f.ComComboBox1->activated(0);
+              *picked = true;
+          };
     lost->HangUp();
-    ASSERT_TRUE(WaitFor([&] { return picked; }));
+    ASSERT_TRUE(WaitFor([&] { return *picked; }));
     QTest::qWait(100); // anything queued meanwhile has run
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(f.ComPort1->Port(), next.SlavePath());

@@ -16,7 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace zoravek;
@@ -430,37 +433,202 @@ protected:
     std::vector<std::string> errors;
 };
 
-TEST_F(MapViewTest, LinesGoWhereTheBitmapCoordinatesPutThem)
+// What a pixel holds, as far as the lines go.
+enum class Ink { Map, Red, Blue };
+
+Ink InkOf(QRgb pixel)
 {
-    struct Row
+    return pixel == kRed ? Ink::Red : pixel == kBlue ? Ink::Blue : Ink::Map;
+}
+
+TEST_F(MapViewTest, LinesStartAtTheAntennaOnMapsOfAnySize)
+{
+    struct Scene
+    {
+        std::int32_t azimuth;
+        MapPoint click;
+    };
+    const Scene scenes[] = { { 90, { 250, 330 } }, { 315, { 10, 10 } }, { 200, { 399, 0 } } };
+    // A 400 by 400 map, the view's size: the red line from (200, 200) to (380, 200) for 90, the
+    // blue one ending on the clicked pixel. Every other size must show the very same pixels.
+    std::vector<QImage> reference;
+    for (const Scene& scene : scenes) {
+        view.SetMapFilePath(SaveMap(Map(400), "reference.bmp"));
+        view.DrawBearingLine(scene.azimuth);
+        view.DrawTargetLine(scene.click);
+        reference.push_back(image.Bitmap());
+    }
+    EXPECT_EQ(reference[0].pixel(380, 200), kRed);
+    EXPECT_EQ(reference[0].pixel(250, 330), kBlue);
+
+    const struct
     {
         int size;
-        std::int32_t azimuth;
-        QPoint red; // bitmap pixels
-        MapPoint click;
-        QPoint blue;
-        QPoint shownRed; // the red pixel as the control shows it
+        QPoint offset; // where the map's top-left pixel shows in the view
+    } rows[] = {
+        { 400, { 0, 0 } },
+        { 200, { 100, 100 } },
+        { 201, { 99, 99 } },
+        { 600, { -100, -100 } },
+        { 599, { -99, -99 } },
+        { 2000, { -800, -800 } },
+    };
+    for (const auto& row : rows) {
+        const std::string path = SaveMap(Map(row.size), "map" + std::to_string(row.size) + ".bmp");
+        for (std::size_t i = 0; i < std::size(scenes); ++i) {
+            SCOPED_TRACE(testing::Message() << row.size << " map, azimuth " << scenes[i].azimuth);
+            view.SetMapFilePath(path);
+            view.DrawBearingLine(scenes[i].azimuth);
+            view.DrawTargetLine(scenes[i].click);
+            const QImage& bitmap = image.Bitmap();
+            ASSERT_EQ(bitmap.size(), QSize(row.size, row.size));
+            ASSERT_EQ(image.Offset(), row.offset);
+            const QRect shown = QRect(row.offset, bitmap.size()).intersected(QRect(0, 0, 400, 400));
+            // The drawing library may place a pixel of a clipped line one step aside; no more.
+            auto near = [&](const QImage& in, QPoint at, QPoint offset, Ink ink) {
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint p = at + QPoint(dx, dy) - offset;
+                        if (in.rect().contains(p) && InkOf(in.pixel(p)) == ink)
+                            return true;
+                    }
+                return false;
+            };
+            int astray = 0;
+            for (int y = shown.top(); y <= shown.bottom(); ++y)
+                for (int x = shown.left(); x <= shown.right(); ++x) {
+                    const Ink here = InkOf(bitmap.pixel(QPoint(x, y) - row.offset));
+                    const Ink there = InkOf(reference[i].pixel(x, y));
+                    if ((here != Ink::Map && !near(reference[i], { x, y }, {}, here))
+                        || (there != Ink::Map && !near(bitmap, { x, y }, row.offset, there)))
+                        ++astray;
+                }
+            EXPECT_EQ(astray, 0) << "line pixels not where the 400 by 400 map has them";
+            // Both lines start at the antenna and end where the 400 by 400 map has them, in the
+            // view's coordinates (a later line may cover an earlier one's end).
+            const MapPoint end = BearingEndPoint(scenes[i].azimuth, { 200, 200 });
+            const QPoint ends[] = { { 200, 200 },
+                { static_cast<int>(end.x), static_cast<int>(end.y) },
+                { static_cast<int>(scenes[i].click.x), static_cast<int>(scenes[i].click.y) } };
+            for (const QPoint at : ends) {
+                if (shown.contains(at)) {
+                    EXPECT_NE(InkOf(bitmap.pixel(at - row.offset)), Ink::Map)
+                        << at.x() << "," << at.y();
+                }
+            }
+            EXPECT_NE(InkOf(Shown().pixel(200, 200)), Ink::Map) << "the antenna shows a line";
+            EXPECT_TRUE(errors.empty());
+        }
+    }
+}
+
+// The modification time of a file, to the nanosecond.
+timespec ModifiedAt(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mtim;
+}
+
+void SetModifiedAt(const std::string& path, timespec when)
+{
+    const timespec times[2] = { { 0, UTIME_OMIT }, when };
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Which decoded picture the view shows: Qt numbers every image it allocates, and lines drawn on
+// a picture keep its number.
+std::uint64_t PictureNumber(const QImage& image)
+{
+    return static_cast<std::uint64_t>(image.cacheKey()) >> 32;
+}
+
+TEST_F(MapViewTest, MapIsDecodedAgainOnlyWhenItsFileChanged)
+{
+    const std::string path = SaveMap(Map(400));
+    view.SetMapFilePath(path);
+    view.DrawBearingLine(90);
+    const std::uint64_t first = PictureNumber(image.Bitmap());
+    view.DrawTargetLine({ 20, 30 });
+    view.DrawBearingLine(180);
+    EXPECT_EQ(PictureNumber(image.Bitmap()), first) << "an unchanged file was decoded again";
+    EXPECT_EQ(image.Bitmap().pixel(300, 200), kGreen) << "the old red line is erased";
+    EXPECT_EQ(image.Bitmap().pixel(60, 90), kGreen) << "the blue line is erased";
+    EXPECT_EQ(image.Bitmap().pixel(200, 300), kRed);
+
+    // The same picture, lines and all, as a fresh decode of the file would give.
+    QImage fresh = Map(400);
+    {
+        TImage other;
+        other.resize(400, 400);
+        MapView again(other);
+        again.SetMapFilePath(path);
+        again.DrawBearingLine(180);
+        fresh = other.Bitmap();
+    }
+    EXPECT_EQ(image.Bitmap(), fresh);
+}
+
+TEST_F(MapViewTest, ChangedFileShowsAtTheNextReport)
+{
+    const std::string path = Path("map.bmp");
+    const QRgb kOcean = qRgb(20, 60, 200);
+    struct Row
+    {
+        std::string name;
+        std::function<void()> change; // turns the green map into the ocean one
     };
     const Row rows[] = {
-        // Map and view agree: the red line from (200, 200) to (380, 200), the blue one ends on
-        // the clicked pixel.
-        { 400, 90, QPoint(380, 200), { 250, 330 }, QPoint(250, 330), QPoint(380, 200) },
-        { 400, 0, QPoint(200, 20), { 10, 10 }, QPoint(10, 10), QPoint(200, 20) },
-        // A 200 by 200 map shows at (100, 100); both lines start beyond its bottom-right corner.
-        { 200, 315, QPoint(150, 150), { 50, 100 }, QPoint(50, 100), QPoint(250, 250) },
-        // A 600 by 600 map: the lines start at bitmap (200, 200), shown at view (100, 100).
-        { 600, 90, QPoint(300, 200), { 300, 300 }, QPoint(300, 300), QPoint(200, 100) },
+        { "rewritten in place, same size, same second",
+            [&] {
+                const timespec before = ModifiedAt(path);
+                QImage ocean = Map(400);
+                ocean.fill(kOcean);
+                QFile file(QString::fromStdString(path));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite)); // no truncation: the same inode
+                ASSERT_EQ(file.write(Encode(ocean)), std::filesystem::file_size(path));
+                file.close();
+                // One nanosecond later within the same second, as a quick rewrite can be.
+                SetModifiedAt(path,
+                    { before.tv_sec,
+                        before.tv_nsec == 999999999 ? before.tv_nsec - 1 : before.tv_nsec + 1 });
+            } },
+        { "replaced by rename, same size and time",
+            [&] {
+                const timespec before = ModifiedAt(path);
+                QImage ocean = Map(400);
+                ocean.fill(kOcean);
+                const std::string other = SaveMap(ocean, "ocean.bmp");
+                SetModifiedAt(other, before);
+                ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+            } },
+        { "removed, then back",
+            [&] {
+                QImage ocean = Map(400);
+                ocean.fill(kOcean);
+                const QByteArray bytes = Encode(ocean);
+                std::filesystem::remove(path);
+                view.DrawBearingLine(45);
+                EXPECT_EQ(errors, std::vector<std::string> { "Cannot open file " + path });
+                EXPECT_EQ(image.Bitmap().pixel(10, 10), kWhite) << "drawn on a blank picture";
+                errors.clear();
+                Write("map.bmp", bytes);
+            } },
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.size << " map, azimuth " << row.azimuth);
-        view.SetMapFilePath(SaveMap(Map(row.size)));
-        view.DrawBearingLine(row.azimuth);
-        view.DrawTargetLine(row.click);
-        const QImage& bitmap = image.Bitmap();
-        ASSERT_EQ(bitmap.size(), QSize(row.size, row.size));
-        EXPECT_EQ(bitmap.pixel(row.red), kRed);
-        EXPECT_EQ(bitmap.pixel(row.blue), kBlue);
-        EXPECT_EQ(Shown().pixel(row.shownRed), kRed);
+        SCOPED_TRACE(row.name);
+        SaveMap(Map(400), "map.bmp");
+        view.SetMapFilePath(path);
+        view.DrawBearingLine(90);
+        view.DrawBearingLine(90);
+        ASSERT_EQ(image.Bitmap().pixel(10, 10), kGreen);
+        row.change();
+        view.DrawBearingLine(180);
+        EXPECT_EQ(image.Bitmap().pixel(10, 10), kOcean);
+        EXPECT_EQ(image.Bitmap().pixel(200, 300), kRed);
+        EXPECT_EQ(image.Bitmap().pixel(300, 200), kOcean) << "one red line only";
         EXPECT_TRUE(errors.empty());
     }
 }

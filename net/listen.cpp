@@ -1,0 +1,73 @@
+#include "net/listen.h"
+
+#include "core/errors.h"
+
+#include <arpa/inet.h>
+#include <charconv>
+#include <strings.h>
+
+namespace zoravek::rotctl {
+
+namespace {
+
+    std::string_view Trimmed(std::string_view text)
+    {
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            return {};
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    }
+
+    bool IsAddress(int family, const std::string& host)
+    {
+        unsigned char address[16];
+        return inet_pton(family, host.c_str(), address) == 1;
+    }
+
+    [[noreturn]] void Refuse(std::string_view value)
+    {
+        throw Exception("неверный адрес «" + std::string(value)
+            + "» в [Network] Listen: нужно АДРЕС:ПОРТ, например " + std::string(kDefaultListen));
+    }
+
+} // namespace
+
+std::optional<ListenAddress> ParseListen(std::string_view value)
+{
+    const std::string_view text = Trimmed(value);
+    if (text.empty())
+        return std::nullopt;
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos)
+        Refuse(text);
+
+    ListenAddress address;
+    const std::string_view port = text.substr(colon + 1);
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (port.empty() || error != std::errc() || end != port.data() + port.size() || number > 65535)
+        Refuse(text);
+    address.port = static_cast<std::uint16_t>(number);
+
+    std::string_view host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        address.host = host.substr(1, host.size() - 2);
+        if (!IsAddress(AF_INET6, address.host))
+            Refuse(text);
+    } else {
+        address.host = host;
+        if (strcasecmp(address.host.c_str(), "localhost") == 0)
+            address.host = "localhost";
+        else if (!IsAddress(AF_INET, address.host))
+            Refuse(text);
+    }
+    return address;
+}
+
+std::string ShowListen(const ListenAddress& address)
+{
+    const bool v6 = address.host.find(':') != std::string::npos;
+    return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+}
+
+} // namespace zoravek::rotctl

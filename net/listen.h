@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zoravek::rotctl {
+
+// Where network control listens: options.ini, [Network] Listen.
+inline constexpr std::string_view kDefaultListen = "127.0.0.1:4533";
+
+struct ListenAddress
+{
+    std::string host; // an IPv4 or IPv6 literal (without brackets), or "localhost"
+    std::uint16_t port = 0; // 0: any free port
+};
+
+// "HOST:PORT" with an IPv4 literal, a bracketed IPv6 literal or localhost. An empty value turns
+// network control off (nullopt); anything else that does not fit raises Exception with the
+// reason.
+std::optional<ListenAddress> ParseListen(std::string_view value);
+
+// The address as the operator writes it: "127.0.0.1:4533", "[::1]:4533".
+std::string ShowListen(const ListenAddress& address);
+
+} // namespace zoravek::rotctl

@@ -1,0 +1,299 @@
+#include "net/rotctl.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#ifndef ZORAVEK_VERSION
+#define ZORAVEK_VERSION "0"
+#endif
+
+namespace zoravek::rotctl {
+
+namespace {
+
+    // One field of a reply. In extended mode it is shown as "key: value" (or the plain form when
+    // bare); in the normal mode as the plain prefix followed by the value.
+    struct Field
+    {
+        std::string_view key;
+        std::string_view plain = {};
+        bool bare = false;
+    };
+
+    using Values = std::vector<std::string>;
+    // A handler sees the arguments already parsed and the rotator, never the socket or the mode.
+    using Handler = Code (*)(Rotator&, std::span<const double> arguments, Values& results);
+
+    struct Command
+    {
+        char shortName; // '\0' when the command has only a long name
+        std::string_view longName;
+        std::span<const std::string_view> arguments; // decimal numbers, in this order
+        std::span<const Field> results; // the values a successful call returns
+        Handler handler;
+        bool quits = false;
+    };
+
+    std::string Fixed(double value, int digits)
+    {
+        char text[64];
+        const auto result
+            = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
+        return std::string(text, result.ptr);
+    }
+
+    Code SetPosition(Rotator& rotator, std::span<const double> arguments, Values&)
+    {
+        const auto azimuth = CompassAzimuth(arguments[0]);
+        if (!azimuth)
+            return kInvalid;
+        // The elevation only has to be a number: the antenna turns in azimuth alone.
+        return rotator.Point(*azimuth) ? kOk : kIoError;
+    }
+
+    Code GetPosition(Rotator& rotator, std::span<const double>, Values& results)
+    {
+        const auto azimuth = rotator.Azimuth();
+        if (!azimuth)
+            return kIoError;
+        results = { Fixed(*azimuth, 2), Fixed(0, 2) };
+        return kOk;
+    }
+
+    Code Stop(Rotator& rotator, std::span<const double>, Values&)
+    {
+        return rotator.Stop() ? kOk : kIoError;
+    }
+
+    Code GetInfo(Rotator&, std::span<const double>, Values& results)
+    {
+        results = { std::string(InfoText()) };
+        return kOk;
+    }
+
+    Code DumpState(Rotator&, std::span<const double>, Values& results)
+    {
+        results = { "1", "1", Fixed(limits::kMinAzimuth, 6), Fixed(limits::kMaxAzimuth, 6),
+            Fixed(limits::kMinElevation, 6), Fixed(limits::kMaxElevation, 6), "0", "Az", "done" };
+        return kOk;
+    }
+
+    Code Quit(Rotator&, std::span<const double>, Values&)
+    {
+        return kOk;
+    }
+
+    constexpr std::array<std::string_view, 2> kPositionArguments { "Azimuth", "Elevation" };
+    constexpr std::array<Field, 2> kPositionResults { Field { "Azimuth" }, Field { "Elevation" } };
+    constexpr std::array<Field, 1> kInfoResults { Field { "Info" } };
+    constexpr std::array<Field, 9> kStateResults {
+        Field { "rotctld Protocol Ver" },
+        Field { "Rotor Model" },
+        Field { "Minimum Azimuth", "min_az=" },
+        Field { "Maximum Azimuth", "max_az=" },
+        Field { "Minimum Elevation", "min_el=" },
+        Field { "Maximum Elevation", "max_el=" },
+        Field { "South Zero", "south_zero=" },
+        Field { {}, "rot_type=", true },
+        Field { {}, {}, true },
+    };
+
+    // Every command served. Anything else, K, M, R, C, \park, \move and \reset among them, is
+    // answered "not implemented".
+    constexpr std::array kCommands {
+        Command { 'P', "set_pos", kPositionArguments, {}, SetPosition },
+        Command { 'p', "get_pos", {}, kPositionResults, GetPosition },
+        Command { 'S', "stop", {}, {}, Stop },
+        Command { '_', "get_info", {}, kInfoResults, GetInfo },
+        Command { '\0', "dump_state", {}, kStateResults, DumpState },
+        Command { 'q', "quit", {}, {}, Quit, true },
+        Command { 'Q', "quit", {}, {}, Quit, true },
+    };
+
+    constexpr std::size_t kMostArguments = 2;
+    static_assert(std::all_of(kCommands.begin(), kCommands.end(),
+        [](const Command& c) { return c.arguments.size() <= kMostArguments; }));
+
+    const Command* Find(std::string_view name)
+    {
+        for (const Command& command : kCommands) {
+            if (name.size() == 1 && name[0] != '\0' && name[0] == command.shortName)
+                return &command;
+            if (name.size() > 1 && name[0] == '\\' && name.substr(1) == command.longName)
+                return &command;
+        }
+        return nullptr;
+    }
+
+    bool IsBlank(char c)
+    {
+        return c == ' ' || c == '\t';
+    }
+
+    std::vector<std::string_view> Words(std::string_view line)
+    {
+        std::vector<std::string_view> words;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && IsBlank(line[i]))
+                ++i;
+            const std::size_t start = i;
+            while (i < line.size() && !IsBlank(line[i]))
+                ++i;
+            if (i > start)
+                words.push_back(line.substr(start, i - start));
+        }
+        return words;
+    }
+
+    std::string Report(Code code)
+    {
+        return "RPRT " + std::to_string(static_cast<int>(code)) + "\n";
+    }
+
+    // The one place that knows the reply modes. separator is '\0' for the normal mode, else the
+    // character that ends each field of the extended reply.
+    std::string Format(const Command& command, std::span<const std::string_view> typed, Code code,
+        const Values& values, char separator)
+    {
+        std::string text;
+        if (separator == '\0') {
+            if (code != kOk || command.results.empty())
+                return Report(code);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                text.append(command.results[i].plain).append(values[i]).push_back('\n');
+            return text;
+        }
+        text.append(command.longName).push_back(':');
+        for (std::string_view argument : typed)
+            text.append(" ").append(argument);
+        text.push_back(separator);
+        if (code == kOk)
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const Field& field = command.results[i];
+                if (field.bare)
+                    text.append(field.plain);
+                else
+                    text.append(field.key).append(": ");
+                text.append(values[i]).push_back(separator);
+            }
+        return text + Report(code);
+    }
+
+} // namespace
+
+std::optional<double> ParseDecimal(std::string_view text)
+{
+    // A plus sign as scanf takes it; a second sign is refused.
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+            return std::nullopt;
+    }
+    // Gpredict writes numbers in the user's locale: a decimal comma reads as the point.
+    std::string copy(text);
+    const std::size_t comma = copy.find(',');
+    if (comma != std::string::npos) {
+        if (copy.find_first_of(".,", comma + 1) != std::string::npos
+            || copy.find('.') != std::string::npos)
+            return std::nullopt;
+        copy[comma] = '.';
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(copy.data(), copy.data() + copy.size(), value);
+    if (error != std::errc() || end != copy.data() + copy.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int32_t> CompassAzimuth(double requested)
+{
+    if (!(requested >= limits::kMinNegativeAzimuth && requested <= limits::kMaxAzimuth))
+        return std::nullopt;
+    // Rounded as given, so -179.5 and 180.5 are the same half-way case seen from either side.
+    auto azimuth = static_cast<std::int32_t>(std::round(requested));
+    if (azimuth < 0)
+        azimuth += 360;
+    return azimuth == 360 ? 0 : azimuth;
+}
+
+std::string_view InfoText()
+{
+    return "Зоравек " ZORAVEK_VERSION;
+}
+
+Reply Execute(std::string_view line, Rotator& rotator)
+{
+    std::vector<std::string_view> words = Words(line);
+    if (words.empty())
+        return {};
+
+    char separator = '\0';
+    std::string_view& first = words.front();
+    if (first[0] == '+' || first[0] == ';' || first[0] == '|' || first[0] == ',') {
+        separator = first[0] == '+' ? '\n' : first[0];
+        first.remove_prefix(1);
+        if (first.empty())
+            words.erase(words.begin());
+        if (words.empty())
+            return { Report(kNotImplemented) };
+    }
+
+    const Command* command = Find(words.front());
+    if (!command)
+        return { Report(kNotImplemented) };
+    if (command->quits)
+        return { {}, true };
+
+    const std::span<const std::string_view> typed(words.data() + 1, words.size() - 1);
+    std::array<double, kMostArguments> numbers {};
+    Code code = kOk;
+    if (typed.size() != command->arguments.size()) {
+        code = kInvalid;
+    } else {
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            const auto number = ParseDecimal(typed[i]);
+            if (!number) {
+                code = kInvalid;
+                break;
+            }
+            numbers[i] = *number;
+        }
+    }
+    Values values;
+    if (code == kOk)
+        code = command->handler(
+            rotator, std::span<const double>(numbers.data(), typed.size()), values);
+    return { Format(*command, typed, code, values, separator) };
+}
+
+std::string OverlongReply()
+{
+    return Report(kInvalid);
+}
+
+std::string Session::Receive(std::string_view bytes)
+{
+    std::string replies;
+    if (closed_)
+        return replies;
+    splitter_.Feed(
+        bytes,
+        [&](std::string_view line) {
+            if (closed_)
+                return;
+            Reply reply = Execute(line, rotator_);
+            replies += reply.text;
+            closed_ = reply.close;
+        },
+        [&] {
+            if (!closed_)
+                replies += OverlongReply();
+        });
+    return replies;
+}
+
+} // namespace zoravek::rotctl

@@ -1,0 +1,134 @@
+#pragma once
+
+// Hamlib's rotctld protocol (version 1), as far as the program serves it: the commands, their
+// replies in every mode, and one connection's line handling. No sockets here: the server hands
+// received bytes to a Session and writes back what it returns.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zoravek::rotctl {
+
+// The limits the server announces in \dump_state; clients check every request against them.
+namespace limits {
+    inline constexpr double kMinAzimuth = 0;
+    inline constexpr double kMaxAzimuth = 360;
+    inline constexpr double kMinElevation = 0;
+    inline constexpr double kMaxElevation = 90;
+    // Gpredict's -180..180 profiles send western azimuths as negative numbers.
+    inline constexpr double kMinNegativeAzimuth = -180;
+} // namespace limits
+
+inline constexpr std::size_t kMaxLineLength = 256; // bytes before the line end
+
+// Hamlib's return codes, as sent in "RPRT n".
+enum Code : int {
+    kOk = 0,
+    kInvalid = -1, // bad or out-of-range arguments, overlong line
+    kNotImplemented = -4, // unknown command
+    kIoError = -6, // the port is not open or failed
+};
+
+// What the commands may do to the antenna; the window implements it.
+class Rotator
+{
+public:
+    virtual ~Rotator() = default;
+    // Turns toward a whole azimuth 0..359 exactly as a map click in that direction does. False on
+    // a port error, whose text the window shows itself.
+    virtual bool Point(std::int32_t azimuth) = 0;
+    // What the stop button does; false on a port error.
+    virtual bool Stop() = 0;
+    // The reported azimuth; nullopt while no valid report has come since the port was opened.
+    virtual std::optional<std::int32_t> Azimuth() const = 0;
+};
+
+// A decimal number as station programs write it: '.' or ',' as the decimal point, C locale,
+// an optional sign and exponent. Not-a-number, infinities and anything unparsable give nullopt.
+std::optional<double> ParseDecimal(std::string_view text);
+
+// The whole compass azimuth (0..359) a requested azimuth stands for: 0..360 or -180..0 (plus
+// 360), rounded to the nearest degree with halves away from zero, 360 taken as 0. nullopt when
+// out of range.
+std::optional<std::int32_t> CompassAzimuth(double requested);
+
+// The program's name and version, the reply to get_info.
+std::string_view InfoText();
+
+// The reply to one line and whether the connection ends after it.
+struct Reply
+{
+    std::string text; // empty for a blank line or a quit
+    bool close = false;
+};
+
+// One command line without its line end.
+Reply Execute(std::string_view line, Rotator& rotator);
+// The reply to a line longer than kMaxLineLength.
+std::string OverlongReply();
+
+// Cuts a connection's byte stream into lines: LF, CR or CRLF end a line; a line past
+// kMaxLineLength is reported once and then skipped up to its end, so no input grows the buffer.
+class LineSplitter
+{
+public:
+    // Calls line(std::string_view) for every complete line (blank ones included) and overlong()
+    // once for each line that is too long, in the order they came.
+    template <class Line, class Overlong>
+    void Feed(std::string_view bytes, Line&& line, Overlong&& overlong)
+    {
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find_first_of("\r\n");
+            const std::string_view part = bytes.substr(0, end);
+            if (!skipping_) {
+                if (buffer_.size() + part.size() > kMaxLineLength) {
+                    buffer_.clear();
+                    skipping_ = true;
+                    overlong();
+                } else {
+                    buffer_.append(part);
+                }
+            }
+            if (end == std::string_view::npos)
+                return;
+            if (!skipping_)
+                line(std::string_view(buffer_));
+            buffer_.clear();
+            skipping_ = false;
+            bytes.remove_prefix(end + 1);
+        }
+    }
+
+    // Bytes held for the line not yet ended.
+    std::size_t Pending() const { return buffer_.size(); }
+
+private:
+    std::string buffer_;
+    bool skipping_ = false;
+};
+
+// One connection: its own line buffer; replies in the order the lines came.
+class Session
+{
+public:
+    explicit Session(Rotator& rotator)
+        : rotator_(rotator)
+    {
+    }
+
+    // Handles the bytes a client sent; returns every reply they called for. After a quit the rest
+    // is ignored and Closed() holds.
+    std::string Receive(std::string_view bytes);
+    bool Closed() const { return closed_; }
+
+private:
+    Rotator& rotator_;
+    LineSplitter splitter_;
+    bool closed_ = false;
+};
+
+} // namespace zoravek::rotctl

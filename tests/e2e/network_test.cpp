@@ -1,0 +1,457 @@
+// Network control end to end: the real window on the simulated controller, driven by Hamlib's own
+// rotctl client and by raw sockets, while reports and clicks keep being handled.
+
+#include "ui/errorbox.h"
+#include "ui/form1.h"
+#include "ui/netcontrol.h"
+
+#include "tests/support/qtwait.h"
+#include "tests/support/simulator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace zoravek;
+using zoravek::testing::Simulator;
+using zoravek::testing::WaitFor;
+
+namespace {
+
+const QColor kBlue(0, 0, 255);
+const QColor kMapColour(200, 220, 240);
+
+// A raw client on the window's own thread: everything it waits for lets the window run too.
+class Client
+{
+public:
+    explicit Client(quint16 port)
+    {
+        QObject::connect(&socket_, &QTcpSocket::connected, [this] { connected_ = true; });
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        // A connection the server closes at once may never be seen connected here.
+        WaitFor([&] { return connected_ || socket_.state() == QAbstractSocket::UnconnectedState; });
+    }
+    bool Connected() const { return connected_; }
+    QTcpSocket& Socket() { return socket_; }
+
+    void Send(const std::string& text)
+    {
+        socket_.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    // Waits until the bytes received end with a complete reply of the given number of lines.
+    std::string Reply(int lines, int ms = 10000)
+    {
+        WaitFor([&] { return Lines() >= lines; }, ms);
+        const std::string reply = received_ + socket_.readAll().toStdString();
+        received_.clear();
+        return reply;
+    }
+    std::string Ask(const std::string& line, int replyLines)
+    {
+        Send(line);
+        return Reply(replyLines);
+    }
+    bool Closed(int ms = 10000)
+    {
+        return WaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; }, ms);
+    }
+
+private:
+    int Lines()
+    {
+        received_ += socket_.readAll().toStdString();
+        return static_cast<int>(std::count(received_.begin(), received_.end(), '\n'));
+    }
+
+    QTcpSocket socket_;
+    std::string received_;
+    bool connected_ = false;
+};
+
+// A get_pos reply in the normal mode: a whole azimuth as the controller reports it.
+bool IsPosition(const std::string& reply)
+{
+    static const std::regex position(
+        "([1-9][0-9]?|[1-2][0-9][0-9]|3[0-5][0-9]|360)\\.00\n0\\.00\n");
+    return std::regex_match(reply, position);
+}
+
+struct ClientRun
+{
+    int exitCode = -1;
+    std::string output; // standard output, then standard error
+};
+
+class Network : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("zoravek-network-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        link = (dir / "rotator").string();
+        map = (dir / "map.bmp").string();
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(kMapColour);
+        image.save(QString::fromStdString(map), "BMP");
+        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        sim.reset();
+        fs::remove_all(dir);
+        ShowErrorBox = [](QWidget*, const std::string&) {};
+    }
+
+    // The window with the stored port (none when empty), the map, and the listen value.
+    TForm1& StartForm(const std::string& port, const std::string& listen = "127.0.0.1:0")
+    {
+        std::ofstream ini(dir / "options.ini");
+        if (!port.empty())
+            ini << "[ComPort]\nComPort1=" << port << "\n";
+        ini << "[Image]\nImage1=" << map << "\n[Network]\nListen=" << listen << "\n";
+        ini.close();
+        settings = std::make_unique<TIniFile>((dir / "options.ini").string());
+        // The drop-down lists no host ports: the port comes from the settings file.
+        FormOptions options;
+        options.listPorts
+            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        form = std::make_unique<TForm1>(*settings, tracking, options);
+        form->show();
+        return *form;
+    }
+
+    // The window on the simulated controller, a first report handled.
+    TForm1& StartOnSimulator(std::vector<std::string> simArgs)
+    {
+        sim = std::make_unique<Simulator>(simArgs, link);
+        EXPECT_TRUE(sim->Ready());
+        TForm1& f = StartForm(link);
+        EXPECT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+        EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth != 0; }));
+        return f;
+    }
+
+    quint16 Port() const { return form->Network1->Server1.Port(); }
+    std::string Tooltip() const { return form->Label1->toolTip().toStdString(); }
+    QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
+
+    // Hamlib's own client, as station programs and scripts run it.
+    ClientRun Rotctl(const QStringList& commands)
+    {
+        QProcess process;
+        process.start(QStringLiteral("rotctl"),
+            QStringList { "-m", "2", "-r", QStringLiteral("127.0.0.1:%1").arg(Port()) } + commands);
+        ClientRun run;
+        if (!process.waitForStarted(5000))
+            return run;
+        if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }))
+            return run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.output = process.readAllStandardOutput().toStdString()
+            + process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    // A click on the map toward the east sends its frame while network clients are busy.
+    void ClickStillWorks()
+    {
+        QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+        EXPECT_EQ(tracking.targetAzimuth, 90);
+        EXPECT_TRUE(WaitFor([&] { return tracking.moving == 0; })) << "the antenna reaches 90";
+    }
+
+    fs::path dir;
+    std::string link;
+    std::string map;
+    std::vector<std::string> boxes;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<TIniFile> settings;
+    TrackingState tracking;
+    std::unique_ptr<TForm1> form;
+};
+
+bool HaveRotctl()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("rotctl")).isEmpty();
+}
+
+TEST_F(Network, HamlibClientPointsReadsAndStops)
+{
+    if (!HaveRotctl())
+        GTEST_SKIP() << "Hamlib's rotctl is not installed (libhamlib-utils)";
+    StartOnSimulator({ "--start", "120", "--speed", "60", "--interval", "40" });
+
+    // As a click toward 180: moving, the blue line to the bearing line's end, the frame sent.
+    ClientRun run = Rotctl({ "P", "180", "0" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(tracking.targetAzimuth, 180);
+    EXPECT_EQ(Pixel(200, 370), kBlue) << "blue line toward 180";
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }))
+        << "the antenna reaches 180";
+    EXPECT_EQ(tracking.moving, 0);
+
+    run = Rotctl({ "p" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, std::to_string(tracking.currentAzimuth) + ".00\n0.00\n");
+
+    // Toward 300, stopped half-way: the antenna stays where it stopped.
+    ASSERT_EQ(Rotctl({ "P", "300", "0" }).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 200; }));
+    run = Rotctl({ "S" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(tracking.moving, 0);
+    QTest::qWait(300); // the stop frame crosses the line, reports catch up
+    const std::int32_t stopped = tracking.currentAzimuth;
+    QTest::qWait(400);
+    EXPECT_EQ(tracking.currentAzimuth, stopped);
+    EXPECT_LT(stopped, 290);
+
+    // The client itself refuses what the limits from \dump_state forbid: nothing reaches the line.
+    run = Rotctl({ "P", "361", "0" });
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Invalid parameter"), std::string::npos) << run.output;
+    EXPECT_EQ(tracking.moving, 0);
+    QTest::qWait(400);
+    EXPECT_EQ(tracking.currentAzimuth, stopped);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, ExtendedRepliesAndQuitOverTheSocket)
+{
+    StartOnSimulator({ "--start", "80", "--speed", "60", "--interval", "40" });
+    Client client(Port());
+    ASSERT_TRUE(client.Connected());
+
+    EXPECT_EQ(client.Ask("+P 100,4 0\n", 2), "set_pos: 100,4 0\nRPRT 0\n");
+    EXPECT_EQ(tracking.targetAzimuth, 100);
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 100; }));
+    const std::string azimuth = "100.00";
+    EXPECT_EQ(
+        client.Ask("+p\n", 4), "get_pos:\nAzimuth: " + azimuth + "\nElevation: 0.00\nRPRT 0\n");
+    EXPECT_EQ(
+        client.Ask(";p\r\n", 1), "get_pos:;Azimuth: " + azimuth + ";Elevation: 0.00;RPRT 0\n");
+    EXPECT_EQ(client.Ask("|\\dump_state\r", 1),
+        "dump_state:|rotctld Protocol Ver: 1|Rotor Model: 1|Minimum Azimuth: 0.000000|Maximum "
+        "Azimuth: 360.000000|Minimum Elevation: 0.000000|Maximum Elevation: 90.000000|South "
+        "Zero: 0|rot_type=Az|done|RPRT 0\n");
+    EXPECT_EQ(client.Ask("+\\park\n", 1), "RPRT -4\n");
+    EXPECT_EQ(client.Ask("P -90 0\n", 1), "RPRT 0\n");
+    EXPECT_EQ(tracking.targetAzimuth, 270);
+
+    // The replies before a quit go out; then the server closes the connection.
+    client.Send("S\nq\np\n");
+    EXPECT_EQ(client.Reply(1), "RPRT 0\n");
+    EXPECT_TRUE(client.Closed());
+    EXPECT_EQ(client.Socket().readAll().toStdString(), "");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, PortErrorsGoToTheStatusLineNeverToABox)
+{
+    TForm1& f = StartForm("");
+    ASSERT_EQ(f.Label1->text().toStdString(), "Выберите порт");
+    ASSERT_TRUE(boxes.empty());
+    Client client(Port());
+
+    EXPECT_EQ(client.Ask("p\n", 1), "RPRT -6\n") << "no report yet";
+    EXPECT_EQ(client.Ask("P 90 0\n", 1), "RPRT -6\n");
+    const std::string shown = f.Label2->text().toStdString();
+    EXPECT_FALSE(shown.empty());
+    // The steps before the send stay done, as with a click.
+    EXPECT_EQ(tracking.moving, 1);
+    EXPECT_EQ(tracking.targetAzimuth, 90);
+    EXPECT_EQ(Pixel(370, 200), kBlue);
+    EXPECT_EQ(client.Ask("S\n", 1), "RPRT -6\n");
+    EXPECT_EQ(tracking.moving, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // The same failure from a click at the desk opens the box with the same text.
+    QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), shown);
+}
+
+TEST_F(Network, PositionOnlyWhileTheLineReports)
+{
+    // The controller goes away after a few reports, as an unplugged adapter does.
+    StartOnSimulator({ "--start", "77", "--interval", "40", "--hangup-after", "15" });
+    Client client(Port());
+    EXPECT_EQ(client.Ask("p\n", 2), "77.00\n0.00\n");
+    ASSERT_TRUE(WaitFor([&] { return !form->ComPort1->Connected(); }));
+    EXPECT_EQ(tracking.currentAzimuth, 77) << "the state keeps the last report";
+    EXPECT_EQ(client.Ask("p\n", 1), "RPRT -6\n") << "but it is not reported as the present one";
+    EXPECT_EQ(client.Ask("P 10 0\n", 1), "RPRT -6\n");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
+{
+    StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
+    EXPECT_NE(Tooltip().find("подключено программ: 0"), std::string::npos) << Tooltip();
+
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < RotctlServer::kMaxClients; ++i) {
+        clients.push_back(std::make_unique<Client>(Port()));
+        ASSERT_TRUE(clients.back()->Connected()) << "client " << i;
+    }
+    ASSERT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 32; }));
+    EXPECT_NE(Tooltip().find("подключено программ: 32"), std::string::npos) << Tooltip();
+
+    Client extra(Port());
+    EXPECT_TRUE(extra.Closed()) << "a connection beyond the limit is closed at once";
+    EXPECT_EQ(extra.Socket().readAll().toStdString(), "");
+
+    // Every client is answered while the antenna turns and reports keep coming.
+    const std::int32_t before = tracking.currentAzimuth;
+    for (auto& client : clients)
+        client->Send("P 200 0\np\n");
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const std::string reply = clients[i]->Reply(3);
+        EXPECT_EQ(reply.substr(0, 7), "RPRT 0\n") << "client " << i;
+        EXPECT_TRUE(IsPosition(reply.substr(7))) << "client " << i << ": " << reply;
+    }
+    EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth < before - 10; }));
+    ClickStillWorks();
+
+    // Clients that vanish without a quit cost nothing.
+    for (auto& client : clients)
+        client->Socket().abort();
+    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }));
+    EXPECT_NE(Tooltip().find("подключено программ: 0"), std::string::npos) << Tooltip();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, MegabyteWithoutALineEnd)
+{
+    StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
+    Client flood(Port());
+    Client other(Port());
+    EXPECT_EQ(other.Ask("P 200 0\n", 1), "RPRT 0\n");
+    const std::int32_t before = tracking.currentAzimuth;
+
+    flood.Send(std::string(1 << 20, 'A'));
+    EXPECT_EQ(flood.Reply(1), "RPRT -1\n") << "refused once";
+    ASSERT_TRUE(WaitFor([&] { return flood.Socket().bytesToWrite() == 0; }));
+    // The other client and the reports go on meanwhile.
+    EXPECT_TRUE(IsPosition(other.Ask("p\n", 2)));
+    EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth < before - 10; }));
+
+    // The end of the long line ends the skipping; the next line is served.
+    const std::string reply = flood.Ask("\np\n", 2);
+    EXPECT_TRUE(IsPosition(reply)) << reply;
+    ClickStillWorks();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, ClientThatNeverReadsIsDisconnected)
+{
+    StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
+    Client other(Port());
+    EXPECT_EQ(other.Ask("P 200 0\n", 1), "RPRT 0\n");
+    const std::int32_t before = tracking.currentAzimuth;
+
+    Client deaf(Port());
+    // Qt would read on its behalf: hold its reading to a few bytes so the replies pile up.
+    deaf.Socket().setReadBufferSize(16);
+    deaf.Socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    const std::string polls = [] {
+        std::string text;
+        for (int i = 0; i < 4096; ++i)
+            text += "p\n";
+        return text;
+    }();
+    QElapsedTimer sending;
+    sending.start();
+    bool dropped = false;
+    while (!dropped && sending.elapsed() < 30000) {
+        if (deaf.Socket().bytesToWrite() < 64 * 1024)
+            deaf.Send(polls);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        dropped = deaf.Socket().state() == QAbstractSocket::UnconnectedState;
+    }
+    EXPECT_TRUE(dropped) << "replies piled past the limit";
+    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 1; }));
+
+    EXPECT_TRUE(IsPosition(other.Ask("p\n", 2)));
+    EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth < before - 10; }));
+    ClickStillWorks();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+struct StartRow
+{
+    const char* name;
+    std::string listen;
+    std::string box; // expected box text, empty for none
+    std::string tooltip; // what the status lines' tooltip begins with
+};
+
+TEST_F(Network, StartUpListenSetting)
+{
+    // Something else already holds this address, as rotctld itself would.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const std::string busy = "127.0.0.1:" + std::to_string(holder.serverPort());
+    const std::string unavailable = "Сетевое управление недоступно: ";
+    const std::string taken
+        = unavailable + "адрес " + busy + " уже занят другой программой (например, rotctld)";
+    const std::string bad = unavailable
+        + "неверный адрес «4533» в [Network] Listen: нужно АДРЕС:ПОРТ, например 127.0.0.1:4533";
+    const StartRow rows[] = {
+        { "free port", "127.0.0.1:0", "", "Сетевое управление (rotctld): 127.0.0.1:" },
+        { "IPv6 loopback", "[::1]:0", "", "Сетевое управление (rotctld): [::1]:" },
+        { "empty value: off", "", "", "Сетевое управление выключено" },
+        { "address taken", busy, taken, taken },
+        { "not an address", "4533", bad, bad },
+    };
+    for (const StartRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        boxes.clear();
+        TForm1& f = StartForm("", row.listen);
+        // The start-up texts of the stored settings stay as they were.
+        EXPECT_EQ(f.Label1->text().toStdString(), "Выберите порт");
+        EXPECT_EQ(f.Label2->text().toStdString(), "");
+        if (row.box.empty())
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        else
+            EXPECT_EQ(boxes, std::vector<std::string> { row.box });
+        EXPECT_EQ(Tooltip().rfind(row.tooltip, 0), 0u) << Tooltip();
+        EXPECT_EQ(f.Label2->toolTip(), f.Label1->toolTip());
+        form.reset();
+    }
+}
+
+TEST_F(Network, StartUpBoxesKeepTheirOrder)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    // A port that cannot be opened, then the network failure: the port's box comes first.
+    StartForm((dir / "no-such-port").string(), "127.0.0.1:" + std::to_string(holder.serverPort()));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].rfind("Unable to open com port", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[1].rfind("Сетевое управление недоступно: ", 0), 0u) << boxes[1];
+    EXPECT_EQ(form->Label1->text().toStdString(), "Измените порт");
+}
+
+} // namespace

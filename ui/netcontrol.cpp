@@ -1,0 +1,101 @@
+#include "netcontrol.h"
+
+#include "errorbox.h"
+#include "form1.h"
+#include "net/listen.h"
+
+#include <QLabel>
+
+namespace zoravek {
+
+std::string DefaultNetworkListen(rotctl::kDefaultListen);
+
+namespace {
+    const char* const kUnavailable = "Сетевое управление недоступно: ";
+} // namespace
+
+NetworkControl::NetworkControl(TForm1& form, TrackingState& tracking)
+    : QObject(&form)
+    , Server1(*this, this)
+    , form_(form)
+    , tracking_(tracking)
+{
+    Server1.OnClientsChanged = [this] { ShowState(); };
+    // Whatever port the operator picks or the line loses, its old azimuth is not the new one's.
+    connect(form.ComComboBox1, &QComboBox::activated, this, [this] { reported_ = false; });
+    auto lineLost = std::move(form.ComPort1->OnLineLost);
+    form.ComPort1->OnLineLost = [this, lineLost](TComPort& port, const EComPort& error) {
+        reported_ = false;
+        if (lineLost)
+            lineLost(port, error);
+    };
+}
+
+void NetworkControl::Start(const TIniFile& settings)
+{
+    const std::string value
+        = settings.ReadValue("Network", "Listen").value_or(DefaultNetworkListen);
+    try {
+        if (const auto address = rotctl::ParseListen(value))
+            Server1.Listen(*address);
+    } catch (const Exception& e) {
+        failure_ = e.what();
+        ShowErrorBox(nullptr, kUnavailable + *failure_);
+    }
+    ShowState();
+}
+
+void NetworkControl::ReportArrived()
+{
+    reported_ = true;
+}
+
+bool NetworkControl::Point(std::int32_t azimuth)
+{
+    try {
+        AzimuthCommand(tracking_, azimuth, MapCentre(form_.Image1->width(), form_.Image1->height()),
+            form_.Map, *form_.ComPort1);
+        return true;
+    } catch (const Exception& e) {
+        // Nobody at the desk asked for this command: the status line, never a modal box.
+        form_.Label2->setText(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+bool NetworkControl::Stop()
+{
+    try {
+        StopButton(tracking_, *form_.ComPort1);
+        return true;
+    } catch (const Exception& e) {
+        form_.Label2->setText(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+std::optional<std::int32_t> NetworkControl::Azimuth() const
+{
+    if (!form_.ComPort1->Connected())
+        reported_ = false;
+    if (!reported_)
+        return std::nullopt;
+    return tracking_.currentAzimuth;
+}
+
+void NetworkControl::ShowState()
+{
+    std::string text;
+    if (const auto address = Server1.Address())
+        text = "Сетевое управление (rotctld): " + *address
+            + ", подключено программ: " + std::to_string(Server1.Clients());
+    else if (failure_)
+        text = kUnavailable + *failure_;
+    else
+        text = "Сетевое управление выключено";
+    const QString tip = QString::fromStdString(text);
+    form_.Label1->setToolTip(tip);
+    form_.Label2->setToolTip(tip);
+}
+
+} // namespace zoravek

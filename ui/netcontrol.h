@@ -1,0 +1,53 @@
+#pragma once
+
+// Network control as the window sees it: network commands act on the antenna as the map and the
+// stop button do, and the status lines' tooltip tells where the server listens.
+
+#include "core/tracking.h"
+#include "net/rotctl.h"
+#include "net/server.h"
+#include "settings/inifile.h"
+
+#include <QObject>
+
+#include <optional>
+#include <string>
+
+namespace zoravek {
+
+class TForm1;
+
+// Where network control listens when options.ini has no [Network] Listen key. Test programs set
+// it empty so that the windows they build never take the station's port.
+extern std::string DefaultNetworkListen;
+
+class NetworkControl : public QObject, public rotctl::Rotator
+{
+    Q_OBJECT
+public:
+    NetworkControl(TForm1& form, TrackingState& tracking);
+
+    // Reads [Network] Listen (never writes it) and listens there. A value that does not fit or an
+    // address that cannot be taken shows the error box, and the program goes on without it.
+    void Start(const TIniFile& settings);
+
+    // The window's report handler calls this for every valid report.
+    void ReportArrived();
+
+    RotctlServer Server1;
+
+    bool Point(std::int32_t azimuth) override;
+    bool Stop() override;
+    std::optional<std::int32_t> Azimuth() const override;
+
+private:
+    // The status lines' tooltip: listening where, how many programs connected.
+    void ShowState();
+
+    TForm1& form_;
+    TrackingState& tracking_;
+    std::optional<std::string> failure_;
+    mutable bool reported_ = false; // a valid report since the port was opened
+};
+
+} // namespace zoravek
