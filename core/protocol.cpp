@@ -83,6 +83,7 @@ void SendCommandFrame(SerialLine& port, const CommandFrame& frame)
     port.ClearBuffer(false, true);
     for (char c : frame)
         port.TransmitChar(c);
+    port.CommandFrameSent();
 }
 
 void SendStopFrame(SerialLine& port)

@@ -36,6 +36,9 @@ public:
     virtual ~SerialLine() = default;
     virtual void TransmitChar(char c) = 0;
     virtual void ClearBuffer(bool input, bool output) = 0;
+    // Told once a whole command frame has gone to the line, whoever sent it (a click, a network
+    // command): the one place that knows an answer is now due.
+    virtual void CommandFrameSent() { }
 };
 
 using CommandFrame = std::array<char, 4>;

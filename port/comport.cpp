@@ -4,6 +4,7 @@
 #include "port/comport.h"
 
 #include "port/comport_private.h"
+#include "port/open_trouble.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -16,9 +17,25 @@ namespace zoravek {
 using namespace comport;
 
 namespace {
-    std::string ErrorMessage(const std::string& text, int code)
+    std::string ErrorMessage(const std::string& text, int code, const std::string& advice)
     {
-        return code == 0 ? text : text + " (Error: " + std::to_string(code) + ")";
+        std::string message = code == 0 ? text : text + " (Error: " + std::to_string(code) + ")";
+        if (!advice.empty())
+            message += "\n" + advice;
+        return message;
+    }
+
+    // Opens the device; a refusal says on a second line why, in terms the operator can act on.
+    Device OpenExplained(const std::string& path)
+    {
+        try {
+            return OpenDevice(path);
+        } catch (const EComPort& error) {
+            const std::string advice = OpenTrouble(path, error.Code());
+            if (advice.empty())
+                throw;
+            throw EComPort(msg::kUnableToOpen, error.Code(), advice);
+        }
     }
 } // namespace
 
@@ -57,8 +74,8 @@ namespace comport {
     }
 } // namespace comport
 
-EComPort::EComPort(const std::string& text, int code)
-    : Exception(ErrorMessage(text, code))
+EComPort::EComPort(const std::string& text, int code, const std::string& advice)
+    : Exception(ErrorMessage(text, code, advice))
     , code_(code)
 {
 }
@@ -97,7 +114,12 @@ std::string TComPort::DevicePath() const
 {
     if (impl_->port.find('/') != std::string::npos)
         return impl_->port;
-    return "/dev/" + impl_->port;
+    return impl_->deviceFolder + "/" + impl_->port;
+}
+
+void TComPort::SetDeviceFolder(const std::string& folder)
+{
+    impl_->deviceFolder = folder;
 }
 
 bool TComPort::Connected() const
@@ -109,7 +131,7 @@ void TComPort::Open()
 {
     if (Connected())
         return;
-    Device device = OpenDevice(DevicePath());
+    Device device = OpenExplained(DevicePath());
     ApplyLineSettings(device.Get());
     impl_->events.emplace(device.Get(), *this, impl_->dispatcher);
     impl_->device = std::move(device);
@@ -156,6 +178,12 @@ void TComPort::ClearBuffer(bool input, bool output)
             buffered.clear();
         });
     }
+}
+
+void TComPort::CommandFrameSent()
+{
+    if (OnCommandSent)
+        OnCommandSent(*this);
 }
 
 int TComPort::ReadStr(std::string& text, int count)

@@ -12,11 +12,12 @@
 
 namespace zoravek {
 
-// A serial port error: the operation's text, then " (Error: N)" with errno unless N is 0.
+// A serial port error: the operation's text, then " (Error: N)" with errno unless N is 0, then
+// on a line of its own what the operator can do about it, when there is something to say.
 class EComPort : public Exception
 {
 public:
-    EComPort(const std::string& text, int code);
+    EComPort(const std::string& text, int code, const std::string& advice = {});
     int Code() const { return code_; }
 
 private:
@@ -53,6 +54,8 @@ public:
     void SetPort(const std::string& name);
     // The file the port name stands for.
     std::string DevicePath() const;
+    // Where kernel names are opened: /dev, or a test's folder of links.
+    void SetDeviceFolder(const std::string& folder);
 
     bool Connected() const;
     void Open();
@@ -60,11 +63,14 @@ public:
 
     void TransmitChar(char c) override;
     void ClearBuffer(bool input, bool output) override;
+    void CommandFrameSent() override;
     // Reads at most count bytes with the line's timeouts; text holds exactly the bytes read.
     int ReadStr(std::string& text, int count);
 
     // Raised on the window's thread once per wake-up that brought the event character.
     std::function<void(TComPort&)> OnRxFlag;
+    // Raised on the calling (window's) thread after each whole command frame sent on the port.
+    std::function<void(TComPort&)> OnCommandSent;
     // Raised on the window's thread once when the device goes away while open; the event thread
     // has stopped waiting on it and the port should be closed.
     std::function<void(TComPort&, const EComPort&)> OnLineLost;
@@ -79,5 +85,12 @@ private:
 // the system's table of ports cannot be read at all.
 std::optional<std::vector<std::string>> EnumComPorts(
     const std::string& sysfsRoot = "/sys/class/tty");
+
+// What the system knows of the adapter behind a port, one item a line: manufacturer, product and
+// serial number from sysfs, and its name in the by-id folder. Empty when nothing is known (a
+// built-in port, a pseudo-terminal), so that adapters of one kind can be told apart.
+std::string PortDescription(const std::string& name,
+    const std::string& sysfsRoot = "/sys/class/tty",
+    const std::string& byIdFolder = "/dev/serial/by-id");
 
 } // namespace zoravek

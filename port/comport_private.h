@@ -160,6 +160,7 @@ struct TComPort::Impl
 
     Dispatcher& dispatcher;
     std::string port = kDefaultPort;
+    std::string deviceFolder = "/dev";
     // Window's thread only.
     comport::Device device;
     std::optional<comport::LineEvents> events; // while the device is open

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "port/comport.h"
+#include "port/device_watch.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,12 +8,14 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 namespace zoravek {
 
 namespace {
+    namespace fs = std::filesystem;
 
     bool Exists(const std::string& path)
     {
@@ -54,7 +57,52 @@ namespace {
         return wide;
     }
 
+    std::string FirstLine(const fs::path& file)
+    {
+        std::string line;
+        std::getline(std::ifstream(file), line);
+        return line;
+    }
 } // namespace
+
+std::string PortDescription(
+    const std::string& name, const std::string& sysfsRoot, const std::string& byIdFolder)
+{
+    struct Item
+    {
+        const char* file;
+        const char* label;
+    };
+    static constexpr Item kItems[] = {
+        { "manufacturer", "Производитель" },
+        { "product", "Изделие" },
+        { "serial", "Серийный номер" },
+    };
+    std::string text;
+    std::error_code error;
+    // The adapter's USB device lies a few folders above the terminal's: the first folder up
+    // that names a manufacturer, a product or a serial number.
+    fs::path folder = fs::canonical(fs::path(sysfsRoot) / name / "device", error);
+    for (int up = 0; !error && up < 4 && !folder.empty() && folder != folder.root_path(); ++up) {
+        bool found = false;
+        for (const Item& item : kItems) {
+            const std::string value = FirstLine(folder / item.file);
+            if (value.empty())
+                continue;
+            found = true;
+            text += std::string(item.label) + ": " + value + "\n";
+        }
+        if (found)
+            break;
+        folder = folder.parent_path();
+    }
+    const std::string identity = StableIdentity(DeviceFolders { "", byIdFolder }, name);
+    if (!identity.empty())
+        text += "by-id: " + identity + "\n";
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
 
 std::optional<std::vector<std::string>> EnumComPorts(const std::string& sysfsRoot)
 {

@@ -13,7 +13,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
     const QString kCaption = QStringLiteral("Зоравек");
-    const char* const kChangePort = "Измените порт";
 
     QString Q(const std::string& text)
     {
@@ -120,6 +119,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
         = [this](const std::string& message) { Label2->setText(Q(message)); };
     Map.OnReloadError = [this](const std::string& message) { Label2->setText(Q(message)); };
 
+    WirePortHealth(options.devices);
+
     FillPortList();
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
@@ -130,6 +131,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
 
 TForm1::~TForm1()
 {
+    // A line lost while the port closes is no reason to wait for it any more.
+    ComPort1->OnLineLost = nullptr;
     ComPort1.reset();
     if (Form1 == this)
         Form1 = nullptr;
@@ -189,6 +192,8 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
     }
     if (display.label1)
         Label1->setText(Q(*display.label1));
+    if (display.judgement.outcome == ReportOutcome::Valid)
+        ValidReport();
     // Reports arrive unsolicited; purge so the next one starts clean.
     sender.ClearBuffer(true, false);
 }
@@ -196,10 +201,10 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
 void TForm1::LineLost(TComPort& port, const EComPort& error)
 {
     Label2->setText(Q(error.what()));
-    Label1->setText(kChangePort);
     // Closed here, inside the hand-over, and not later from the event loop: a later close would
     // undo a port the operator picks in the meantime.
     port.Close();
+    AwaitPort();
 }
 
 } // namespace zoravek

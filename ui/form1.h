@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/reply_watch.h"
 #include "core/tracking.h"
 #include "mapview.h"
 #include "port/comport.h"
+#include "port/device_watch.h"
 #include "portdropdown.h"
 #include "qtdispatcher.h"
 #include "settings/inifile.h"
@@ -20,6 +22,8 @@ class QFileDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QSocketNotifier;
+class QTimer;
 
 namespace zoravek {
 
@@ -33,6 +37,8 @@ struct FormOptions
     std::function<std::optional<std::vector<std::string>>()> listPorts;
     // The screens to place the window on (the display's).
     std::function<ScreenLayout()> screens;
+    // Where serial devices appear and come back (the system's /dev).
+    DeviceFolders devices;
 };
 
 // The one main window: map view above, port drop-down, two status lines and three buttons below.
@@ -96,10 +102,25 @@ private:
     std::optional<std::string> RunMapDialog();
     void LineLost(TComPort& port, const EComPort& error);
 
+    // The port's health (porthealth.cpp): waiting for a lost device, a silent controller.
+    void WirePortHealth(const DeviceFolders& devices);
+    void OpenedPort();
+    void AwaitPort();
+    void PortMayBeBack();
+    void EndWait();
+    void CommandSent();
+    void ValidReport();
+    void WatchReplies();
+
     TIniFile& settings_;
     TrackingState& tracking_;
     std::function<ScreenLayout()> screens_;
     int lastPortIndex_ = -1;
+    std::unique_ptr<DeviceWatch> deviceWatch_;
+    QSocketNotifier* deviceNotifier_ = nullptr;
+    std::string portIdentity_; // the open adapter's by-id name, followed when it comes back
+    ReplyWatch replies_;
+    QTimer* replyTimer_ = nullptr;
 };
 
 // The one main window while it exists.

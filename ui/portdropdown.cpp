@@ -42,6 +42,8 @@ void TForm1::WirePortDropDown()
             return;
         lastPortIndex_ = index;
         Guarded(this, [&] {
+            // The operator's pick ends any wait for a lost device.
+            EndWait();
             ComPort1->SetPort(ComComboBox1->currentText().toStdString());
             ComComboBox1Change();
         });
@@ -60,8 +62,15 @@ void TForm1::FillPortList()
         && std::find(ports->begin(), ports->end(), current) == ports->end())
         ports->push_back(current);
     ComComboBox1->clear();
-    for (const std::string& name : *ports)
+    for (const std::string& name : *ports) {
         ComComboBox1->addItem(QString::fromStdString(name));
+        // Two adapters of one kind differ in their serial number and by-id name.
+        const std::string about
+            = PortDescription(name, "/sys/class/tty", deviceWatch_->Folders().byId);
+        if (!about.empty())
+            ComComboBox1->setItemData(
+                ComComboBox1->count() - 1, QString::fromStdString(about), Qt::ToolTipRole);
+    }
     ComComboBox1->setCurrentIndex(-1);
     lastPortIndex_ = -1;
 }
@@ -87,6 +96,7 @@ void TForm1::ComComboBox1DropDown()
 void TForm1::ComComboBox1Change()
 {
     ComPort1->Open();
+    OpenedPort();
     Label1->setText(QString());
 }
 

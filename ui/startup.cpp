@@ -15,6 +15,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zoravek {
 
@@ -91,6 +92,14 @@ void TForm1::ConstructionSteps()
         ShowPortName(port);
         try {
             ComPort1->Open();
+            OpenedPort();
+        } catch (const EComPort& e) {
+            ShowErrorBox(nullptr, e.what());
+            // An adapter not plugged in yet is waited for; any other trouble is the operator's.
+            if (e.Code() == ENOENT)
+                AwaitPort();
+            else
+                Label1->setText(kChangePort);
         } catch (const Exception& e) {
             ShowErrorBox(nullptr, e.what());
             Label1->setText(kChangePort);

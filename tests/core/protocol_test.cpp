@@ -49,18 +49,19 @@ namespace {
             log += output ? " out" : "";
             log += ">";
         }
+        void CommandFrameSent() override { log += "<sent>"; }
         std::string log;
     };
 
-    TEST(CommandFrame, LeftoversPurgedBeforeTheFirstByteNeverAfterTheFrame)
+    TEST(CommandFrame, LeftoversPurgedBeforeTheFirstByteNeverAfterTheFrameThenToldSent)
     {
         RecordingLine line;
         SendCommandFrame(line, BuildCommandFrame(45));
         SendCommandFrame(line, BuildCommandFrame(90));
-        EXPECT_EQ(Printable(line.log), "<purge out>045<CR><purge out>090<CR>");
+        EXPECT_EQ(Printable(line.log), "<purge out>045<CR><sent><purge out>090<CR><sent>");
     }
 
-    TEST(StopFrame, LoneCrAndNoPurge)
+    TEST(StopFrame, LoneCrNoPurgeAndNoAnswerDue)
     {
         RecordingLine line;
         SendStopFrame(line);

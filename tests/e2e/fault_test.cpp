@@ -248,7 +248,8 @@ TEST_F(Faults, SimulatorHangsUpBetweenReports)
     ASSERT_TRUE(sim->Ready());
     StoreSettings(link);
     TForm1& f = StartForm(ini.string());
-    EXPECT_TRUE(WaitFor([&] { return Label1() == "Измените порт"; }));
+    // Its link goes with it: the window waits for it to come back.
+    EXPECT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, ожидаю подключения"; }));
     EXPECT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -598,7 +599,11 @@ TEST_F(Faults, PortTakenByAnotherProcess)
     TForm1& f = StartForm(ini.string());
     EXPECT_FALSE(f.ComPort1->Connected());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Unable to open com port (Error: 16)");
+    // The second line names the holder as the process table shows it.
+    EXPECT_EQ(
+        boxes[0].rfind("Unable to open com port (Error: 16)\nПорт занят программой flock (PID ", 0),
+        0u)
+        << boxes[0];
     EXPECT_EQ(Label1(), "Измените порт");
     EXPECT_EQ(Pixel(5, 5), kOldMapColour) << "the rest of start-up went on";
 }
@@ -614,7 +619,8 @@ TEST_F(Faults, PortTakenByAnotherPortInThisProgram)
     TForm1& f = StartForm(ini.string());
     EXPECT_FALSE(f.ComPort1->Connected());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Unable to open com port (Error: 16)");
+    EXPECT_EQ(boxes[0].rfind("Unable to open com port (Error: 16)\nПорт занят программой ", 0), 0u)
+        << boxes[0];
     EXPECT_EQ(Label1(), "Измените порт");
     EndClean();
     other.Close();

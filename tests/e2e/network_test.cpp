@@ -451,7 +451,8 @@ TEST_F(Network, StartUpBoxesKeepTheirOrder)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rfind("Unable to open com port", 0), 0u) << boxes[0];
     EXPECT_EQ(boxes[1].rfind("Сетевое управление недоступно: ", 0), 0u) << boxes[1];
-    EXPECT_EQ(form->Label1->text().toStdString(), "Измените порт");
+    // A missing port is waited for.
+    EXPECT_EQ(form->Label1->text().toStdString(), "Порт отключён, ожидаю подключения");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/protocol.h"
 #include "port/comport.h"
+#include "tests/port/error_of.h"
 #include "tests/support/loop_dispatcher.h"
 #include "tests/support/port_probe.h"
 #include "tests/support/pty.h"
@@ -19,20 +20,11 @@
 namespace zoravek {
 namespace {
 
+    using testing::ErrorOf;
     using testing::FakeController;
     using testing::kPatience;
     using testing::PollFor;
     using namespace std::chrono_literals;
-
-    template <typename Call> std::string ErrorOf(Call call)
-    {
-        try {
-            call();
-        } catch (const EComPort& error) {
-            return error.what();
-        }
-        return "(no error)";
-    }
 
     class PortTest : public ::testing::Test
     {
@@ -207,7 +199,9 @@ namespace {
             std::string message;
         };
         const std::vector<Row> rows = {
-            { "missing device", "/nonexistent/ttyUSB9", "Unable to open com port (Error: 2)" },
+            { "missing device", "/nonexistent/ttyUSB9",
+                "Unable to open com port (Error: 2)\nПорт /nonexistent/ttyUSB9 не найден: "
+                "проверьте, что адаптер подключён." },
             { "not a terminal", "/dev/null", "Unable to open com port (Error: 25)" },
         };
         for (const auto& row : rows) {
@@ -226,7 +220,9 @@ namespace {
         LoopDispatcher otherLoop;
         TComPort other(otherLoop);
         other.SetPort(peer.SlavePath());
-        EXPECT_EQ(ErrorOf([&] { other.Open(); }), "Unable to open com port (Error: 16)");
+        // The second line names the holder: this very process.
+        EXPECT_EQ(
+            ErrorOf([&] { other.Open(); }).rfind("Unable to open com port (Error: 16)\n", 0), 0u);
         EXPECT_FALSE(other.Connected());
 
         // The holder is untouched, and the port is free again once it lets go.
@@ -269,7 +265,8 @@ namespace {
 
         // A name that cannot be opened is kept, and the port is closed.
         EXPECT_EQ(ErrorOf([&] { port.SetPort("/nonexistent/tty"); }),
-            "Unable to open com port (Error: 2)");
+            "Unable to open com port (Error: 2)\nПорт /nonexistent/tty не найден: проверьте, что "
+            "адаптер подключён.");
         EXPECT_EQ(port.Port(), "/nonexistent/tty");
         EXPECT_FALSE(port.Connected());
     }

@@ -66,5 +66,28 @@ namespace {
         EXPECT_EQ(EnumComPorts(tree.Root() + "/absent"), std::nullopt);
     }
 
+    TEST(PortDescription, AdaptersAreToldApartBySysfsAndTheirByIdName)
+    {
+        SysfsTree tree;
+        const fs::path root = tree.Root();
+        const fs::path usb = root / "devices" / "usb1" / "1-1";
+        fs::create_directories(usb / "1-1:1.0" / "ttyUSB0");
+        std::ofstream(usb / "manufacturer") << "FTDI\n";
+        std::ofstream(usb / "product") << "FT232R USB UART\n";
+        std::ofstream(usb / "serial") << "A10K1234\n";
+        fs::create_directories(root / "ttyUSB0");
+        fs::create_directory_symlink(usb / "1-1:1.0" / "ttyUSB0", root / "ttyUSB0" / "device");
+        const fs::path byId = root / "by-id";
+        fs::create_directories(byId);
+        fs::create_symlink("../../ttyUSB0", byId / "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0");
+        tree.Port("ttyS0", "4");
+
+        EXPECT_EQ(PortDescription("ttyUSB0", tree.Root(), byId.string()),
+            "Производитель: FTDI\nИзделие: FT232R USB UART\nСерийный номер: A10K1234\n"
+            "by-id: usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0");
+        EXPECT_EQ(PortDescription("ttyS0", tree.Root(), byId.string()), "") << "a built-in port";
+        EXPECT_EQ(PortDescription("ttyUSB5", tree.Root(), byId.string()), "") << "no such port";
+    }
+
 } // namespace
 } // namespace zoravek

@@ -174,11 +174,13 @@ TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
         + "\n[Image]\nImage1=" + missingMap + "\n[Form]\nForm1Top=abc\nForm1Left=100\n");
     TForm1& f = Start();
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0], "Unable to open com port (Error: 2)");
+    EXPECT_EQ(boxes[0],
+        "Unable to open com port (Error: 2)\nПорт " + (dir / "no-such-port").string()
+            + " не найден: проверьте, что адаптер подключён.");
     EXPECT_EQ(boxes[1], "Cannot open file " + missingMap);
     EXPECT_EQ(boxes[2], "'abc' is not a valid integer value");
     EXPECT_FALSE(f.ComPort1->Connected());
-    EXPECT_EQ(Text(f.Label1), "Измените порт");
+    EXPECT_EQ(Text(f.Label1), "Порт отключён, ожидаю подключения");
     EXPECT_EQ(Text(f.Label2), "Выберите карту");
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_EQ(f.Map.MapFilePath(), missingMap) << "the stored path is kept and saved again";

@@ -52,6 +52,11 @@ Options:
   --short N            every Nth report lacks its first digit (two digits and CR)
   --flood              report as fast as a 9600 bit/s line carries reports (every 4.17 ms)
   --hangup-after N     close the line after N reports and exit
+  --come-back MS       with --hangup-after: instead of exiting, come back on the same link MS
+                       milliseconds later with a new line, as an adapter unplugged and plugged
+                       in again; again after every N reports
+  --silent             follow commands but send no reports, as a controller switched off
+                       behind an adapter still plugged in
   --garbage TEXT       send TEXT once before the first report; \r, \n, \\ and \xHH are
                        understood
   --verbose            log commands and reports to standard error
@@ -75,6 +80,8 @@ struct Options
     long shortEvery = 0;
     bool flood = false;
     long hangupAfter = 0;
+    long comeBackMs = -1;
+    bool silent = false;
     std::string garbage;
     bool verbose = false;
 };
@@ -147,6 +154,10 @@ Options ParseOptions(int argc, char** argv)
             o.flood = true;
         } else if (arg == "--hangup-after") {
             o.hangupAfter = static_cast<long>(NumberArg(arg, value(), 1, 1e9));
+        } else if (arg == "--come-back") {
+            o.comeBackMs = static_cast<long>(NumberArg(arg, value(), 0, 3600000));
+        } else if (arg == "--silent") {
+            o.silent = true;
         } else if (arg == "--garbage") {
             o.garbage = Unescape(value());
         } else if (arg == "--verbose") {
@@ -183,6 +194,7 @@ private:
     void Report();
     bool OpenLine();
     void CloseLine();
+    bool ComeBack(const sigset_t& waiting);
 
     const Options& o_;
     double azimuth_;
@@ -273,6 +285,21 @@ void Simulator::CloseLine()
     slave_ = master_ = -1;
 }
 
+// The adapter unplugged and plugged in again: the line goes, and after a while a new one comes on
+// the same link.
+bool Simulator::ComeBack(const sigset_t& waiting)
+{
+    CloseLine();
+    const timespec pause { static_cast<time_t>(o_.comeBackMs / 1000),
+        static_cast<long>(o_.comeBackMs % 1000) * 1000000 };
+    ::ppoll(nullptr, 0, &pause, &waiting);
+    if (stopSignal)
+        return false;
+    reports_ = 0;
+    received_.clear();
+    return OpenLine();
+}
+
 void Simulator::Advance(Clock::time_point now)
 {
     const double seconds = std::chrono::duration<double>(now - moved_).count();
@@ -349,14 +376,23 @@ int Simulator::Run()
         const auto now = Clock::now();
         if (now >= nextReport) {
             Advance(now);
-            Report();
+            if (!o_.silent)
+                Report();
+            else
+                ++reports_;
             nextReport += interval;
             // After a stall (machine busy) report once, not a burst.
             if (nextReport < now)
                 nextReport = now + interval;
             if (o_.hangupAfter > 0 && reports_ >= o_.hangupAfter) {
                 Log("hanging up after %ld reports", reports_);
-                break;
+                if (o_.comeBackMs < 0)
+                    break;
+                if (!ComeBack(waiting)) {
+                    status = stopSignal ? 0 : 1;
+                    break;
+                }
+                nextReport = Clock::now() + interval;
             }
             continue;
         }

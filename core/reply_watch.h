@@ -1,0 +1,42 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+namespace zoravek {
+
+// Decides when the controller counts as silent: a command frame has gone out, or the antenna is
+// moving, and no valid report has come for three seconds since. Invalid reports are no answer.
+class ReplyWatch
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kPatience { 3 };
+
+    void CommandSent(Clock::time_point at)
+    {
+        commandAt_ = at;
+        awaitingReply_ = true;
+    }
+    void ValidReport(Clock::time_point at)
+    {
+        lastValid_ = at;
+        awaitingReply_ = false;
+    }
+    // The moment the controller turns silent unless a valid report comes first; nullopt when no
+    // answer is awaited.
+    std::optional<Clock::time_point> SilentFrom(bool moving) const
+    {
+        if (!awaitingReply_ && !moving)
+            return std::nullopt;
+        return std::max(lastValid_, commandAt_) + kPatience;
+    }
+
+private:
+    Clock::time_point commandAt_ {};
+    Clock::time_point lastValid_ {};
+    bool awaitingReply_ = false;
+};
+
+} // namespace zoravek

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zoravek {
+
+// A process that has the device open.
+struct PortHolder
+{
+    std::string name; // as the process table names it (its comm)
+    long pid = 0;
+};
+
+// The process holding the device's lock, else the first in the process table with the device
+// (or what its link leads to) open.
+std::optional<PortHolder> FindPortHolder(
+    const std::string& path, const std::string& procRoot = "/proc");
+
+// "Нет прав на PATH: добавьте пользователя в группу GROUP (sudo usermod -aG GROUP USER) и
+// войдите в систему заново."
+std::string PermissionLine(
+    const std::string& path, const std::string& group, const std::string& user);
+
+// What the operator can do about an open of `path` that failed with `code`: no rights (naming
+// the device's group and this user), busy (naming the holder), missing. Empty when there is
+// nothing to add.
+std::string OpenTrouble(const std::string& path, int code);
+
+} // namespace zoravek

@@ -1,0 +1,108 @@
+// The port's health: a device that went away is waited for and opened again when it comes back,
+// and a controller that stops answering is shown as silent.
+#include "form1.h"
+
+#include <QLabel>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <chrono>
+
+namespace zoravek {
+
+namespace {
+    const char* const kAwaitingPort = "Порт отключён, ожидаю подключения";
+    const char* const kControllerSilent = "Контроллер не отвечает";
+    const char* const kChangePort = "Измените порт";
+} // namespace
+
+void TForm1::WirePortHealth(const DeviceFolders& devices)
+{
+    ComPort1->SetDeviceFolder(devices.dev);
+    deviceWatch_ = std::make_unique<DeviceWatch>(devices);
+    // Waiting costs nothing: the window's event loop wakes only when a watched folder changes.
+    if (deviceWatch_->Fd() >= 0) {
+        deviceNotifier_ = new QSocketNotifier(deviceWatch_->Fd(), QSocketNotifier::Read, this);
+        deviceNotifier_->setEnabled(false);
+        connect(deviceNotifier_, &QSocketNotifier::activated, this, [this] { PortMayBeBack(); });
+    }
+    replyTimer_ = new QTimer(this);
+    replyTimer_->setSingleShot(true);
+    connect(replyTimer_, &QTimer::timeout, this, [this] { WatchReplies(); });
+    ComPort1->OnCommandSent = [this](TComPort&) { CommandSent(); };
+}
+
+void TForm1::OpenedPort()
+{
+    EndWait();
+    portIdentity_ = StableIdentity(deviceWatch_->Folders(), ComPort1->Port());
+}
+
+void TForm1::AwaitPort()
+{
+    // A pseudo-terminal never comes back as the same line: its number goes to the next one made.
+    if (ComPort1->DevicePath().rfind("/dev/pts/", 0) == 0) {
+        Label1->setText(kChangePort);
+        return;
+    }
+    Label1->setText(kAwaitingPort);
+    deviceWatch_->Await(ComPort1->Port(), portIdentity_);
+    if (deviceNotifier_)
+        deviceNotifier_->setEnabled(true);
+}
+
+void TForm1::PortMayBeBack()
+{
+    const auto name = deviceWatch_->Check();
+    if (!name)
+        return;
+    try {
+        ComPort1->SetPort(*name);
+        ComPort1->Open();
+    } catch (const Exception&) {
+        // Not yet: udev gives a new node its group a moment after making it, and the watch
+        // wakes again then.
+        return;
+    }
+    OpenedPort();
+    FillPortList();
+    ShowPortName(*name);
+    Label1->setText(QString());
+    Label2->setText(QString());
+}
+
+void TForm1::EndWait()
+{
+    deviceWatch_->Stop();
+    if (deviceNotifier_)
+        deviceNotifier_->setEnabled(false);
+}
+
+void TForm1::CommandSent()
+{
+    replies_.CommandSent(ReplyWatch::Clock::now());
+    WatchReplies();
+}
+
+void TForm1::ValidReport()
+{
+    replies_.ValidReport(ReplyWatch::Clock::now());
+    WatchReplies();
+}
+
+void TForm1::WatchReplies()
+{
+    const auto silentFrom = replies_.SilentFrom(tracking_.moving != 0);
+    if (!silentFrom || !ComPort1->Connected()) {
+        replyTimer_->stop();
+        return;
+    }
+    const auto left = *silentFrom - ReplyWatch::Clock::now();
+    if (left > ReplyWatch::Clock::duration::zero()) {
+        replyTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(left));
+        return;
+    }
+    Label1->setText(kControllerSilent);
+}
+
+} // namespace zoravek
