@@ -376,8 +376,14 @@ int main(int argc, char* argv[])
         gaps.size(), Percentile(gaps, 0.5),
         gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()));
     std::printf("  reports: %ld sent, %ld handled by the window\n", reports, handled);
-    std::printf("  resident memory: start %.1f MB, end %.1f MB, peak %.1f MB\n", rssStart / 1024.0,
-        rssEnd / 1024.0, MemoryKb("VmHWM") / 1024.0);
+    // The samples this benchmark keeps grow with the run and count in the process's memory.
+    std::size_t samples = gaps.capacity();
+    for (const auto& r : roundTrips)
+        samples += r.capacity();
+    std::printf("  resident memory: start %.1f MB, end %.1f MB, peak %.1f MB (of which this "
+                "benchmark's own samples: %.1f MB)\n",
+        rssStart / 1024.0, rssEnd / 1024.0, MemoryKb("VmHWM") / 1024.0,
+        static_cast<double>(samples * sizeof(double)) / (1024.0 * 1024.0));
     std::printf("  error boxes: %ld\n", boxes);
 
     form.reset();

@@ -21,14 +21,6 @@ NetworkControl::NetworkControl(TForm1& form, TrackingState& tracking)
     , tracking_(tracking)
 {
     Server1.OnClientsChanged = [this] { ShowState(); };
-    // Whatever port the operator picks or the line loses, its old azimuth is not the new one's.
-    connect(form.ComComboBox1, &QComboBox::activated, this, [this] { reported_ = false; });
-    auto lineLost = std::move(form.ComPort1->OnLineLost);
-    form.ComPort1->OnLineLost = [this, lineLost](TComPort& port, const EComPort& error) {
-        reported_ = false;
-        if (lineLost)
-            lineLost(port, error);
-    };
 }
 
 void NetworkControl::Start(const TIniFile& settings)
@@ -48,6 +40,12 @@ void NetworkControl::Start(const TIniFile& settings)
 void NetworkControl::ReportArrived()
 {
     reported_ = true;
+}
+
+void NetworkControl::PortOpened()
+{
+    // Whatever the port reported before belongs to another line, or to a line that went away.
+    reported_ = false;
 }
 
 bool NetworkControl::Point(std::int32_t azimuth)

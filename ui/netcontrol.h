@@ -31,8 +31,10 @@ public:
     // address that cannot be taken shows the error box, and the program goes on without it.
     void Start(const TIniFile& settings);
 
-    // The window's report handler calls this for every valid report.
+    // The window's report handler calls this for every valid report, and the window calls
+    // PortOpened each time it has opened the port.
     void ReportArrived();
+    void PortOpened();
 
     RotctlServer Server1;
 

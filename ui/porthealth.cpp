@@ -1,6 +1,7 @@
 // The port's health: a device that went away is waited for and opened again when it comes back,
 // and a controller that stops answering is shown as silent.
 #include "form1.h"
+#include "netcontrol.h"
 
 #include <QLabel>
 #include <QSocketNotifier>
@@ -34,6 +35,8 @@ void TForm1::WirePortHealth(const DeviceFolders& devices)
 
 void TForm1::OpenedPort()
 {
+    if (Network1)
+        Network1->PortOpened();
     EndWait();
     portIdentity_ = StableIdentity(deviceWatch_->Folders(), ComPort1->Port());
 }

@@ -305,6 +305,24 @@ TEST_F(Network, PositionOnlyWhileTheLineReports)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+TEST_F(Network, NoPositionFromBeforeThePortWasOpened)
+{
+    StartOnSimulator({ "--start", "77", "--interval", "3000" });
+    int reports = 0;
+    const auto handler = form->ComPort1->OnRxFlag;
+    form->ComPort1->OnRxFlag = [&](TComPort& port) {
+        handler(port);
+        ++reports;
+    };
+    Client client(Port());
+    ASSERT_TRUE(WaitFor([&] { return reports == 1; }));
+    // Right after a report, the next seconds away: the port picked again in the drop-down.
+    form->ComComboBox1Change();
+    EXPECT_EQ(client.Ask("p\n", 1), "RPRT -6\n");
+    ASSERT_TRUE(WaitFor([&] { return reports == 2; }));
+    EXPECT_EQ(client.Ask("p\n", 2), "77.00\n0.00\n");
+}
+
 TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
 {
     StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
