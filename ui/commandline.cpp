@@ -2,6 +2,7 @@
 #include "ui/commandline.h"
 
 #include "core/errors.h"
+#include "mapmaker/worlddata.h"
 #include "net/listen.h"
 
 namespace zoravek {
@@ -154,7 +155,10 @@ std::string VersionText()
 {
     std::string text = "Зоравек " ZORAVEK_VERSION "\n";
     text += "Лицензия GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>\n";
-    // Credits for data shipped with the program (map data) follow here, one line each.
+    // Credits for data shipped with the program, one line each.
+    text += "Карты: ";
+    text += mapmaker::kWorldDataCredit;
+    text += "\n";
     return text;
 }
 

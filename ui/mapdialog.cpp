@@ -2,12 +2,15 @@
 #include "form1.h"
 
 #include "core/errors.h"
+#include "mapmaker_panel.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace zoravek {
 
@@ -58,6 +61,8 @@ std::optional<std::string> TForm1::RunMapDialog()
         OpenPictureDialog1->setNameFilters(kMapFilter);
         OpenPictureDialog1->setOption(QFileDialog::DontUseNativeDialog);
         AddPreviewPane(OpenPictureDialog1);
+        AddMapMakerPanel(
+            OpenPictureDialog1, settings_, std::min(Image1->width(), Image1->height()));
     }
     if (OpenPictureDialog1->exec() != QDialog::Accepted)
         return std::nullopt;

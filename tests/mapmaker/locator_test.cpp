@@ -37,6 +37,11 @@ const CentreCase kCentres[] = {
     { "last_of_all", "RR99xx99", 89.0 + 59.875 / 60, 178.0 + 119.75 / 60 },
 };
 
+void PrintTo(const CentreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LocatorCentreTest : public testing::TestWithParam<CentreCase>
 {
 };
@@ -75,6 +80,11 @@ const BadCase kBad[] = {
     { "trailing_space", "JN58td " },
     { "cyrillic_letters", "ЈН58" },
 };
+
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BadLocatorTest : public testing::TestWithParam<BadCase>
 {

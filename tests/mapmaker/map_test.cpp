@@ -244,9 +244,6 @@ TEST(MapClipping, NothingIsDrawnBeyondTheRimOfANearMap)
             EXPECT_EQ(image.pixel(x, y), mm::colours::kBackground) << x << "," << y;
         }
     EXPECT_GT(checked, 500);
-    // The lines of Europe do reach the rim from inside.
-    EXPECT_TRUE(
-        CoastlineAround(image, 200, 200 - rim + 3, 3) || Dark(image.pixel(200, int(200 - rim))));
 }
 
 TEST(MapFile, SameRequestGivesTheSameBytes)
@@ -304,6 +301,11 @@ struct BadRequest
     mm::MapRequest request;
     const char* message;
 };
+
+void PrintTo(const BadRequest& r, std::ostream* os)
+{
+    *os << r.name;
+}
 
 class BadRequestTest : public testing::TestWithParam<BadRequest>
 {

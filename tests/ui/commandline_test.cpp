@@ -130,6 +130,7 @@ namespace {
                 "\n  --settings ФАЙЛ   хранить", "\n  --listen АДРЕС:ПОРТ сетевое" })
             EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
         EXPECT_EQ(VersionText().rfind("Зоравек " ZORAVEK_VERSION "\n", 0), 0u);
+        EXPECT_NE(VersionText().find("Карты: Natural Earth"), std::string::npos) << VersionText();
     }
 
     struct ProgramRun

@@ -1,0 +1,208 @@
+// The "Создать карту" panel of the map dialog: it makes the map off the window thread, selects it
+// in the dialog, and the made map works as the program's map.
+
+#include "ui/form1.h"
+#include "ui/mapmaker_panel.h"
+
+#include "tests/support/qtwait.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace zoravek;
+using zoravek::testing::WaitFor;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class MapMakerPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path()
+            / ("zoravek-mapmaker-" + std::to_string(getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        iniPath = dir / "options.ini";
+        maps = dir / "data" / "zoravek" / "maps";
+        oldData = qgetenv("XDG_DATA_HOME");
+        oldHome = qgetenv("HOME");
+        qputenv("XDG_DATA_HOME", (dir / "data").string().c_str());
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", oldData);
+        qputenv("HOME", oldHome);
+        fs::remove_all(dir);
+    }
+
+    fs::path dir;
+    fs::path iniPath;
+    fs::path maps;
+    QByteArray oldData;
+    QByteArray oldHome;
+};
+
+TEST_F(MapMakerPanelTest, MadeMapsGoUnderTheDataHome)
+{
+    EXPECT_EQ(MadeMapsFolder(), maps.string());
+    qputenv("XDG_DATA_HOME", "relative/is/ignored");
+    qputenv("HOME", dir.string().c_str());
+    EXPECT_EQ(MadeMapsFolder(), (dir / ".local/share/zoravek/maps").string());
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(MadeMapsFolder(), (dir / ".local/share/zoravek/maps").string());
+}
+
+TEST_F(MapMakerPanelTest, MakesTheMapOffTheWindowThreadAndRemembersTheLocator)
+{
+    std::ofstream(iniPath) << "[Station]\nLocator=JN58td\n[Image]\nImage1=old.bmp\n";
+    TIniFile settings(iniPath.string());
+    MapMakerPanel panel(settings, 400);
+    EXPECT_EQ(panel.LocatorEdit->text().toStdString(), "JN58td");
+    EXPECT_EQ(panel.SizeBox->value(), 400);
+    EXPECT_EQ(panel.RadiusBox->value(), 20004);
+
+    QSignalSpy made(&panel, &MapMakerPanel::MapMade);
+    panel.LocatorEdit->setText("ko85TS");
+    panel.SizeBox->setValue(1000);
+    panel.RadiusBox->setValue(3000);
+    panel.MakeButton->click();
+    EXPECT_TRUE(panel.Busy());
+    EXPECT_FALSE(panel.MakeButton->isEnabled());
+    EXPECT_EQ(panel.MakeButton->text().toStdString(), "Создаётся…");
+
+    // The window thread keeps running its timers (and so its reports) while the map is made.
+    int ticks = 0;
+    int ticksWhileBusy = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (panel.Busy())
+            ++ticksWhileBusy;
+    });
+    timer.start(1);
+    ASSERT_TRUE(WaitFor([&] { return made.count() == 1; }, 120000));
+    EXPECT_GT(ticksWhileBusy, 2);
+
+    const fs::path file = maps / "KO85ts-1000-3000km.bmp";
+    EXPECT_EQ(made.front().front().toString().toStdString(), file.string());
+    EXPECT_EQ(ReadFile(file).size(), 54u + 1000u * 3000u);
+    EXPECT_FALSE(panel.Busy());
+    EXPECT_TRUE(panel.MakeButton->isEnabled());
+    EXPECT_EQ(panel.MakeButton->text().toStdString(), "Создать");
+    EXPECT_EQ(panel.LocatorEdit->text().toStdString(), "KO85ts");
+    EXPECT_TRUE(panel.StatusLabel->text().isEmpty());
+    const std::string ini = ReadFile(iniPath);
+    EXPECT_NE(ini.find("Locator=KO85ts"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Image1=old.bmp"), std::string::npos) << ini;
+}
+
+TEST_F(MapMakerPanelTest, ABadLocatorIsShownAndNothingIsMade)
+{
+    TIniFile settings(iniPath.string());
+    MapMakerPanel panel(settings, 400);
+    QSignalSpy made(&panel, &MapMakerPanel::MapMade);
+    panel.LocatorEdit->setText("KO8");
+    panel.MakeButton->click();
+    EXPECT_FALSE(panel.Busy());
+    EXPECT_EQ(panel.StatusLabel->text().toStdString(), "Неверный локатор: KO8");
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_FALSE(fs::exists(maps));
+    EXPECT_FALSE(fs::exists(iniPath));
+}
+
+TEST_F(MapMakerPanelTest, AFolderThatCannotBeMadeIsReported)
+{
+    // A file stands where the maps' folder would go: refused whoever runs the test.
+    std::ofstream(dir / "data") << "not a folder";
+    TIniFile settings(iniPath.string());
+    MapMakerPanel panel(settings, 200);
+    QSignalSpy made(&panel, &MapMakerPanel::MapMade);
+    panel.LocatorEdit->setText("KO85");
+    panel.MakeButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }, 120000));
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_TRUE(panel.StatusLabel->text().startsWith("Не удалось создать папку"))
+        << panel.StatusLabel->text().toStdString();
+    EXPECT_FALSE(fs::exists(iniPath)) << "a failed map leaves the locator unsaved";
+}
+
+// The whole way: КАРТА opens the dialog, the panel makes the map and selects it, OK loads it, and
+// a report's bearing line is drawn on it from the antenna.
+TEST_F(MapMakerPanelTest, TheDialogSelectsTheMadeMapAndTheWindowLoadsIt)
+{
+    TIniFile settings(iniPath.string());
+    TrackingState tracking;
+    TForm1 form(settings, tracking);
+    form.ListPorts
+        = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = form.OpenPictureDialog1;
+        ASSERT_NE(dialog, nullptr);
+        auto* panel = dialog->findChild<MapMakerPanel*>();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->SizeBox->value(), form.Image1->width());
+        panel->LocatorEdit->setText("IN80do");
+        // Enter in the locator box makes the map and leaves the dialog open.
+        QTest::keyClick(panel->LocatorEdit, Qt::Key_Return);
+        EXPECT_TRUE(panel->Busy());
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_TRUE(WaitFor([&] { return !panel->Busy(); }, 120000));
+        const QString made = QString::fromStdString((maps / "IN80do-400.bmp").string());
+        EXPECT_EQ(dialog->selectedFiles().join("|").toStdString(), made.toStdString());
+        EXPECT_TRUE(dialog->isVisible()) << "only OK closes the dialog";
+        // The preview beside the panel shows the new map.
+        bool previewed = false;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            previewed = previewed || !label->pixmap().isNull();
+        EXPECT_TRUE(previewed);
+        driven = true;
+        // OK, as the operator presses it; a wrong selection would only open a folder, so leave.
+        if (dialog->selectedFiles() == QStringList { made })
+            static_cast<QDialog*>(dialog)->accept();
+        else
+            dialog->reject();
+    });
+    form.Button1Click();
+    ASSERT_TRUE(driven);
+
+    const std::string path = (maps / "IN80do-400.bmp").string();
+    EXPECT_EQ(form.Map.MapFilePath(), path);
+    ASSERT_EQ(form.Image1->Bitmap().size(), QSize(400, 400));
+    EXPECT_TRUE(form.Label2->text().isEmpty());
+
+    form.Map.DrawBearingLine(90);
+    const QImage& bitmap = form.Image1->Bitmap();
+    EXPECT_EQ(bitmap.pixelColor(300, 200), QColor(255, 0, 0));
+    EXPECT_EQ(bitmap.pixelColor(370, 200), QColor(255, 0, 0));
+    // The red line starts on the station's cross: the pixel next to the centre is the line's.
+    EXPECT_EQ(bitmap.pixelColor(202, 200), QColor(255, 0, 0));
+}
+
+} // namespace
