@@ -47,7 +47,7 @@ std::string MadeMapsFolder()
 {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::string base;
-    // The base directory specification says a relative path is to be ignored.
+    // The XDG base directory rules say a relative path is to be ignored.
     if (data && data[0] == '/')
         base = data;
     else
