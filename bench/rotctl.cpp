@@ -8,6 +8,7 @@
 //
 // Usage: rotctl [SECONDS]   (the length of part 2; default 30)
 
+#include "bench/bench_line.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/netcontrol.h"
@@ -59,17 +60,6 @@ double Percentile(std::vector<double> values, double p)
     return values[i];
 }
 
-long MemoryKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
-
 // The controller's side of a pseudo-terminal: reports on a schedule when asked, and the time at
 // which each frame's CR arrives.
 class Controller
@@ -77,17 +67,6 @@ class Controller
 public:
     Controller()
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-            std::perror("pseudo-terminal");
-            std::exit(1);
-        }
-        slave_ = ptsname(master_);
-        termios t {};
-        tcgetattr(master_, &t);
-        cfmakeraw(&t);
-        tcsetattr(master_, TCSANOW, &t);
-        keep_ = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         reader_ = std::thread([this] { Read(); });
     }
     ~Controller()
@@ -97,10 +76,8 @@ public:
             writer_.join();
         if (reader_.joinable())
             reader_.join();
-        close(keep_);
-        close(master_);
     }
-    const std::string& SlavePath() const { return slave_; }
+    const std::string& SlavePath() const { return line_.SlavePath(); }
 
     void StartReports(int perSecond)
     {
@@ -129,11 +106,11 @@ private:
     {
         int inFrame = 0;
         while (!stop_) {
-            pollfd p { master_, POLLIN, 0 };
+            pollfd p { line_.Fd(), POLLIN, 0 };
             if (poll(&p, 1, 50) <= 0)
                 continue;
             char chunk[256];
-            const ssize_t got = read(master_, chunk, sizeof chunk);
+            const ssize_t got = read(line_.Fd(), chunk, sizeof chunk);
             const Clock::time_point now = Clock::now();
             for (ssize_t i = 0; i < got; ++i) {
                 ++inFrame;
@@ -158,16 +135,14 @@ private:
             char report[8];
             std::snprintf(report, sizeof report, "%03d\r", azimuth);
             azimuth = azimuth % 360 + 1;
-            if (write(master_, report, 4) == 4)
+            if (write(line_.Fd(), report, 4) == 4)
                 ++reports_;
             next += period;
             std::this_thread::sleep_until(next);
         }
     }
 
-    int master_ = -1;
-    int keep_ = -1;
-    std::string slave_;
+    bench::ControllerLine line_;
     std::thread reader_;
     std::thread writer_;
     std::atomic<bool> stop_ = false;
@@ -312,7 +287,7 @@ int main(int argc, char* argv[])
 
     // Part 2: 16 pollers, reports going on.
     constexpr int kClients = 16;
-    const long rssStart = MemoryKb("VmRSS");
+    const long rssStart = bench::MemoryKb("VmRSS");
     const long reportsStart = controller.Reports();
     long handled = 0;
     const auto handler = form->ComPort1->OnRxFlag;
@@ -353,7 +328,7 @@ int main(int argc, char* argv[])
     QTimer::singleShot(seconds * 1000, [&] { done = true; });
     RunUntil(done);
     tick.stop();
-    const long rssEnd = MemoryKb("VmRSS");
+    const long rssEnd = bench::MemoryKb("VmRSS");
     stop = true;
     std::atomic<bool> joined = false;
     std::thread joiner([&] {
@@ -382,7 +357,7 @@ int main(int argc, char* argv[])
         samples += r.capacity();
     std::printf("  resident memory: start %.1f MB, end %.1f MB, peak %.1f MB (of which this "
                 "benchmark's own samples: %.1f MB)\n",
-        rssStart / 1024.0, rssEnd / 1024.0, MemoryKb("VmHWM") / 1024.0,
+        rssStart / 1024.0, rssEnd / 1024.0, bench::MemoryKb("VmHWM") / 1024.0,
         static_cast<double>(samples * sizeof(double)) / (1024.0 * 1024.0));
     std::printf("  error boxes: %ld\n", boxes);
 

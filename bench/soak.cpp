@@ -6,6 +6,7 @@
 //
 // Usage: soak [SECONDS [REPORTS_PER_SECOND]]   (defaults: 600 and 240)
 
+#include "bench/bench_line.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 
@@ -33,44 +34,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Resident memory in kilobytes: the present size ("VmRSS") or the peak ("VmHWM").
-long MemoryKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
-
 // The controller's end of a pseudo-terminal: writes reports on a fixed schedule and takes away
 // whatever the program sends, so the program's output never backs up.
 class Controller
 {
 public:
-    Controller()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-            std::perror("pseudo-terminal");
-            std::exit(1);
-        }
-        slave_ = ptsname(master_);
-        termios t {};
-        tcgetattr(master_, &t);
-        cfmakeraw(&t);
-        tcsetattr(master_, TCSANOW, &t);
-        keep_ = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-    ~Controller()
-    {
-        Stop();
-        close(keep_);
-        close(master_);
-    }
-    const std::string& SlavePath() const { return slave_; }
+    ~Controller() { Stop(); }
+    const std::string& SlavePath() const { return line_.SlavePath(); }
 
     void Start(int perSecond)
     {
@@ -95,7 +65,7 @@ private:
             char report[8];
             std::snprintf(report, sizeof report, "%03d\r", azimuth);
             azimuth = azimuth % 360 + 1;
-            const ssize_t n = write(master_, report, 4);
+            const ssize_t n = write(line_.Fd(), report, 4);
             if (n == 4)
                 ++sent_;
             next += period;
@@ -103,11 +73,11 @@ private:
             for (;;) {
                 const auto left
                     = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-                pollfd p { master_, POLLIN, 0 };
+                pollfd p { line_.Fd(), POLLIN, 0 };
                 if (poll(&p, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0)
                     break;
                 char chunk[256];
-                const ssize_t got = read(master_, chunk, sizeof chunk);
+                const ssize_t got = read(line_.Fd(), chunk, sizeof chunk);
                 if (got <= 0)
                     break;
                 received_ += got;
@@ -116,9 +86,7 @@ private:
         }
     }
 
-    int master_ = -1;
-    int keep_ = -1;
-    std::string slave_;
+    bench::ControllerLine line_;
     std::thread thread_;
     std::atomic<bool> stop_ = false;
     std::atomic<long> sent_ = 0;
@@ -171,7 +139,7 @@ int main(int argc, char* argv[])
     };
 
     const auto started = Clock::now();
-    long peakKb = MemoryKb("VmRSS");
+    long peakKb = bench::MemoryKb("VmRSS");
     long at60Kb = -1;
     long peakAfter60Kb = 0;
     long clicks = 0;
@@ -185,7 +153,7 @@ int main(int argc, char* argv[])
         TForm1& f = *form;
         Guarded(&f, [&] { f.Image1MouseUp(Qt::LeftButton, Qt::NoModifier, x, y); });
         ++clicks;
-        const long rss = MemoryKb("VmRSS");
+        const long rss = bench::MemoryKb("VmRSS");
         peakKb = std::max(peakKb, rss);
         if (second == 60)
             at60Kb = rss;
@@ -203,7 +171,7 @@ int main(int argc, char* argv[])
     QApplication::exec();
     controller.Stop();
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    const long finalKb = MemoryKb("VmRSS");
+    const long finalKb = bench::MemoryKb("VmRSS");
     const std::string lastLabel = form->Label1->text().toStdString();
     form->close();
     form.reset();
@@ -218,7 +186,7 @@ int main(int argc, char* argv[])
         controller.Received());
     std::printf("error boxes         %ld\n", boxes);
     std::printf("last Label1         %s\n", lastLabel.c_str());
-    std::printf("peak RSS            %ld kB (VmHWM %ld kB)\n", peakKb, MemoryKb("VmHWM"));
+    std::printf("peak RSS            %ld kB (VmHWM %ld kB)\n", peakKb, bench::MemoryKb("VmHWM"));
     std::printf("final RSS           %ld kB\n", finalKb);
     if (at60Kb >= 0) {
         std::printf("RSS at 60 s         %ld kB\n", at60Kb);
