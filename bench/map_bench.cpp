@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a report costs the map view: erasing the old lines from the kept map and drawing the
 // bearing line, for maps of several sizes, and the map control's paint afterwards.
 #include "ui/mapview.h"

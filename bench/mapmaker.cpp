@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time to make and save a whole-world map of 400 and of 2000 pixels, and the peak memory of doing
 // so. Each size runs in a child process of its own, so its peak memory is its own; the first map
 // of a process also decodes the built-in data, as every run of zoravek-map does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Network control under load: the program's window (offscreen) on a pseudo-terminal, its rotctld
 // server on a free loopback port.
 //   1. P sent by a client → the frame's fourth byte (CR) read on the controller's side of the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the bytes of IN as a C++ array into OUT.
 file(READ ${IN} hex HEX)
 string(LENGTH "${hex}" length)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Hamlib's rotctld protocol (version 1), as far as the program serves it: the commands, their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The rotctld-compatible TCP server. It runs on the window's thread, so network commands, clicks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port component's public calls, each a short sequence of the steps in
 // comport_termios.cpp (the device and its line) and comport_events.cpp (the event thread).
 

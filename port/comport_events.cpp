@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port's event thread and its hand-over to the window's thread: the only file of the port
 // with a thread, a mutex or a condition variable.
 

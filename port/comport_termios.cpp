@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial device and its line: open, raw 8N1 in named steps, write, purge, read and wait.
 // No thread and no lock here; the event thread's file holds those.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The second line of an open that failed: which device, why, and what the operator can do.
 
 #include "port/open_trouble.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map button and its picture file dialog.
 #include "form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port drop-down and its two handlers.
 #include "form1.h"
 

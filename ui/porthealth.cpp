@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port's health: a device that went away is waited for and opened again when it comes back,
 // and a controller that stops answering is shown as silent.
 #include "form1.h"

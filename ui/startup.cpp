@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown: the process's preparation, the construction steps that apply the stored
 // settings, the window's place on the screens, and the two close paths that save them.
 #include "startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report bytes shown one character per byte, checked over all 256 byte values.
 #include "core/reporttext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window against the simulated rotator controller, as an operator uses it.
 
 #include "ui/errorbox.h"

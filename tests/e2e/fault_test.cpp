@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window against a broken line, broken files and a busy port: it must stay
 // responsive, show what went wrong and end clean.
 

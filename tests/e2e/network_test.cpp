@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Network control end to end: the real window on the simulated controller, driven by Hamlib's own
 // rotctl client and by raw sockets, while reports and clicks keep being handled.
 

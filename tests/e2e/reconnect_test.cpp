@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window keeps its port through an unplugged adapter and a silent controller: it waits for
 // the device to come back and opens it again, follows an adapter to a new kernel name, and says
 // when the controller stops answering.

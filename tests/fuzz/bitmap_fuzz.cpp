@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any file content either loads as a map or is refused with one of the loader's own messages; a
 // header that claims a picture too big for memory is refused before anything is allocated (run
 // with -malloc_limit_mb and -rss_limit_mb to hold the loader to that).

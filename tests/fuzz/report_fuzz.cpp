@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes read from the line give exactly one report outcome, and the whole-number text rule
 // agrees with a small independent reading of it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes a client sends: the replies do not depend on where the reads fall, equal those of
 // each line handled alone, and every reply is complete; numbers read as the C library reads them.
 

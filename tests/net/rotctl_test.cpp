@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rotctld protocol without sockets: what a client sends, what it gets back, and what reaches
 // the antenna.
 

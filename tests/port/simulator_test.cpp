@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/protocol.h"
 #include "port/comport.h"
 #include "tests/support/loop_dispatcher.h"

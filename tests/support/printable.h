@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Bytes as a failing test shows them: CR and LF by name (LF also breaks the line, so a file reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The far end of a port under test: a fresh pseudo-terminal whose slave stands in for the rotator

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The built simulated rotator controller as a child process on a link of its own, ended when the

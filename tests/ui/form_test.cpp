@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, driven by real mouse and key events, with a pseudo-terminal as the port.
 
 #include "ui/errorbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Создать карту" panel of the map dialog: it makes the map off the window thread, selects it
 // in the dialog, and the made map works as the program's map.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/mapview.h"
 #include "tools/make-sample-map/sample_map.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns Natural Earth's 1:50 m coastlines, country borders and land, as Marble ships them (its
 // ".pn2" files), into the map maker's compact data file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the bundled sample map: make-sample-map <output.bmp>
 #include "tools/make-sample-map/sample_map.h"
 

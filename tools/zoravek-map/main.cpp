@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes an azimuthal equidistant map for a station's Maidenhead locator and writes it as a 24-bit
 // bitmap that Зоравек loads as its map.
 
