@@ -1,15 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mapmaker/bmpfile.h"
 
-#include "core/errors.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace zoravek::mapmaker {
 
 namespace {
@@ -24,11 +15,6 @@ namespace {
     {
         Put16(out, v & 0xffff);
         Put16(out, v >> 16);
-    }
-
-    [[noreturn]] void Fail(const std::string& path, int error)
-    {
-        throw Exception("Не удалось записать карту " + path + ": " + std::strerror(error));
     }
 
 } // namespace
@@ -71,39 +57,6 @@ std::vector<std::uint8_t> EncodeBmp24(const QImage& picture)
         out.resize(out.size() + (stride - width * 3), 0);
     }
     return out;
-}
-
-void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        Fail(path, errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            close(fd);
-            unlink(temporary.c_str());
-            Fail(path, error);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // mkstemp makes the file readable by its owner alone; a map is an ordinary file.
-    if (fchmod(fd, 0644) != 0 || fsync(fd) != 0) {
-        const int error = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        Fail(path, error);
-    }
-    if (close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        Fail(path, error);
-    }
 }
 
 } // namespace zoravek::mapmaker

@@ -4,6 +4,7 @@
 #include "mapmaker/bmpfile.h"
 #include "mapmaker/glyphs.h"
 #include "mapmaker/worlddata.h"
+#include "settings/atomicfile.h"
 
 #include <GeographicLib/GeodesicLine.hpp>
 
@@ -12,7 +13,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zoravek::mapmaker {
@@ -411,7 +414,13 @@ QImage MakeMap(const MapRequest& request)
 
 void MakeMapFile(const MapRequest& request, const std::string& path)
 {
-    WriteFileAtomically(path, EncodeBmp24(MakeMap(request)));
+    const std::vector<std::uint8_t> bytes = EncodeBmp24(MakeMap(request));
+    try {
+        WriteFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const FileWriteError& error) {
+        throw Exception("Не удалось записать карту " + path + ": " + std::strerror(error.Error()));
+    }
 }
 
 std::string MapFileName(const MapRequest& request)

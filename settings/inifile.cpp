@@ -2,6 +2,7 @@
 #include "settings/inifile.h"
 
 #include "core/unique_fd.h"
+#include "settings/atomicfile.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -62,7 +63,7 @@ namespace {
 
     // The whole file as bytes. Absent covers a missing file or folder; anything else that keeps
     // us from the contents (a folder in its place, a read error) is Failed.
-    FileRead ReadWholeFile(const std::string& path, std::string& contents, mode_t* mode = nullptr)
+    FileRead ReadWholeFile(const std::string& path, std::string& contents)
     {
         contents.clear();
         // Non-blocking so that a FIFO in the file's place cannot hang the window.
@@ -74,8 +75,6 @@ namespace {
         };
         if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             return FileRead::Failed;
-        if (mode)
-            *mode = st.st_mode & 07777;
         char buffer[8192];
         for (;;) {
             const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
@@ -179,83 +178,12 @@ namespace {
             && k.find('=') == std::string_view::npos && k.front() != '[' && k.front() != ';';
     }
 
-    mode_t NewFileMode()
-    {
-        mode_t mask = 022;
-        // The process umask, read without changing it (umask() would set it, racing other threads).
-        std::string status;
-        if (ReadWholeFile("/proc/self/status", status) == FileRead::Ok) {
-            const std::size_t at = status.find("\nUmask:");
-            if (at != std::string::npos)
-                mask = static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
-        }
-        return 0666 & ~mask & 07777;
-    }
-
-    bool WriteAll(int fd, std::string_view data)
-    {
-        while (!data.empty()) {
-            const ssize_t n = ::write(fd, data.data(), data.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
     std::string FolderOf(const std::string& path)
     {
         const std::size_t slash = path.rfind('/');
         if (slash == std::string::npos)
             return ".";
         return slash == 0 ? "/" : path.substr(0, slash);
-    }
-
-    // The folder takes no new file (no right to it, or mounted read-only), which says nothing
-    // about the file already in it.
-    bool FolderRefusesNewFiles(int error)
-    {
-        return error == EACCES || error == EPERM || error == EROFS;
-    }
-
-    // The fallback for a writable file in a folder that refuses new files: not atomic, but the
-    // settings are kept instead of lost.
-    bool RewriteInPlace(const std::string& path, std::string_view contents)
-    {
-        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
-        struct stat st
-        {
-        };
-        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        const bool written = ::ftruncate(fd.Get(), 0) == 0 && WriteAll(fd.Get(), contents)
-            && ::fsync(fd.Get()) == 0;
-        return fd.Close() && written;
-    }
-
-    // Writes the new contents beside the file and renames it over the file, so that a crash or a
-    // full disk leaves either the old file or the new one, never a mix. mode is the existing
-    // file's, none for a new file.
-    bool ReplaceFile(const std::string& path, std::string_view contents, std::optional<mode_t> mode)
-    {
-        std::string temp = path + ".XXXXXX";
-        UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-        if (fd.Get() < 0)
-            return mode && FolderRefusesNewFiles(errno) && RewriteInPlace(path, contents);
-        const bool written = ::fchmod(fd.Get(), mode ? *mode : NewFileMode()) == 0
-            && WriteAll(fd.Get(), contents) && ::fsync(fd.Get()) == 0;
-        if (!fd.Close() || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-        // Make the rename itself durable; the new file is in place either way.
-        UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.Get() >= 0)
-            ::fsync(folder.Get());
-        return true;
     }
 
     // Makes the missing folders of path, for the owner only, as a per-user configuration folder is.
@@ -272,22 +200,6 @@ namespace {
         if (parent != path && !MakeFolders(parent))
             return false;
         return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-    }
-
-    // A settings file reached through a symbolic link is replaced where the link points.
-    std::string ResolveTarget(const std::string& path)
-    {
-        struct stat st
-        {
-        };
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (!resolved)
-            return path;
-        std::string target(resolved);
-        std::free(resolved);
-        return target;
     }
 
     std::string WithSetting(std::string_view text, std::string_view section, std::string_view key,
@@ -411,25 +323,43 @@ std::optional<std::string> TIniFile::ReadValue(
 void TIniFile::WriteSetting(
     const std::string& section, const std::string& key, const std::string& value)
 {
+    WriteSettings({ { section, key, value } });
+}
+
+void TIniFile::WriteSettings(const std::vector<IniSetting>& settings)
+{
     // A value with a line break would split into lines of its own and corrupt the file.
-    if (!ValidNames(section, key) || HasLineBreakOrNul(value))
-        throw EIniFileException("Unable to write to " + path_);
-    const std::string target = ResolveTarget(path_);
+    for (const IniSetting& setting : settings) {
+        if (!ValidNames(setting.section, setting.key) || HasLineBreakOrNul(setting.value))
+            throw EIniFileException("Unable to write to " + path_);
+    }
     std::string contents;
-    mode_t mode = 0;
-    const FileRead read = ReadWholeFile(target, contents, &mode);
+    const FileRead read = ReadWholeFile(path_, contents);
+    if (read == FileRead::Failed)
+        throw EIniFileException("Unable to write to " + path_);
     if (read == FileRead::Absent) {
         // The first write: the new file starts as a copy of the starting settings, if readable.
         if (!options_.startingFile.empty())
             ReadWholeFile(options_.startingFile, contents);
         if (options_.createFolders)
-            MakeFolders(FolderOf(target));
+            MakeFolders(FolderOf(path_));
     }
-    const bool ok = read != FileRead::Failed
-        && ReplaceFile(target, WithSetting(contents, section, key, value),
-            read == FileRead::Ok ? std::optional<mode_t>(mode) : std::nullopt);
-    if (!ok)
+    for (const IniSetting& setting : settings)
+        contents = WithSetting(contents, setting.section, setting.key, setting.value);
+    try {
+        WriteFileAtomically(path_, contents);
+        return;
+    } catch (const FileWriteError& error) {
+        if (read != FileRead::Ok || !error.FolderRefusedNewFile())
+            throw EIniFileException("Unable to write to " + path_);
+    }
+    // The folder takes no new file but the file itself may be writable: settings kept without
+    // atomicity beat settings lost.
+    try {
+        RewriteFileInPlace(path_, contents);
+    } catch (const FileWriteError&) {
         throw EIniFileException("Unable to write to " + path_);
+    }
 }
 
 } // namespace zoravek

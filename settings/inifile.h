@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zoravek {
 
@@ -27,6 +28,14 @@ struct IniFileOptions
     bool operator==(const IniFileOptions&) const = default;
 };
 
+// One key's new value, for writing several in one go.
+struct IniSetting
+{
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
 // The settings file "options.ini": holds only its path; every read and write goes to the file.
 class TIniFile
 {
@@ -47,6 +56,10 @@ public:
     // The file is replaced whole or not at all; only when its folder refuses new files is it
     // rewritten in place. Raises EIniFileException "Unable to write to %s".
     void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
+
+    // Stores every value in one replace of the file, as WriteSetting stores one; none is stored
+    // when any is refused.
+    void WriteSettings(const std::vector<IniSetting>& settings);
 
 private:
     std::string path_;

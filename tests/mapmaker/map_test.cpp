@@ -343,8 +343,13 @@ INSTANTIATE_TEST_SUITE_P(Requests, BadRequestTest, testing::ValuesIn(kBadRequest
 TEST(MapFile, AFolderThatIsNotThereLeavesNothingBehind)
 {
     const fs::path path = fs::path(testing::TempDir()) / "no-such-folder" / "map.bmp";
-    EXPECT_THROW(
-        mm::MakeMapFile({ "KO85", 200, mm::kWholeWorldKm }, path.string()), zoravek::Exception);
+    try {
+        mm::MakeMapFile({ "KO85", 200, mm::kWholeWorldKm }, path.string());
+        ADD_FAILURE() << "made a map";
+    } catch (const zoravek::Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Не удалось записать карту " + path.string() + ": No such file or directory");
+    }
     EXPECT_FALSE(fs::exists(path.parent_path()));
 }
 

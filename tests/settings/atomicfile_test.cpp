@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/atomicfile.h"
+#include "tests/support/unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace zoravek {
+namespace {
+
+    namespace fs = std::filesystem;
+
+    class AtomicFileTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            std::string pattern = (fs::temp_directory_path() / "zoravek-atomic-XXXXXX").string();
+            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+            folder_ = pattern;
+            path_ = (folder_ / "файл.bmp").string();
+        }
+        void TearDown() override { fs::remove_all(folder_); }
+
+        static std::string Read(const fs::path& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        std::set<std::string> Entries() const
+        {
+            std::set<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder_))
+                names.insert(entry.path().filename().string());
+            return names;
+        }
+        static mode_t Mode(const std::string& path)
+        {
+            struct stat st
+            {
+            };
+            return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+        }
+
+        fs::path folder_;
+        std::string path_;
+    };
+
+    // One rule for every file written: a new file takes the umask, a replaced one keeps its mode.
+    TEST_F(AtomicFileTest, NewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode)
+    {
+        const mode_t saved = ::umask(027);
+        WriteFileAtomically(path_, "first");
+        ::umask(saved);
+        EXPECT_EQ(Read(path_), "first");
+        EXPECT_EQ(Mode(path_), 0640u);
+
+        ::chmod(path_.c_str(), 0604);
+        WriteFileAtomically(path_, std::string("second\0with nul", 15));
+        EXPECT_EQ(Read(path_), std::string("second\0with nul", 15));
+        EXPECT_EQ(Mode(path_), 0604u);
+
+        WriteFileAtomically(path_, "");
+        EXPECT_EQ(Read(path_), "");
+        EXPECT_EQ(Entries(), std::set<std::string> { "файл.bmp" });
+    }
+
+    TEST_F(AtomicFileTest, ALinkIsFollowedAndKept)
+    {
+        const fs::path real = folder_ / "real";
+        std::ofstream(real) << "old";
+        fs::create_symlink(real, path_);
+        WriteFileAtomically(path_, "new");
+        EXPECT_TRUE(fs::is_symlink(path_));
+        EXPECT_EQ(Read(real), "new");
+    }
+
+    // Whatever step is refused, the old file stays whole and no temporary is left beside it.
+    TEST_F(AtomicFileTest, RefusedWriteKeepsTheOldFileAndLeavesNoTemporary)
+    {
+        std::ofstream(path_) << "old";
+        fs::create_directory(folder_ / "a folder");
+        const struct
+        {
+            const char* name;
+            std::string path;
+            int error;
+        } rows[] = {
+            { "folder missing", (folder_ / "missing" / "x").string(), ENOENT },
+            { "folder is a file", path_ + "/x", ENOTDIR },
+            { "a folder in the file's place", (folder_ / "a folder").string(), EISDIR },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            try {
+                WriteFileAtomically(row.path, "new");
+                ADD_FAILURE() << "written";
+            } catch (const FileWriteError& e) {
+                EXPECT_EQ(e.Error(), row.error);
+                EXPECT_FALSE(e.FolderRefusedNewFile());
+            }
+            EXPECT_EQ(Entries(), (std::set<std::string> { "файл.bmp", "a folder" }));
+            EXPECT_TRUE(fs::is_empty(folder_ / "a folder"));
+        }
+        EXPECT_EQ(Read(path_), "old");
+    }
+
+    // A write that runs out of room half-way (the file size limit stands in for a full disk).
+    TEST_F(AtomicFileTest, WriteFailingHalfWayKeepsTheOldFile)
+    {
+        std::ofstream(path_) << "old";
+        struct rlimit saved
+        {
+        };
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        int error = 0;
+        try {
+            WriteFileAtomically(path_, std::string(200, 'n'));
+        } catch (const FileWriteError& e) {
+            error = e.Error();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(Read(path_), "old");
+        EXPECT_EQ(Entries(), std::set<std::string> { "файл.bmp" });
+    }
+
+    // A folder that refuses new files is told apart, and the file in it can still be rewritten
+    // in place to exactly the new contents, shorter or longer than the old.
+    TEST_F(AtomicFileTest, FolderRefusingNewFilesFallsBackToRewritingInPlace)
+    {
+        std::ofstream(path_) << "old contents of medium length";
+        ASSERT_TRUE(testing::GiveToUnprivilegedUser(path_.c_str()));
+        ::chmod(folder_.c_str(), 0755);
+        const std::string path = path_;
+        const auto result = testing::AsUnprivilegedUser([&path] {
+            try {
+                WriteFileAtomically(path, "x");
+                return 1;
+            } catch (const FileWriteError& e) {
+                if (!e.FolderRefusedNewFile() || e.Error() != EACCES)
+                    return 2;
+            }
+            for (const std::string& contents :
+                { std::string("short"), std::string(100, 'l'), std::string() }) {
+                RewriteFileInPlace(path, contents);
+                if (Read(path) != contents)
+                    return 3;
+            }
+            return 0;
+        });
+        if (!result)
+            GTEST_SKIP() << "this machine does not let the test drop root";
+        EXPECT_EQ(*result, 0);
+        EXPECT_EQ(Entries(), std::set<std::string> { "файл.bmp" });
+    }
+
+    TEST_F(AtomicFileTest, RewriteInPlaceRefusesWhatIsNotAFile)
+    {
+        EXPECT_THROW(RewriteFileInPlace((folder_ / "missing").string(), "x"), FileWriteError);
+        EXPECT_THROW(RewriteFileInPlace(folder_.string(), "x"), FileWriteError);
+        ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+        EXPECT_THROW(RewriteFileInPlace((folder_ / "fifo").string(), "x"), FileWriteError);
+    }
+
+} // namespace
+} // namespace zoravek
