@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace mm = zoravek::mapmaker;
@@ -77,7 +78,9 @@ class MadeMaps : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        folder_ = new fs::path(fs::path(testing::TempDir()) / "georef-maps");
+        // ctest runs each test in a process of its own, several at once.
+        folder_ = new fs::path(
+            fs::path(testing::TempDir()) / ("georef-maps-" + std::to_string(getpid())));
         fs::create_directories(*folder_);
         for (MadeMap* map : { &world_, &region_ }) {
             map->path = (*folder_ / mm::MapFileName(map->request)).string();
