@@ -2,6 +2,7 @@
 #include "mapmaker/mapmaker.h"
 
 #include "mapmaker/bmpfile.h"
+#include "mapmaker/georef.h"
 #include "mapmaker/glyphs.h"
 #include "mapmaker/worlddata.h"
 #include "settings/atomicfile.h"
@@ -412,7 +413,7 @@ QImage MakeMap(const MapRequest& request)
     return image;
 }
 
-void MakeMapFile(const MapRequest& request, const std::string& path)
+std::string MakeMapFile(const MapRequest& request, const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = EncodeBmp24(MakeMap(request));
     try {
@@ -421,6 +422,14 @@ void MakeMapFile(const MapRequest& request, const std::string& path)
     } catch (const FileWriteError& error) {
         throw Exception("Не удалось записать карту " + path + ": " + std::strerror(error.Error()));
     }
+    try {
+        WriteGeoref(path,
+            GeorefOf(
+                MapProjection(LocatorCentre(request.locator), request.size, request.radiusKm)));
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return {};
 }
 
 std::string MapFileName(const MapRequest& request)
