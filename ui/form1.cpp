@@ -132,7 +132,9 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
 
 TForm1::~TForm1()
 {
-    // A line lost while the port closes is no reason to wait for it any more.
+    // A report or a lost line handed over while the port closes concerns a window that is going:
+    // its handlers would reach for the port being destroyed.
+    ComPort1->OnRxFlag = nullptr;
     ComPort1->OnLineLost = nullptr;
     ComPort1.reset();
     if (Form1 == this)

@@ -124,6 +124,7 @@ private:
     std::string portIdentity_; // the open adapter's by-id name, followed when it comes back
     ReplyWatch replies_;
     QTimer* replyTimer_ = nullptr;
+    bool exitSaved_ = false; // ВЫХОД has just stored what closing would store again
 };
 
 // The one main window while it exists.

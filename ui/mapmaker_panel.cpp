@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mapmaker_panel.h"
 
+#include "errorbox.h"
+
 #include "mapmaker/mapmaker.h"
 
 #include <QDir>
@@ -144,7 +146,9 @@ void MapMakerPanel::Finished()
     // The picture is made and chosen even when its placing files could not be written.
     StatusLabel->setText(outcome.unplaced);
     LocatorEdit->setText(locator_);
-    settings_.WriteSetting(kSection, kKey, locator_.toStdString());
+    // A settings file that refuses the locator is shown like every other refused write; the map
+    // is made all the same and is chosen.
+    Guarded(this, [this] { settings_.WriteSetting(kSection, kKey, locator_.toStdString()); });
     emit MapMade(path_);
 }
 

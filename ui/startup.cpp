@@ -146,18 +146,21 @@ void TForm1::PlaceOnScreen()
 
 void TForm1::Button2Click()
 {
-    settings_.WriteSetting("ComPort", "ComPort1", ComPort1->Port());
-    settings_.WriteSetting("Image", "Image1", Map.MapFilePath());
-    settings_.WriteSetting("Form", "Form1Top", IntToStr(y()));
-    settings_.WriteSetting("Form", "Form1Left", IntToStr(x()));
+    // One replace of the file for the whole save, closing included.
+    settings_.WriteSettings(
+        { { "ComPort", "ComPort1", ComPort1->Port() }, { "Image", "Image1", Map.MapFilePath() },
+            { "Form", "Form1Top", IntToStr(y()) }, { "Form", "Form1Left", IntToStr(x()) } });
     ComPort1->Close();
+    exitSaved_ = true;
     close();
+    exitSaved_ = false;
 }
 
 void TForm1::FormClose()
 {
-    settings_.WriteSetting("ComPort", "ComPort1", ComPort1->Port());
-    settings_.WriteSetting("Image", "Image1", Map.MapFilePath());
+    if (!exitSaved_)
+        settings_.WriteSettings({ { "ComPort", "ComPort1", ComPort1->Port() },
+            { "Image", "Image1", Map.MapFilePath() } });
     ComPort1->Close();
 }
 

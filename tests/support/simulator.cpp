@@ -4,10 +4,11 @@
 #include "tests/support/waiting.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -31,8 +32,16 @@ Simulator::Simulator(std::vector<std::string> options, std::string link)
     for (auto& option : options)
         argv.push_back(option.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, ROTATOR_SIM, nullptr, nullptr, argv.data(), environ) != 0)
-        pid_ = -1;
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // A test that dies (a sanitizer's halt) takes its simulator along: an orphan would keep
+        // the test runner waiting on its output for as long as it runs.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        ::execve(ROTATOR_SIM, argv.data(), environ);
+        ::_exit(127);
+    }
 }
 
 Simulator::~Simulator()

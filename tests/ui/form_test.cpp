@@ -5,6 +5,7 @@
 #include "ui/form1.h"
 #include "ui/startup.h"
 
+#include "core/unique_fd.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 
@@ -24,6 +25,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zoravek;
@@ -439,14 +442,45 @@ TEST_F(FormTest, MapNameWithALineBreakIsRefused)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwo)
+// How many times the settings file was replaced since the watch began.
+class ReplaceCount
+{
+public:
+    explicit ReplaceCount(const fs::path& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // The temporary files' own events keep the kernel from merging one replace into the next.
+        ::inotify_add_watch(fd_.Get(), folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    }
+    int Taken()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd_.Get(), buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                count += (event->mask & IN_MOVED_TO) != 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    UniqueFd fd_;
+};
+
+TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwoEachInOneReplace)
 {
     {
         TForm1& f = Start();
         f.move(-20, 35);
         f.show();
+        ReplaceCount replaces(dir);
         QTest::mouseClick(f.Button2, Qt::LeftButton);
         EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(replaces.Taken(), 1);
     }
     EXPECT_EQ(ReadFile(iniPath),
         "[ComPort]\nComPort1=ttyS0\n[Image]\nImage1=\n[Form]\nForm1Top=35\nForm1Left=-20\n");
@@ -456,8 +490,10 @@ TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwo)
     {
         TForm1& f = Start();
         f.show();
+        ReplaceCount replaces(dir);
         f.close(); // the title bar's close button
         EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(replaces.Taken(), 1);
     }
     EXPECT_EQ(ReadFile(iniPath), "[ComPort]\nComPort1=ttyS0\n[Image]\nImage1=\n");
 }

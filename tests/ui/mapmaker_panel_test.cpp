@@ -3,6 +3,7 @@
 // in the dialog, and the made map works as the program's map.
 
 #include "ui/form1.h"
+#include "ui/errorbox.h"
 #include "ui/mapmaker_panel.h"
 
 #include "mapmaker/georef.h"
@@ -59,6 +60,7 @@ protected:
     {
         qputenv("XDG_DATA_HOME", oldData);
         qputenv("HOME", oldHome);
+        ShowErrorBox = [](QWidget*, const std::string&) {};
         fs::remove_all(dir);
     }
 
@@ -168,6 +170,24 @@ TEST_F(MapMakerPanelTest, AMapWhosePlacingCannotBeWrittenIsStillMadeAndChosen)
     EXPECT_TRUE(panel.StatusLabel->text().startsWith("Карта записана без привязки для ГИС"))
         << panel.StatusLabel->text().toStdString();
     EXPECT_FALSE(fs::exists(mapmaker::WorldFilePath(file.string())));
+}
+
+// A settings file that cannot take the locator (a folder in its place) gives the error box, never
+// an exception into the event loop, and the made map is chosen all the same.
+TEST_F(MapMakerPanelTest, ARefusedLocatorWriteIsShownAndTheMapStillChosen)
+{
+    fs::create_directories(iniPath / "inside");
+    std::vector<std::string> boxes;
+    ShowErrorBox = [&](QWidget*, const std::string& message) { boxes.push_back(message); };
+    TIniFile settings(iniPath.string());
+    MapMakerPanel panel(settings, 200);
+    QSignalSpy made(&panel, &MapMakerPanel::MapMade);
+    panel.LocatorEdit->setText("KO85");
+    panel.MakeButton->click();
+    ASSERT_TRUE(WaitFor([&] { return !panel.Busy(); }, 120000));
+    EXPECT_EQ(boxes, std::vector<std::string> { "Unable to write to " + iniPath.string() });
+    ASSERT_EQ(made.count(), 1);
+    EXPECT_EQ(made.front().front().toString().toStdString(), (maps / "KO85-200.bmp").string());
 }
 
 // The whole way: КАРТА opens the dialog, the panel makes the map and selects it, OK loads it, and
