@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace zoravek {
@@ -45,7 +46,9 @@ namespace {
 
     // Creation, a finished rename, and udev's change of owner and mode after creation (before it
     // an operator's account may not open the node).
-    constexpr std::uint32_t kEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
+    constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
+    // A device that would not open is tried again when a program lets go of it.
+    constexpr std::uint32_t kNodeEvents = IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ATTRIB;
 } // namespace
 
 std::string DevicePathIn(const DeviceFolders& folders, const std::string& port)
@@ -84,11 +87,7 @@ void DeviceWatch::Await(const std::string& port, const std::string& identity)
     port_ = port;
     identity_ = identity;
     waiting_ = true;
-    Watch(folders_.dev);
-    Watch(fs::path(folders_.byId).parent_path().string());
-    Watch(folders_.byId);
-    if (IsPath(port))
-        Watch(fs::path(port).parent_path().string());
+    WatchFolders();
 }
 
 void DeviceWatch::Stop()
@@ -101,24 +100,50 @@ void DeviceWatch::Stop()
     waiting_ = false;
 }
 
-void DeviceWatch::Watch(const std::string& folder)
+// Watches every folder the device may appear in that is there now. udev removes the by-id folder
+// and its parent with the last adapter, and makes them again with the next: a folder that is
+// missing or was removed is watched again once it is back (its parent's watch wakes us).
+void DeviceWatch::WatchFolders()
 {
-    if (!inotify_ || folder.empty()
-        || std::find(watched_.begin(), watched_.end(), folder) != watched_.end())
+    Watch(folders_.dev, kFolderEvents);
+    Watch(fs::path(folders_.byId).parent_path().string(), kFolderEvents);
+    Watch(folders_.byId, kFolderEvents);
+    if (IsPath(port_))
+        Watch(fs::path(port_).parent_path().string(), kFolderEvents);
+}
+
+void DeviceWatch::Watch(const std::string& path, std::uint32_t events)
+{
+    if (!inotify_ || path.empty()
+        || std::find(watched_.begin(), watched_.end(), path) != watched_.end())
         return;
-    // A folder that is not there yet (no adapter has made /dev/serial) is watched once its
-    // parent shows it.
-    const int wd = ::inotify_add_watch(inotify_.Get(), folder.c_str(), kEvents | IN_ONLYDIR);
+    const int wd = ::inotify_add_watch(inotify_.Get(), path.c_str(), events);
     if (wd < 0)
         return;
     watches_.push_back(wd);
-    watched_.push_back(folder);
+    watched_.push_back(path);
 }
 
+// Takes every event; a watch whose folder or node is gone (the kernel says IN_IGNORED) is
+// forgotten, so that the same path can be watched again when it comes back.
 void DeviceWatch::Drain()
 {
     alignas(inotify_event) std::array<char, 4096> events;
-    while (inotify_ && ::read(inotify_.Get(), events.data(), events.size()) > 0) { }
+    ssize_t n = 0;
+    while (inotify_ && (n = ::read(inotify_.Get(), events.data(), events.size())) > 0) {
+        for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(n);) {
+            inotify_event event {};
+            std::memcpy(&event, events.data() + at, sizeof event);
+            at += sizeof event + event.len;
+            if ((event.mask & IN_IGNORED) == 0)
+                continue;
+            const auto gone = std::find(watches_.begin(), watches_.end(), event.wd);
+            if (gone != watches_.end()) {
+                watched_.erase(watched_.begin() + (gone - watches_.begin()));
+                watches_.erase(gone);
+            }
+        }
+    }
 }
 
 std::optional<std::string> DeviceWatch::Check()
@@ -126,10 +151,16 @@ std::optional<std::string> DeviceWatch::Check()
     Drain();
     if (!waiting_)
         return std::nullopt;
-    // The by-id folder and its parent may have come with the first adapter.
-    Watch(fs::path(folders_.byId).parent_path().string());
-    Watch(folders_.byId);
+    WatchFolders();
     return Present();
+}
+
+void DeviceWatch::Refused(const std::string& port)
+{
+    if (!waiting_)
+        return;
+    Watch(DevicePathIn(folders_, port), kNodeEvents);
+    Drain();
 }
 
 std::optional<std::string> DeviceWatch::Present() const

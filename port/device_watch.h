@@ -3,6 +3,7 @@
 
 #include "core/unique_fd.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,6 @@ public:
     // whatever kernel name the adapter comes back under.
     void Await(const std::string& port, const std::string& identity);
     void Stop();
-    bool Waiting() const { return waiting_; }
     // Readable when something changed in a watched folder; -1 when inotify is not to be had.
     int Fd() const { return inotify_.Get(); }
 
@@ -46,8 +46,14 @@ public:
     // same name, or for a by-id identity the kernel name its link now leads to.
     std::optional<std::string> Check();
 
+    // The device Check() named is there but would not open (another program holds it, or udev
+    // has not given it its group yet): wake again when some program closes it. What our own
+    // attempt did to it is no reason to wake.
+    void Refused(const std::string& port);
+
 private:
-    void Watch(const std::string& folder);
+    void WatchFolders();
+    void Watch(const std::string& path, std::uint32_t events);
     void Drain();
     std::optional<std::string> Present() const;
 

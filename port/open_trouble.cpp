@@ -22,15 +22,17 @@
 namespace zoravek {
 
 namespace {
-    std::string GroupOf(const std::string& path)
+    std::optional<DeviceAccess> AccessOf(const std::string& path)
     {
         struct stat st
         {
         };
         if (::stat(path.c_str(), &st) != 0)
-            return {};
+            return std::nullopt;
         const group* g = ::getgrgid(st.st_gid);
-        return g != nullptr ? g->gr_name : std::to_string(st.st_gid);
+        const passwd* p = ::getpwuid(st.st_uid);
+        return DeviceAccess { p != nullptr ? p->pw_name : std::to_string(st.st_uid),
+            g != nullptr ? g->gr_name : std::to_string(st.st_gid), st.st_gid, st.st_mode & 07777u };
     }
 
     std::string ThisUser()
@@ -136,13 +138,23 @@ std::string PermissionLine(
         + " (sudo usermod -aG " + group + " " + user + ") и войдите в систему заново.";
 }
 
+std::string NoRightsLine(
+    const std::string& path, const DeviceAccess& access, const std::string& user)
+{
+    const unsigned groupReadWrite = S_IRGRP | S_IWGRP;
+    if (access.gid != 0 && (access.mode & groupReadWrite) == groupReadWrite)
+        return PermissionLine(path, access.group, user);
+    return "Нет прав на " + path + ": открыть его может только владелец (" + access.owner
+        + "). Обычно помогает правило udev, отдающее устройство группе dialout.";
+}
+
 std::string OpenTrouble(const std::string& path, int code)
 {
     switch (code) {
     case EACCES:
     case EPERM: {
-        const std::string group = GroupOf(path);
-        return group.empty() ? std::string() : PermissionLine(path, group, ThisUser());
+        const auto access = AccessOf(path);
+        return access ? NoRightsLine(path, *access, ThisUser()) : std::string();
     }
     case EBUSY:
         if (const auto holder = FindPortHolder(path))

@@ -23,6 +23,21 @@ std::optional<PortHolder> FindPortHolder(
 std::string PermissionLine(
     const std::string& path, const std::string& group, const std::string& user);
 
+// Who may open a device: its owner and group, and its permission bits.
+struct DeviceAccess
+{
+    std::string owner;
+    std::string group;
+    unsigned gid = 0;
+    unsigned mode = 0;
+};
+
+// The advice for an open refused for lack of rights: join the device's group only where that
+// group may read and write it, and never root's group; otherwise that only its owner may open it,
+// and the usual fix, a udev rule giving it to dialout.
+std::string NoRightsLine(
+    const std::string& path, const DeviceAccess& access, const std::string& user);
+
 // What the operator can do about an open of `path` that failed with `code`: no rights (naming
 // the device's group and this user), busy (naming the holder), missing. Empty when there is
 // nothing to add.

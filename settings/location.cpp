@@ -106,7 +106,11 @@ SettingsLocation ChooseSettingsLocation(const LocationInputs& inputs, const Path
 
     const std::string beside = inputs.executableFolder + kFileName;
     const bool besideExists = probe.Exists(beside);
-    if (besideExists ? probe.CanWrite(beside) : probe.CanWrite(inputs.executableFolder))
+    const bool installed = !inputs.installedFolder.empty()
+        && WithoutTrailingSeparators(inputs.executableFolder)
+            == WithoutTrailingSeparators(inputs.installedFolder);
+    if (!installed
+        && (besideExists ? probe.CanWrite(beside) : probe.CanWrite(inputs.executableFolder)))
         return { beside, {} };
 
     const std::string user = UserFile(inputs);
@@ -120,6 +124,7 @@ LocationInputs CurrentLocationInputs(std::optional<std::string> settingsOption)
 {
     LocationInputs inputs;
     inputs.executableFolder = ExecutableFolder();
+    inputs.installedFolder = ZORAVEK_INSTALL_BINDIR "/";
     inputs.settingsOption = std::move(settingsOption);
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"))
         inputs.xdgConfigHome = xdg;

@@ -32,6 +32,9 @@ public:
 struct LocationInputs
 {
     std::string executableFolder; // the running program's folder, with its trailing separator
+    // The install's program folder, with its trailing separator: a program run from there is an
+    // installed one. Empty for none.
+    std::string installedFolder;
     std::optional<std::string> settingsOption; // --settings FILE, as given
     std::optional<std::string> xdgConfigHome; // $XDG_CONFIG_HOME
     std::string home; // the user's home folder
@@ -49,7 +52,8 @@ struct SettingsLocation
 
 // options.ini beside the program where it can be written there (the portable layout); otherwise
 // the user's own file under the configuration folder, starting from the program's read-only
-// options.ini when there is one; --settings FILE overrides both.
+// options.ini when there is one; --settings FILE overrides both. An installed program never
+// writes beside itself, not even run by root: an options.ini there only gives starting values.
 SettingsLocation ChooseSettingsLocation(const LocationInputs& inputs, const PathProbe& probe);
 
 // The inputs of this process: its environment, its user's home and its executable's folder.

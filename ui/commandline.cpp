@@ -25,6 +25,7 @@ namespace {
         // Gives the reason when the value does not fit, empty when it was taken.
         std::string (*apply)(Flags& flags, std::string_view value);
         bool emptyValue = false; // an empty value means something (rather than a missing one)
+        std::string_view shortName = {}; // "-h" beside "--help"
     };
 
     constexpr Option kOptions[] = {
@@ -32,7 +33,8 @@ namespace {
             [](Flags& f, std::string_view) {
                 f.help = true;
                 return std::string();
-            } },
+            },
+            false, "-h" },
         { "--version", "", "показать версию и выйти",
             [](Flags& f, std::string_view) {
                 f.version = true;
@@ -61,7 +63,7 @@ namespace {
     const Option* FindOption(std::string_view name)
     {
         for (const Option& option : kOptions) {
-            if (option.name == name)
+            if (option.name == name || (!option.shortName.empty() && option.shortName == name))
                 return &option;
         }
         return nullptr;
@@ -137,6 +139,10 @@ std::string UsageText(std::string_view programName)
     constexpr std::size_t kColumn = 20;
     for (const Option& option : kOptions) {
         std::string left = "  ";
+        if (!option.shortName.empty()) {
+            left += option.shortName;
+            left += ", ";
+        }
         left += option.name;
         if (!option.valueName.empty()) {
             left += ' ';

@@ -85,8 +85,9 @@ void TForm1::PortMayBeBack()
         ComPort1->SetPort(*name);
         ComPort1->Open();
     } catch (const Exception&) {
-        // Not yet: udev gives a new node its group a moment after making it, and the watch
-        // wakes again then.
+        // Not yet: udev gives a new node its group a moment after making it, or another program
+        // holds the device; the watch wakes again when either changes.
+        deviceWatch_->Refused(*name);
         return;
     }
     OpenedPort();

@@ -91,10 +91,21 @@ namespace {
                 "rotator 2/options.ini",
                 { "/home/оператор/work/rotator 2/options.ini", portable } },
         };
-        for (const LocationRow& row : rows) {
+        // Installed, the program's folder is writable only to root, and root (sudo) can write
+        // anything: the settings never go beside the program.
+        const LocationRow installedRows[] = {
+            { "installed: no file, folder writable", { kFolder }, { kFolder }, {}, home, {},
+                { kUserFile, userFile } },
+            { "installed: a writable file there is only read", { kFolder, kBeside },
+                { kFolder, kBeside }, {}, home, {}, { kUserFile, userFileFromBeside } },
+            { "installed: --settings still wins", { kFolder }, { kFolder }, {}, home, "/tmp/r2.ini",
+                { "/tmp/r2.ini", portable } },
+        };
+        const auto check = [](const LocationRow& row, const std::string& installedFolder) {
             SCOPED_TRACE(row.name);
             LocationInputs inputs;
             inputs.executableFolder = kFolder;
+            inputs.installedFolder = installedFolder;
             inputs.settingsOption = row.settingsOption;
             inputs.xdgConfigHome = row.xdgConfigHome;
             inputs.home = row.home;
@@ -104,7 +115,11 @@ namespace {
             EXPECT_EQ(got.path, row.expected.path);
             EXPECT_EQ(got.options.startingFile, row.expected.options.startingFile);
             EXPECT_EQ(got.options.createFolders, row.expected.options.createFolders);
-        }
+        };
+        for (const LocationRow& row : rows)
+            check(row, "/usr/bin/");
+        for (const LocationRow& row : installedRows)
+            check(row, "/opt/зоравек/bin");
     }
 
     std::string ReadFile(const fs::path& path)

@@ -39,6 +39,9 @@ namespace {
             { "the last --settings counts", { "--settings", "a.ini", "--settings=b.ini" },
                 Action::Run, "b.ini", "" },
             { "--help", { "--help" }, Action::Help, {}, "" },
+            { "-h", { "-h" }, Action::Help, {}, "" },
+            { "-h takes no value", { "-h=1" }, Action::UsageError, {},
+                "параметр «-h» не принимает значения" },
             { "--version", { "--version" }, Action::Version, {}, "" },
             { "--help wins over --version", { "--version", "--help" }, Action::Help, {}, "" },
             { "unknown option", { "--port", "ttyS0" }, Action::UsageError, {},
@@ -126,7 +129,7 @@ namespace {
         const std::string usage = UsageText("zoravek");
         EXPECT_EQ(usage.rfind("Использование: zoravek [ПАРАМЕТР]...\n", 0), 0u) << usage;
         for (const char* line :
-            { "\n  --help            показать", "\n  --version         показать",
+            { "\n  -h, --help        показать", "\n  --version         показать",
                 "\n  --settings ФАЙЛ   хранить", "\n  --listen АДРЕС:ПОРТ сетевое" })
             EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
         EXPECT_EQ(VersionText().rfind("Зоравек " ZORAVEK_VERSION "\n", 0), 0u);

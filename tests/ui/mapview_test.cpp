@@ -221,11 +221,19 @@ TEST(LoaderPath, EmptyPathCannotBeOpened)
 
 // ---- Decoding ----
 
+// The suite of good, questionable and bad bitmaps lives outside the repository, beside it.
+std::string SuiteMissing(const std::filesystem::path& where)
+{
+    return "the independent BMP test suite is not at " + where.string()
+        + ": these tests load every bitmap of it, and run only where a checkout keeps it at "
+          "../shared/testdata/bmpsuite beside the source folder";
+}
+
 TEST(Decoder, EveryGoodSuiteFileLoadsAsQtDecodesIt)
 {
     const auto good = Suite() / "g";
     if (!std::filesystem::exists(good))
-        GTEST_SKIP() << "no test bitmaps at " << good;
+        GTEST_SKIP() << SuiteMissing(good);
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(good)) {
         SCOPED_TRACE(entry.path().filename().string());
@@ -244,7 +252,7 @@ TEST(Decoder, EveryGoodSuiteFileLoadsAsQtDecodesIt)
 TEST(Decoder, NoSuiteFileCrashesAndEachLoadsTheSameTwice)
 {
     if (!std::filesystem::exists(Suite()))
-        GTEST_SKIP() << "no test bitmaps at " << Suite();
+        GTEST_SKIP() << SuiteMissing(Suite());
     for (const char* folder : { "b", "q", "x", "g" }) {
         for (const auto& entry : std::filesystem::directory_iterator(Suite() / folder)) {
             SCOPED_TRACE(entry.path().string());
