@@ -4,10 +4,11 @@
 // least the same job needs (report_pixel_bare), side by side in one run. Reports alternate
 // 090/270 and the two windows take turns, so both see the same machine load.
 //
-//   xvfb-run -a -s '-screen 0 1280x1024x24' build-rel/bench/report_pixel [REPORTS] [PROGRAM]
+//   xvfb-run -a -s '-screen 0 1280x1024x24' build-rel/bench/report_pixel [REPORTS] [PROGRAM] [MAP]
 //
 // REPORTS per window (200 unless given); PROGRAM is the program's binary (../zoravek beside this
-// one unless given).
+// one unless given); MAP a map of 400 by 400 for the program without red where its lines pass
+// (a plain one unless given).
 
 #include "bench/bench_line.h"
 
@@ -210,10 +211,11 @@ int main(int argc, char* argv[])
     if (!mkdtemp(dirTemplate))
         Quit("no temporary folder");
     const std::string dir = dirTemplate;
-    const std::string map = dir + "/map.bmp";
+    const std::string plainMap = dir + "/map.bmp";
+    const std::string map = argc > 3 ? argv[3] : plainMap;
     const std::string ini = dir + "/options.ini";
     const std::string log = dir + "/windows.log";
-    WriteMap(map);
+    WriteMap(plainMap);
 
     Window windows[2] = { { "program", std::make_unique<ControllerLine>(), 0, 0, -1, {} },
         { "bare window", std::make_unique<ControllerLine>(), 600, 0, -1, {} } };
@@ -232,7 +234,7 @@ int main(int argc, char* argv[])
             ::kill(w.pid, SIGTERM);
             ::waitpid(w.pid, nullptr, 0);
         }
-        ::unlink(map.c_str());
+        ::unlink(plainMap.c_str());
         ::unlink(ini.c_str());
         ::unlink(log.c_str());
         ::rmdir(dir.c_str());
@@ -280,11 +282,16 @@ int main(int argc, char* argv[])
     cleanUp();
 
     const double fm = Median(form.ms), bm = Median(plain.ms);
+    // Report by report as well, so that a drift of the machine's speed cancels out.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < form.ms.size(); ++i)
+        ratios.push_back(form.ms[i] / plain.ms[i]);
     std::printf("report to pixel on the screen, %d reports each, alternating 090/270\n", reports);
     std::printf("  program:     median %.2f ms  90th %.2f ms  CPU %.2f ms a report\n", fm,
         Percentile(form.ms, 0.9), cpuMs[0]);
     std::printf("  bare window: median %.2f ms  90th %.2f ms  CPU %.2f ms a report\n", bm,
         Percentile(plain.ms, 0.9), cpuMs[1]);
-    std::printf("  ratio of medians %.2f (target <= 1.3)\n", fm / bm);
+    std::printf("  ratio of medians %.2f, median of report-by-report ratios %.2f (target <= 1.3)\n",
+        fm / bm, Median(ratios));
     return 0;
 }

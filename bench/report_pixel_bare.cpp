@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -31,30 +32,37 @@ public:
         shown_ = map_;
     }
 
+    // Puts back the map under the last line, draws the new one and repaints just those two.
     void Bearing(int azimuth)
     {
-        shown_ = map_;
         const double theta = (azimuth - 90.0) * 3.14159265 / 180.0;
         const QPoint centre(200, 200);
         const QPoint end(static_cast<int>(std::cos(theta) * 180 + 200),
             static_cast<int>(std::sin(theta) * 180 + 200));
+        const QRect line = QRect(centre, end).normalized().adjusted(-2, -2, 2, 2);
         {
             QPainter painter(&shown_);
+            painter.drawImage(last_.topLeft(), map_, last_);
             painter.setPen(QPen(Qt::red, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             painter.drawLine(centre, end);
         }
-        update();
+        update(last_);
+        update(line);
+        last_ = line;
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        QPainter(this).drawImage(0, 0, shown_);
+        QPainter painter(this);
+        for (const QRect& area : event->region())
+            painter.drawImage(area.topLeft(), shown_, area);
     }
 
 private:
     QImage map_;
     QImage shown_;
+    QRect last_;
 };
 
 } // namespace
