@@ -65,20 +65,28 @@ namespace {
         return text;
     }
 
-    // Splits a stream into lines at any of `ends`; empty lines are passed on too.
-    class LineSplitter
+    std::string Upper(std::string_view text)
+    {
+        std::string upper(text);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return upper;
+    }
+
+    // A controller whose commands are lines ended by any of `ends`; empty lines are passed on too.
+    class LineProtocol : public Protocol
     {
     public:
-        explicit LineSplitter(std::string_view ends)
+        explicit LineProtocol(std::string_view ends)
             : ends_(ends)
         {
         }
 
-        template <typename OnLine> void Feed(std::string_view bytes, OnLine onLine)
+        void Receive(std::string_view bytes, Rotator& rotator, std::vector<Answer>& answers) final
         {
             for (const char c : bytes) {
                 if (ends_.find(c) != std::string_view::npos) {
-                    onLine(std::string_view(line_));
+                    Line(line_, rotator, answers);
                     line_.clear();
                 } else if (line_.size() < 64) {
                     line_ += c;
@@ -86,7 +94,11 @@ namespace {
             }
         }
 
-        void Reset() { line_.clear(); }
+        void Reset() final { line_.clear(); }
+
+    protected:
+        virtual void Line(std::string_view line, Rotator& rotator, std::vector<Answer>& answers)
+            = 0;
 
     private:
         std::string_view ends_;
@@ -95,22 +107,12 @@ namespace {
 
     // The program's own controller: three digits and CR to turn, CR alone to stop; it reports
     // unasked, north as 360.
-    class DigitsProtocol final : public Protocol
+    class DigitsProtocol final : public LineProtocol
     {
     public:
-        void Receive(std::string_view bytes, Rotator& rotator, std::vector<Answer>&) override
+        DigitsProtocol()
+            : LineProtocol("\r")
         {
-            lines_.Feed(bytes, [&](std::string_view frame) {
-                if (frame.empty()) {
-                    rotator.Stop();
-                } else if (Digits(frame, 3)) {
-                    int azimuth = 0;
-                    ParseNumber(frame, azimuth);
-                    rotator.AimAzimuth(azimuth);
-                } else {
-                    Log("ignored frame of %zu bytes", frame.size());
-                }
-            });
         }
 
         std::string Position(const Rotator& rotator) const override
@@ -123,21 +125,30 @@ namespace {
 
         std::string Malformed() const override { return "x?!\r"; }
         bool Unsolicited() const override { return true; }
-        void Reset() override { lines_.Reset(); }
 
     private:
-        LineSplitter lines_ { "\r" };
+        void Line(std::string_view frame, Rotator& rotator, std::vector<Answer>&) override
+        {
+            if (frame.empty()) {
+                rotator.Stop();
+            } else if (Digits(frame, 3)) {
+                int azimuth = 0;
+                ParseNumber(frame, azimuth);
+                rotator.AimAzimuth(azimuth);
+            } else {
+                Log("ignored frame of %zu bytes", frame.size());
+            }
+        }
     };
 
     // Yaesu GS-232B: commands end with CR, answers with CR LF. "C2" reads "AZ=aaa  EL=eee",
     // "Waaa eee" turns both axes, "S" stops; a command it does not know gets "?>".
-    class Gs232bProtocol final : public Protocol
+    class Gs232bProtocol final : public LineProtocol
     {
     public:
-        void Receive(
-            std::string_view bytes, Rotator& rotator, std::vector<Answer>& answers) override
+        Gs232bProtocol()
+            : LineProtocol("\r\n")
         {
-            lines_.Feed(bytes, [&](std::string_view line) { Command(line, rotator, answers); });
         }
 
         std::string Position(const Rotator& rotator) const override
@@ -147,14 +158,11 @@ namespace {
         }
 
         std::string Malformed() const override { return "AZ=x?!\r\n"; }
-        void Reset() override { lines_.Reset(); }
 
     private:
-        void Command(std::string_view line, Rotator& rotator, std::vector<Answer>& answers)
+        void Line(std::string_view line, Rotator& rotator, std::vector<Answer>& answers) override
         {
-            std::string command(line);
-            std::transform(command.begin(), command.end(), command.begin(),
-                [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            const std::string command = Upper(line);
             int azimuth = 0;
             int elevation = 0;
             if (command.empty()) {
@@ -192,8 +200,6 @@ namespace {
                 answers.push_back({ "?>\r\n", false });
             }
         }
-
-        LineSplitter lines_ { "\r\n" };
     };
 
     // SPID Rot2Prog and the MD-01/02 in its Rot2Prog mode: 13-byte command frames
@@ -306,13 +312,12 @@ namespace {
     // alone ask for an axis, answered on one line for the whole command line ("AZ EL" gives
     // "AZ180.0 EL10.0"); "AZ123.4" and "EL12.3" turn an axis, "SA" and "SE" stop one, "ML",
     // "MR", "MU" and "MD" turn toward an end stop. Other words are ignored.
-    class EasycommProtocol final : public Protocol
+    class EasycommProtocol final : public LineProtocol
     {
     public:
-        void Receive(
-            std::string_view bytes, Rotator& rotator, std::vector<Answer>& answers) override
+        EasycommProtocol()
+            : LineProtocol("\r\n")
         {
-            lines_.Feed(bytes, [&](std::string_view line) { Command(line, rotator, answers); });
         }
 
         std::string Position(const Rotator& rotator) const override
@@ -321,7 +326,6 @@ namespace {
         }
 
         std::string Malformed() const override { return "x?!\n"; }
-        void Reset() override { lines_.Reset(); }
 
     private:
         static std::string Azimuth(const Rotator& rotator)
@@ -334,7 +338,7 @@ namespace {
             return Format("EL%.1f", rotator.Elevation());
         }
 
-        void Command(std::string_view line, Rotator& rotator, std::vector<Answer>& answers)
+        void Line(std::string_view line, Rotator& rotator, std::vector<Answer>& answers) override
         {
             std::string answer;
             const auto say
@@ -342,10 +346,8 @@ namespace {
             std::size_t at = 0;
             while (at < line.size()) {
                 const std::size_t end = std::min(line.find(' ', at), line.size());
-                std::string word(line.substr(at, end - at));
+                const std::string word = Upper(line.substr(at, end - at));
                 at = end + 1;
-                std::transform(word.begin(), word.end(), word.begin(),
-                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
                 const std::string_view value
                     = std::string_view(word).substr(std::min<std::size_t>(2, word.size()));
                 double degrees = 0;
@@ -374,8 +376,6 @@ namespace {
             if (!answer.empty())
                 answers.push_back({ answer + "\n", true });
         }
-
-        LineSplitter lines_ { "\r\n" };
     };
 
 } // namespace
