@@ -89,6 +89,8 @@ public:
     void ComComboBox1DropDown();
     void ComComboBox1Change();
     void ComPort1RxFlag(TComPort& sender);
+    // The upper status line says "Контроллер не отвечает".
+    bool ControllerSilent() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
