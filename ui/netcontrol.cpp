@@ -85,7 +85,7 @@ std::optional<std::int32_t> NetworkControl::Azimuth() const
 bool NetworkControl::Silent() const
 {
     // Station programs show what the window shows: a stale position is no position.
-    return form_.ComPort1->Connected() && form_.ControllerSilent();
+    return form_.LineConnected() && form_.ControllerSilent();
 }
 
 void NetworkControl::ShowState()
