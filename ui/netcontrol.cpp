@@ -53,7 +53,7 @@ bool NetworkControl::Point(std::int32_t azimuth)
 {
     try {
         AzimuthCommand(tracking_, azimuth, MapCentre(form_.Image1->width(), form_.Image1->height()),
-            form_.Map, *form_.ComPort1);
+            form_.Map, form_.Line());
         return true;
     } catch (const Exception& e) {
         // Nobody at the desk asked for this command: the status line, never a modal box.
@@ -65,7 +65,7 @@ bool NetworkControl::Point(std::int32_t azimuth)
 bool NetworkControl::Stop()
 {
     try {
-        StopButton(tracking_, *form_.ComPort1);
+        StopButton(tracking_, form_.Line());
         return true;
     } catch (const Exception& e) {
         form_.Label2->setText(QString::fromStdString(e.what()));
@@ -75,7 +75,7 @@ bool NetworkControl::Stop()
 
 std::optional<std::int32_t> NetworkControl::Azimuth() const
 {
-    if (!form_.ComPort1->Connected())
+    if (!form_.LineConnected())
         reported_ = false;
     if (!reported_)
         return std::nullopt;
