@@ -45,7 +45,7 @@ int Measure(int size, int runs, const std::string& folder)
         const std::string path = folder + "/" + zoravek::mapmaker::MapFileName(request);
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = CpuSeconds();
-        zoravek::mapmaker::MakeMapFile(request, path);
+        static_cast<void>(zoravek::mapmaker::MakeMapFile(request, path));
         cpu.push_back(CpuSeconds() - c0);
         wall.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

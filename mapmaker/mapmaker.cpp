@@ -2,6 +2,7 @@
 #include "mapmaker/mapmaker.h"
 
 #include "mapmaker/bmpfile.h"
+#include "mapmaker/georef.h"
 #include "mapmaker/glyphs.h"
 #include "mapmaker/worlddata.h"
 
@@ -409,9 +410,16 @@ QImage MakeMap(const MapRequest& request)
     return image;
 }
 
-void MakeMapFile(const MapRequest& request, const std::string& path)
+std::string MakeMapFile(const MapRequest& request, const std::string& path)
 {
     WriteFileAtomically(path, EncodeBmp24(MakeMap(request)));
+    try {
+        WriteGeoref(path,
+            GeorefOf(MapProjection(LocatorCentre(request.locator), request.size, request.radiusKm)));
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return {};
 }
 
 std::string MapFileName(const MapRequest& request)

@@ -42,9 +42,11 @@ void CheckRequest(const MapRequest& request);
 // in the top-left corner. The same request gives the same pixels. Throws as CheckRequest does.
 QImage MakeMap(const MapRequest& request);
 
-// Makes the map and writes it as a 24-bit bitmap to the path. Nothing is written when the request
-// is bad. Throws zoravek::Exception.
-void MakeMapFile(const MapRequest& request, const std::string& path);
+// Makes the map and writes it as a 24-bit bitmap to the path, then the two files that place it for
+// GIS tools beside it (WriteGeoref). Nothing is written when the request is bad. Throws
+// zoravek::Exception when the picture cannot be written. Returns why the placing files could not
+// be written, empty when they were: the picture is written and usable either way.
+[[nodiscard]] std::string MakeMapFile(const MapRequest& request, const std::string& path);
 
 // "LOCATOR-SIZE.bmp", with "-RADIUSkm" before ".bmp" when the map is not of the whole world;
 // the locator in its usual spelling.

@@ -27,19 +27,20 @@ namespace {
     const QString kBusyCaption = QStringLiteral("Создаётся…");
 
     // Runs on a worker thread: touches nothing but its own arguments.
-    QString MakeInto(mapmaker::MapRequest request, std::string folder, std::string path)
+    MapMakerPanel::Outcome MakeInto(
+        mapmaker::MapRequest request, std::string folder, std::string path)
     {
         try {
             mapmaker::CheckRequest(request);
             std::error_code error;
             std::filesystem::create_directories(folder, error);
             if (error)
-                return QString::fromStdString(
-                    "Не удалось создать папку " + folder + ": " + error.message());
-            mapmaker::MakeMapFile(request, path);
-            return QString();
+                return { QString::fromStdString(
+                             "Не удалось создать папку " + folder + ": " + error.message()),
+                    {} };
+            return { {}, QString::fromStdString(mapmaker::MakeMapFile(request, path)) };
         } catch (const std::exception& e) {
-            return QString::fromStdString(e.what());
+            return { QString::fromStdString(e.what()), {} };
         }
     }
 } // namespace
@@ -94,7 +95,7 @@ MapMakerPanel::MapMakerPanel(TIniFile& settings, int defaultSize, QWidget* paren
     connect(MakeButton, &QPushButton::clicked, this, &MapMakerPanel::Start);
     // Enter in the locator box makes the map; it must not also press the dialog's Open button.
     LocatorEdit->installEventFilter(this);
-    connect(&watcher_, &QFutureWatcher<QString>::finished, this, &MapMakerPanel::Finished);
+    connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, &MapMakerPanel::Finished);
 }
 
 bool MapMakerPanel::eventFilter(QObject* watched, QEvent* event)
@@ -135,11 +136,13 @@ void MapMakerPanel::Start()
 void MapMakerPanel::Finished()
 {
     SetBusy(false);
-    const QString error = watcher_.result();
-    if (!error.isEmpty()) {
-        StatusLabel->setText(error);
+    const Outcome outcome = watcher_.result();
+    if (!outcome.error.isEmpty()) {
+        StatusLabel->setText(outcome.error);
         return;
     }
+    // The picture is made and chosen even when its placing files could not be written.
+    StatusLabel->setText(outcome.unplaced);
     LocatorEdit->setText(locator_);
     settings_.WriteSetting(kSection, kKey, locator_.toStdString());
     emit MapMade(path_);

@@ -38,6 +38,12 @@ public:
     // From the button's press until the window thread has taken the result.
     bool Busy() const { return busy_; }
 
+    struct Outcome
+    {
+        QString error; // the map was not made
+        QString unplaced; // the map was made without its placing files for GIS tools
+    };
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -52,7 +58,7 @@ private:
 
     TIniFile& settings_;
     QString locator_; // of the map being made
-    QFutureWatcher<QString> watcher_; // the error text, empty when the map was made
+    QFutureWatcher<Outcome> watcher_;
     QString path_;
     bool busy_ = false;
 };

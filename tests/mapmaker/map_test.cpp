@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/geometry.h"
 #include "mapmaker/bmpfile.h"
+#include "mapmaker/georef.h"
 #include "mapmaker/mapmaker.h"
 #include "mapmaker/worlddata.h"
 
@@ -255,12 +256,14 @@ TEST(MapFile, SameRequestGivesTheSameBytes)
     EXPECT_EQ(first, second);
 
     const fs::path path = fs::path(testing::TempDir()) / mm::MapFileName(request);
-    mm::MakeMapFile(request, path.string());
+    EXPECT_EQ(mm::MakeMapFile(request, path.string()), "");
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> written(
         (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, first);
     fs::remove(path);
+    fs::remove(mm::WorldFilePath(path.string()));
+    fs::remove(mm::AuxXmlPath(path.string()));
 }
 
 TEST(MapFile, IsAStandard24BitBitmap)
@@ -318,7 +321,7 @@ TEST_P(BadRequestTest, WritesNoFile)
     fs::create_directories(dir);
     const fs::path path = dir / "map.bmp";
     try {
-        mm::MakeMapFile(GetParam().request, path.string());
+        static_cast<void>(mm::MakeMapFile(GetParam().request, path.string()));
         ADD_FAILURE() << "made a map";
     } catch (const zoravek::Exception& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
@@ -343,8 +346,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, BadRequestTest, testing::ValuesIn(kBadRequest
 TEST(MapFile, AFolderThatIsNotThereLeavesNothingBehind)
 {
     const fs::path path = fs::path(testing::TempDir()) / "no-such-folder" / "map.bmp";
-    EXPECT_THROW(
-        mm::MakeMapFile({ "KO85", 200, mm::kWholeWorldKm }, path.string()), zoravek::Exception);
+    EXPECT_THROW(static_cast<void>(mm::MakeMapFile({ "KO85", 200, mm::kWholeWorldKm }, path.string())),
+        zoravek::Exception);
     EXPECT_FALSE(fs::exists(path.parent_path()));
 }
 

@@ -5,6 +5,8 @@
 #include "ui/form1.h"
 #include "ui/mapmaker_panel.h"
 
+#include "mapmaker/georef.h"
+
 #include "tests/support/qtwait.h"
 
 #include <QFileDialog>
@@ -111,6 +113,7 @@ TEST_F(MapMakerPanelTest, MakesTheMapOffTheWindowThreadAndRemembersTheLocator)
     const fs::path file = maps / "KO85ts-1000-3000km.bmp";
     EXPECT_EQ(made.front().front().toString().toStdString(), file.string());
     EXPECT_EQ(ReadFile(file).size(), 54u + 1000u * 3000u);
+    EXPECT_TRUE(mapmaker::ReadGeoref(file.string())) << "placed for GIS tools";
     EXPECT_FALSE(panel.Busy());
     EXPECT_TRUE(panel.MakeButton->isEnabled());
     EXPECT_EQ(panel.MakeButton->text().toStdString(), "Создать");
@@ -149,6 +152,22 @@ TEST_F(MapMakerPanelTest, AFolderThatCannotBeMadeIsReported)
     EXPECT_TRUE(panel.StatusLabel->text().startsWith("Не удалось создать папку"))
         << panel.StatusLabel->text().toStdString();
     EXPECT_FALSE(fs::exists(iniPath)) << "a failed map leaves the locator unsaved";
+}
+
+TEST_F(MapMakerPanelTest, AMapWhosePlacingCannotBeWrittenIsStillMadeAndChosen)
+{
+    TIniFile settings(iniPath.string());
+    MapMakerPanel panel(settings, 200);
+    QSignalSpy made(&panel, &MapMakerPanel::MapMade);
+    const fs::path file = maps / "KO85-200.bmp";
+    fs::create_directories(mapmaker::AuxXmlPath(file.string()));
+    panel.LocatorEdit->setText("KO85");
+    panel.MakeButton->click();
+    ASSERT_TRUE(WaitFor([&] { return made.count() == 1; }, 120000));
+    EXPECT_EQ(ReadFile(file).size(), 54u + 200u * 600u);
+    EXPECT_TRUE(panel.StatusLabel->text().startsWith("Карта записана без привязки для ГИС"))
+        << panel.StatusLabel->text().toStdString();
+    EXPECT_FALSE(fs::exists(mapmaker::WorldFilePath(file.string())));
 }
 
 // The whole way: КАРТА opens the dialog, the panel makes the map and selects it, OK loads it, and

@@ -2,6 +2,7 @@
 // Makes an azimuthal equidistant map for a station's Maidenhead locator and writes it as a 24-bit
 // bitmap that Зоравек loads as its map.
 
+#include "mapmaker/georef.h"
 #include "mapmaker/mapmaker.h"
 #include "mapmaker/worlddata.h"
 
@@ -16,7 +17,8 @@ namespace {
 constexpr char kUsage[]
     = "Использование: zoravek-map ЛОКАТОР [--size N] [--radius КМ] КАРТА.bmp\n"
       "Строит азимутальную равнопромежуточную карту с центром в квадрате локатора\n"
-      "(4, 6 или 8 знаков) и записывает её 24-битным BMP.\n"
+      "(4, 6 или 8 знаков) и записывает её 24-битным BMP, а рядом файлы привязки\n"
+      "для ГИС: КАРТА.bpw и КАРТА.bmp.aux.xml.\n"
       "  --size N     сторона карты в точках, от 200 до 2000 (по умолчанию 400)\n"
       "  --radius КМ  расстояние от центра до края карты, от 100 до 20004 км\n"
       "               (по умолчанию 20004: весь мир)\n";
@@ -64,6 +66,9 @@ Arguments Parse(int argc, char* argv[])
     }
     if (!locator || !out)
         throw Failure { "Нужны локатор и имя файла карты" };
+    // The bytes are a bitmap whatever the name says; another ending would mislead every viewer.
+    if (!zoravek::mapmaker::HasBmpEnding(*out))
+        throw Failure { "Имя файла карты должно оканчиваться на .bmp: " + *out };
     args.request.locator = *locator;
     args.out = *out;
     return args;
@@ -87,7 +92,14 @@ int main(int argc, char* argv[])
     }
     try {
         const Arguments args = Parse(argc, argv);
-        zoravek::mapmaker::MakeMapFile(args.request, args.out);
+        const std::string unplaced = zoravek::mapmaker::MakeMapFile(args.request, args.out);
+        std::printf("Карта записана: %s\n", args.out.c_str());
+        if (unplaced.empty())
+            std::printf("Привязка для ГИС: %s, %s\n",
+                zoravek::mapmaker::WorldFilePath(args.out).c_str(),
+                zoravek::mapmaker::AuxXmlPath(args.out).c_str());
+        else
+            std::fprintf(stderr, "zoravek-map: %s\n", unplaced.c_str());
     } catch (const Failure& f) {
         std::fprintf(stderr, "zoravek-map: %s\n\n%s", f.message.c_str(), kUsage);
         return 2;
