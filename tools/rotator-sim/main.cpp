@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated rotator controller on a pseudo-terminal: the demo's far end and the end-to-end
 // tests' peer. It turns toward commanded azimuths at a steady speed between two end stops at
-// north and reports where it points at a fixed interval.
+// north and reports where it points, unasked at a fixed interval in the program's own protocol,
+// or when asked in the protocols of the controllers operators own.
+
+#include "tools/rotator-sim/protocols.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,52 +18,63 @@
 #include <chrono>
 #include <cmath>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using rotatorsim::Clock;
 using std::chrono::milliseconds;
 
-constexpr const char* kHelp = R"(Usage: rotator-sim [options] LINK
-
+// Follows the usage line, which names the program as it was started.
+constexpr const char* kHelp = R"(
 Simulates a rotator controller on a pseudo-terminal. LINK becomes a symbolic link to the
 terminal's far end (a stale link there is replaced; the link is removed at exit); open it as the
-program's port, e.g. Port = /tmp/rotator.
-
-Protocol, as the controller speaks it (9600 8N1 on a real line):
-  received "NNN" CR   turn toward azimuth NNN (three digits; above 360 goes to the end stop)
-  received CR alone   stop where the antenna is
-  anything else       ignored
-  sent "NNN" CR       the present azimuth, three digits, every --interval ms; 1..360, north
-                      is reported as 360, never 000
+program's port, e.g. ComPort1=/tmp/rotator in the [ComPort] section of options.ini.
 
 The rotator turns between mechanical end stops at north (0 and 360 degrees) and never wraps
-around: from 350 to 10 it turns back through 180.
+around: from 350 to 10 it turns back through 180. Its elevation, where a protocol has one, turns
+between 0 and 180 degrees at the same speed. A stop stops it where it is.
+
+Protocols (--protocol NAME), as the controllers speak them (9600 8N1 on a real line):
+  digits (the default)  the program's own controller:
+    received "NNN" CR   turn toward azimuth NNN (three digits; above 360 goes to the end stop)
+    received CR alone   stop where the antenna is
+    anything else       ignored
+    sent "NNN" CR       the present azimuth, three digits, every --interval ms; 1..360, north
+                        is reported as 360, never 000
+  gs232b                Yaesu GS-232B (Hamlib models 603 and 611); commands end with CR:
+    "C2"                answers "AZ=aaa  EL=eee" CR LF ("C": azimuth only, "B": elevation only)
+    "Waaa eee"          turn toward azimuth aaa and elevation eee ("Maaa": azimuth only)
+    "S"                 stop ("A": azimuth only, "E": elevation only); "R", "L", "U", "D" turn
+                        toward an end stop; "X1".."X4" are accepted; anything else gets "?>"
+In every protocol but digits the controller speaks only when asked, unless --flood is given.
 
 Options:
+  --protocol NAME      the controller's protocol (default digits)
   --start DEG          starting azimuth, 0..360 (default 180)
+  --elevation DEG      starting elevation, 0..180 (default 0)
   --speed DEG          turning speed in degrees per second (default 6)
-  --interval MS        time between reports in milliseconds (default 250)
-  --malformed N        every Nth report is not a number ("x?!" CR)
-  --short N            every Nth report lacks its first digit (two digits and CR)
-  --flood              report as fast as a 9600 bit/s line carries reports (every 4.17 ms)
+  --interval MS        time between unasked reports in milliseconds (default 250)
+  --malformed N        every Nth report is one the client cannot read (digits: "x?!" CR)
+  --short N            every Nth report lacks its first byte
+  --flood              report unasked as fast as a 9600 bit/s line carries reports (every
+                       4.17 ms), in every protocol
   --hangup-after N     close the line after N reports and exit
   --come-back MS       with --hangup-after: instead of exiting, come back on the same link MS
                        milliseconds later with a new line, as an adapter unplugged and plugged
                        in again; again after every N reports
-  --silent             follow commands but send no reports, as a controller switched off
-                       behind an adapter still plugged in
+  --silent             follow commands but send no reports or answers, as a controller switched
+                       off behind an adapter still plugged in
   --garbage TEXT       send TEXT once before the first report; \r, \n, \\ and \xHH are
                        understood
   --verbose            log commands and reports to standard error
-  --help               show this text
+  -h, --help           show this text
 )";
 
 volatile sig_atomic_t stopSignal = 0;
@@ -73,7 +87,9 @@ void OnStopSignal(int)
 struct Options
 {
     std::string link;
+    std::string protocol = "digits";
     double start = 180;
+    double elevation = 0;
     double speed = 6;
     long intervalMs = 250;
     long malformedEvery = 0;
@@ -83,12 +99,20 @@ struct Options
     long comeBackMs = -1;
     bool silent = false;
     std::string garbage;
-    bool verbose = false;
 };
+
+using rotatorsim::programName;
+
+// A failed system call, with the reason.
+void Complain(const char* what)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", programName.c_str(), what, std::strerror(errno));
+}
 
 [[noreturn]] void Usage(const std::string& problem)
 {
-    std::fprintf(stderr, "rotator-sim: %s\nTry 'rotator-sim --help'.\n", problem.c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", programName.c_str(), problem.c_str(),
+        programName.c_str());
     std::exit(2);
 }
 
@@ -137,11 +161,18 @@ Options ParseOptions(int argc, char** argv)
                 Usage(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
+            std::printf("Usage: %s [options] LINK\n", programName.c_str());
             std::fputs(kHelp, stdout);
             std::exit(0);
+        } else if (arg == "--protocol") {
+            o.protocol = value();
+            if (!rotatorsim::MakeProtocol(o.protocol))
+                Usage("unknown protocol '" + o.protocol + "'");
         } else if (arg == "--start") {
             o.start = NumberArg(arg, value(), 0, 360);
+        } else if (arg == "--elevation") {
+            o.elevation = NumberArg(arg, value(), 0, 180);
         } else if (arg == "--speed") {
             o.speed = NumberArg(arg, value(), 0.001, 1e6);
         } else if (arg == "--interval") {
@@ -161,7 +192,7 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--garbage") {
             o.garbage = Unescape(value());
         } else if (arg == "--verbose") {
-            o.verbose = true;
+            rotatorsim::verbose = true;
         } else if (!arg.empty() && arg[0] == '-') {
             Usage("unknown option " + arg);
         } else if (o.link.empty()) {
@@ -175,61 +206,61 @@ Options ParseOptions(int argc, char** argv)
     return o;
 }
 
+// Printable form of what went over the line, for the log.
+std::string Shown(std::string_view bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7f && c != '\\') {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 class Simulator
 {
 public:
     explicit Simulator(const Options& options)
         : o_(options)
-        , azimuth_(options.start)
-        , target_(options.start)
+        , protocol_(rotatorsim::MakeProtocol(options.protocol))
+        , rotator_(options.start, options.elevation, options.speed, Clock::now())
     {
     }
 
     int Run();
 
 private:
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void Advance(Clock::time_point now);
-    void Command(const std::string& frame);
-    void Report();
+    bool Send(const rotatorsim::Answer& answer);
     bool OpenLine();
     void CloseLine();
     bool ComeBack(const sigset_t& waiting);
 
     const Options& o_;
-    double azimuth_;
-    double target_;
-    Clock::time_point moved_ = Clock::now();
+    std::unique_ptr<rotatorsim::Protocol> protocol_;
+    rotatorsim::Rotator rotator_;
     long reports_ = 0;
     int master_ = -1;
     int slave_ = -1;
     std::string slaveName_;
     bool linked_ = false;
-    std::string received_;
 };
-
-void Simulator::Log(const char* format, ...)
-{
-    if (!o_.verbose)
-        return;
-    va_list args;
-    va_start(args, format);
-    std::fputs("rotator-sim: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
-    va_end(args);
-}
 
 bool Simulator::OpenLine()
 {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) < 0 || ::unlockpt(master_) < 0) {
-        std::perror("rotator-sim: pseudo-terminal");
+        Complain("pseudo-terminal");
         return false;
     }
     const char* name = ::ptsname(master_);
     if (name == nullptr) {
-        std::perror("rotator-sim: ptsname");
+        Complain("ptsname");
         return false;
     }
     slaveName_ = name;
@@ -237,7 +268,7 @@ bool Simulator::OpenLine()
     // without it, reading the master fails with EIO until someone opens the slave.
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0) {
-        std::perror("rotator-sim: opening the far end");
+        Complain("opening the far end");
         return false;
     }
     termios tio {};
@@ -254,17 +285,18 @@ bool Simulator::OpenLine()
     };
     if (::lstat(o_.link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
-            std::fprintf(stderr, "rotator-sim: %s exists and is not a link\n", o_.link.c_str());
+            std::fprintf(
+                stderr, "%s: %s exists and is not a link\n", programName.c_str(), o_.link.c_str());
             return false;
         }
         ::unlink(o_.link.c_str());
     }
     if (::symlink(name, o_.link.c_str()) < 0) {
-        std::perror("rotator-sim: making the link");
+        Complain("making the link");
         return false;
     }
     linked_ = true;
-    Log("line ready at %s -> %s", o_.link.c_str(), name);
+    rotatorsim::Log("line ready at %s -> %s", o_.link.c_str(), name);
     return true;
 }
 
@@ -296,59 +328,33 @@ bool Simulator::ComeBack(const sigset_t& waiting)
     if (stopSignal)
         return false;
     reports_ = 0;
-    received_.clear();
+    protocol_->Reset();
     return OpenLine();
 }
 
-void Simulator::Advance(Clock::time_point now)
+// Writes an answer through the fault options; false when the line is to hang up now.
+bool Simulator::Send(const rotatorsim::Answer& answer)
 {
-    const double seconds = std::chrono::duration<double>(now - moved_).count();
-    moved_ = now;
-    const double step = o_.speed * seconds;
-    if (azimuth_ < target_)
-        azimuth_ = std::min(target_, azimuth_ + step);
-    else if (azimuth_ > target_)
-        azimuth_ = std::max(target_, azimuth_ - step);
-}
-
-void Simulator::Command(const std::string& frame)
-{
-    Advance(Clock::now());
-    if (frame.empty()) {
-        target_ = azimuth_;
-        Log("stop at %.1f", azimuth_);
-        return;
+    if (o_.silent) {
+        if (answer.position)
+            ++reports_;
+    } else {
+        std::string frame = answer.bytes;
+        if (answer.position) {
+            ++reports_;
+            if (o_.malformedEvery > 0 && reports_ % o_.malformedEvery == 0)
+                frame = protocol_->Malformed();
+            else if (o_.shortEvery > 0 && reports_ % o_.shortEvery == 0)
+                frame.erase(0, 1);
+            if (reports_ == 1 && !o_.garbage.empty())
+                frame = o_.garbage + frame;
+        }
+        // A line nobody reads fills up; reports that do not fit are lost, as on a real line.
+        const ssize_t n = ::write(master_, frame.data(), frame.size());
+        rotatorsim::Log("%s %ld: %s%s", answer.position ? "report" : "answer", reports_,
+            Shown(frame).c_str(), n == static_cast<ssize_t>(frame.size()) ? "" : " (lost)");
     }
-    const bool digits = frame.size() == 3
-        && std::all_of(frame.begin(), frame.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits) {
-        Log("ignored frame of %zu bytes", frame.size());
-        return;
-    }
-    // The end stops: nothing beyond north either way.
-    target_ = std::min(360.0, static_cast<double>(std::stoi(frame)));
-    Log("turn from %.1f toward %.0f", azimuth_, target_);
-}
-
-void Simulator::Report()
-{
-    ++reports_;
-    int value = static_cast<int>(std::lround(azimuth_));
-    if (value <= 0)
-        value = 360; // north, seen from either end stop
-    char text[16];
-    std::snprintf(text, sizeof text, "%03d\r", value);
-    std::string frame = text;
-    if (o_.malformedEvery > 0 && reports_ % o_.malformedEvery == 0)
-        frame = "x?!\r";
-    else if (o_.shortEvery > 0 && reports_ % o_.shortEvery == 0)
-        frame.erase(0, 1);
-    if (reports_ == 1 && !o_.garbage.empty())
-        frame = o_.garbage + frame;
-    // A line nobody reads fills up; reports that do not fit are lost, as on a real line.
-    const ssize_t n = ::write(master_, frame.data(), frame.size());
-    Log("report %ld: %03d%s", reports_, value,
-        n == static_cast<ssize_t>(frame.size()) ? "" : " (lost)");
+    return !(answer.position && o_.hangupAfter > 0 && reports_ >= o_.hangupAfter);
 }
 
 int Simulator::Run()
@@ -357,10 +363,12 @@ int Simulator::Run()
         CloseLine();
         return 1;
     }
+    // Controllers that speak only when asked report unasked only when flooding.
+    const bool unasked = protocol_->Unsolicited() || o_.flood;
     const auto interval = o_.flood
         ? std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(4167))
         : std::chrono::duration_cast<Clock::duration>(milliseconds(o_.intervalMs));
-    auto nextReport = Clock::now() + interval;
+    auto nextReport = unasked ? Clock::now() + interval : Clock::time_point::max();
 
     sigset_t blocked;
     sigset_t waiting;
@@ -371,71 +379,79 @@ int Simulator::Run()
     sigdelset(&waiting, SIGINT);
     sigdelset(&waiting, SIGTERM);
 
+    std::vector<rotatorsim::Answer> answers;
     int status = 0;
     while (!stopSignal) {
-        const auto now = Clock::now();
+        bool hangUp = false;
+        auto now = Clock::now();
         if (now >= nextReport) {
-            Advance(now);
-            if (!o_.silent)
-                Report();
-            else
-                ++reports_;
+            rotator_.Advance(now);
+            hangUp = !Send({ protocol_->Position(rotator_), true });
             nextReport += interval;
             // After a stall (machine busy) report once, not a burst.
             if (nextReport < now)
                 nextReport = now + interval;
-            if (o_.hangupAfter > 0 && reports_ >= o_.hangupAfter) {
-                Log("hanging up after %ld reports", reports_);
-                if (o_.comeBackMs < 0)
-                    break;
-                if (!ComeBack(waiting)) {
-                    status = stopSignal ? 0 : 1;
+        } else {
+            timespec timeout { 1, 0 };
+            if (unasked) {
+                const auto left
+                    = std::chrono::duration_cast<std::chrono::nanoseconds>(nextReport - now);
+                timeout = { static_cast<time_t>(left.count() / 1000000000),
+                    static_cast<long>(left.count() % 1000000000) };
+            }
+            pollfd in { master_, POLLIN, 0 };
+            const int ready = ::ppoll(&in, 1, &timeout, &waiting);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                Complain("poll");
+                status = 1;
+                break;
+            }
+            if (ready == 0)
+                continue;
+            if (!(in.revents & POLLIN)) {
+                // The far end is held open by us, so this is no client leaving: the line is broken.
+                std::fprintf(stderr, "%s: the line broke\n", programName.c_str());
+                status = 1;
+                break;
+            }
+            char chunk[256];
+            const ssize_t n = ::read(master_, chunk, sizeof chunk);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (n <= 0) {
+                Complain("reading the line");
+                status = 1;
+                break;
+            }
+            rotatorsim::Log("received: %s",
+                Shown(std::string_view(chunk, static_cast<std::size_t>(n))).c_str());
+            rotator_.Advance(Clock::now());
+            answers.clear();
+            protocol_->Receive(
+                std::string_view(chunk, static_cast<std::size_t>(n)), rotator_, answers);
+            for (const auto& answer : answers) {
+                if (!Send(answer)) {
+                    hangUp = true;
                     break;
                 }
+            }
+        }
+        if (hangUp) {
+            rotatorsim::Log("hanging up after %ld reports", reports_);
+            if (o_.comeBackMs < 0)
+                break;
+            if (!ComeBack(waiting)) {
+                status = stopSignal ? 0 : 1;
+                break;
+            }
+            if (unasked)
                 nextReport = Clock::now() + interval;
-            }
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(nextReport - now);
-        const timespec timeout { static_cast<time_t>(left.count() / 1000000000),
-            static_cast<long>(left.count() % 1000000000) };
-        pollfd in { master_, POLLIN, 0 };
-        const int ready = ::ppoll(&in, 1, &timeout, &waiting);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            std::perror("rotator-sim: poll");
-            status = 1;
-            break;
-        }
-        if (ready == 0)
-            continue;
-        if (!(in.revents & POLLIN)) {
-            // The far end is held open by us, so this is no client leaving: the line is broken.
-            std::fputs("rotator-sim: the line broke\n", stderr);
-            status = 1;
-            break;
-        }
-        char chunk[256];
-        const ssize_t n = ::read(master_, chunk, sizeof chunk);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (n <= 0) {
-            std::perror("rotator-sim: reading the line");
-            status = 1;
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            if (chunk[i] == '\r') {
-                Command(received_);
-                received_.clear();
-            } else if (received_.size() < 64) {
-                received_ += chunk[i];
-            }
         }
     }
     if (stopSignal)
-        Log("stopped by signal");
+        rotatorsim::Log("stopped by signal");
     CloseLine();
     return status;
 }
@@ -444,6 +460,8 @@ int Simulator::Run()
 
 int main(int argc, char** argv)
 {
+    if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0')
+        programName = std::filesystem::path(argv[0]).filename().string();
     const Options options = ParseOptions(argc, argv);
     struct sigaction action
     {

@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The simulated controller in the protocols of the controllers operators own: Hamlib's own rotctl
+// drives each one over the pseudo-terminal, and the forms Hamlib does not send are spoken by hand.
+
+#include "tests/support/simulator.h"
+#include "tests/support/waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace zoravek {
+namespace {
+
+    using testing::PollFor;
+    using testing::Simulator;
+    using namespace std::chrono_literals;
+
+    struct Mode
+    {
+        const char* name;
+        const char* protocol;
+        int model; // Hamlib's rotator model
+        bool elevation; // whether the model turns the elevation too
+    };
+
+    void PrintTo(const Mode& mode, std::ostream* out)
+    {
+        *out << mode.name;
+    }
+
+    const Mode kModes[] = {
+        { "Gs232b", "gs232b", 603, true },
+        { "Gs232bAzimuth", "gs232b", 611, false },
+    };
+
+    struct Outcome
+    {
+        int status = -1;
+        std::string output;
+    };
+
+    // Runs a program found on the path, or named by its path, and takes what it prints.
+    Outcome Capture(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        Outcome run;
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return run;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned == 0) {
+            char chunk[256];
+            ssize_t n;
+            while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
+                run.output.append(chunk, static_cast<std::size_t>(n));
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        ::close(out[0]);
+        return run;
+    }
+
+    // Runs rotctl for the mode's model on `link` with `commands`, as an operator would at a shell.
+    Outcome Rotctl(const Mode& mode, const std::string& link, std::vector<std::string> commands)
+    {
+        std::vector<std::string> args { "rotctl", "-m", std::to_string(mode.model), "-r", link,
+            "-s", "9600" };
+        args.insert(args.end(), commands.begin(), commands.end());
+        return Capture(args);
+    }
+
+    struct Position
+    {
+        double azimuth = -1;
+        double elevation = -1;
+    };
+
+    // The position as rotctl's `p` prints it; azimuth -1 when it could not read one.
+    Position Read(const Mode& mode, const std::string& link)
+    {
+        const Outcome run = Rotctl(mode, link, { "p" });
+        Position p;
+        std::istringstream lines(run.output);
+        if (run.status != 0 || !(lines >> p.azimuth >> p.elevation))
+            return {};
+        return p;
+    }
+
+    bool HaveRotctl()
+    {
+        return std::system("command -v rotctl >/dev/null 2>&1") == 0;
+    }
+
+    class HamlibTest : public ::testing::TestWithParam<Mode>
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!HaveRotctl()) {
+                GTEST_SKIP() << "Hamlib's rotctl is not installed (libhamlib-utils)";
+            }
+        }
+    };
+
+    TEST_P(HamlibTest, TurnsTowardTheTargetReadsBackAsItTurnsAndStopsWhereItIs)
+    {
+        const Mode& mode = GetParam();
+        Simulator sim({ "--protocol", mode.protocol, "--start", "180", "--elevation", "10",
+            "--speed", "20" });
+        ASSERT_TRUE(sim.Ready());
+
+        // An azimuth-only model refuses any elevation but 0.
+        const auto elevation = [&](const char* degrees) { return mode.elevation ? degrees : "0"; };
+        ASSERT_EQ(Rotctl(mode, sim.Link(), { "P", "300", elevation("30") }).status, 0);
+        Position turning;
+        ASSERT_TRUE(PollFor([&] {
+            turning = Read(mode, sim.Link());
+            return turning.azimuth > 190;
+        }));
+        EXPECT_LT(turning.azimuth, 300) << "read back on its way, not only at the end";
+
+        ASSERT_EQ(Rotctl(mode, sim.Link(), { "S" }).status, 0);
+        const Position stopped = Read(mode, sim.Link());
+        std::this_thread::sleep_for(500ms);
+        const Position later = Read(mode, sim.Link());
+        EXPECT_GT(stopped.azimuth, 190);
+        EXPECT_LT(stopped.azimuth, 300);
+        EXPECT_EQ(later.azimuth, stopped.azimuth) << "a stop stops it where it is";
+        if (mode.elevation) {
+            EXPECT_EQ(later.elevation, stopped.elevation);
+        }
+
+        ASSERT_EQ(Rotctl(mode, sim.Link(), { "P", "250", elevation("5") }).status, 0);
+        Position arrived;
+        EXPECT_TRUE(PollFor([&] {
+            arrived = Read(mode, sim.Link());
+            return arrived.azimuth == 250 && (!mode.elevation || arrived.elevation == 5);
+        })) << "last read "
+            << arrived.azimuth << " " << arrived.elevation;
+    }
+
+    // The fault options reach a client that asks, as they reach the window that listens.
+    TEST_P(HamlibTest, FaultOptionsMakeTheReadFail)
+    {
+        const Mode& mode = GetParam();
+        const std::vector<std::vector<std::string>> faults {
+            { "--silent" },
+            { "--malformed", "1" },
+            { "--short", "1" },
+        };
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(fault.front());
+            std::vector<std::string> options { "--protocol", mode.protocol };
+            options.insert(options.end(), fault.begin(), fault.end());
+            Simulator sim(options);
+            ASSERT_TRUE(sim.Ready());
+            EXPECT_NE(Rotctl(mode, sim.Link(), { "p" }).status, 0);
+        }
+    }
+
+    TEST_P(HamlibTest, HangsUpAfterTheGivenNumberOfAnswers)
+    {
+        const Mode& mode = GetParam();
+        Simulator sim({ "--protocol", mode.protocol, "--hangup-after", "2" });
+        ASSERT_TRUE(sim.Ready());
+        const auto linked = [&] { return ::access(sim.Link().c_str(), F_OK) == 0; };
+        EXPECT_GE(Read(mode, sim.Link()).azimuth, 0);
+        EXPECT_TRUE(linked()) << "one answer is not yet two";
+        // The second answer may go down with the line it was written to.
+        Read(mode, sim.Link());
+        ASSERT_TRUE(PollFor([&] { return !linked(); })) << "the link goes with the line";
+        EXPECT_EQ(sim.Wait(), 0);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Modes, HamlibTest, ::testing::ValuesIn(kModes),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // A client's end of the simulator's line, speaking raw bytes.
+    class Client
+    {
+    public:
+        explicit Client(const std::string& link)
+            : fd_(::open(link.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+        {
+            termios tio {};
+            if (fd_ >= 0 && ::tcgetattr(fd_, &tio) == 0) {
+                ::cfmakeraw(&tio);
+                ::tcsetattr(fd_, TCSANOW, &tio);
+            }
+        }
+        ~Client()
+        {
+            if (fd_ >= 0)
+                ::close(fd_);
+        }
+        Client(const Client&) = delete;
+        Client& operator=(const Client&) = delete;
+
+        bool Open() const { return fd_ >= 0; }
+
+        // Sends `bytes` and returns the next `count` bytes answered, or fewer after a second.
+        std::string Ask(const std::string& bytes, std::size_t count)
+        {
+            if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                return "(write failed)";
+            std::string answer;
+            const auto deadline = std::chrono::steady_clock::now() + 1s;
+            while (answer.size() < count && std::chrono::steady_clock::now() < deadline) {
+                pollfd in { fd_, POLLIN, 0 };
+                if (::poll(&in, 1, 50) <= 0)
+                    continue;
+                char chunk[64];
+                const ssize_t n = ::read(fd_, chunk, std::min(sizeof chunk, count - answer.size()));
+                if (n > 0)
+                    answer.append(chunk, static_cast<std::size_t>(n));
+            }
+            return answer;
+        }
+
+    private:
+        int fd_;
+    };
+
+    struct Exchange
+    {
+        std::string sent;
+        std::string answer; // empty: no answer; the next exchange's answer would show a stray one
+    };
+
+    struct Conversation
+    {
+        const char* name;
+        const char* protocol;
+        std::vector<Exchange> exchanges;
+    };
+
+    void PrintTo(const Conversation& conversation, std::ostream* out)
+    {
+        *out << conversation.name;
+    }
+
+    class ConversationTest : public ::testing::TestWithParam<Conversation>
+    {
+    };
+
+    // From azimuth 180 and elevation 10, turning so fast that every turn is over at once.
+    TEST_P(ConversationTest, AnswersAsTheController)
+    {
+        const Conversation& c = GetParam();
+        Simulator sim({ "--protocol", c.protocol, "--start", "180", "--elevation", "10", "--speed",
+            "1000000" });
+        ASSERT_TRUE(sim.Ready());
+        Client client(sim.Link());
+        ASSERT_TRUE(client.Open());
+        for (const auto& exchange : c.exchanges) {
+            EXPECT_EQ(client.Ask(exchange.sent, exchange.answer.size()), exchange.answer)
+                << "after sending " << exchange.sent;
+            if (exchange.answer.empty())
+                std::this_thread::sleep_for(20ms); // a command before the query that reads it
+        }
+    }
+
+    const Conversation kConversations[] = {
+        { "Gs232bReadsBothAxesOrEither", "gs232b",
+            { { "C2\r", "AZ=180  EL=010\r\n" }, { "C\r", "AZ=180\r\n" }, { "B\r", "EL=010\r\n" },
+                { "c2\r", "AZ=180  EL=010\r\n" } } },
+        { "Gs232bTurnsOneAxisOrBoth", "gs232b",
+            { { "M200\r", "" }, { "C2\r", "AZ=200  EL=010\r\n" }, { "W090 045\r", "" },
+                { "C2\r", "AZ=090  EL=045\r\n" } } },
+        { "Gs232bEndStops", "gs232b",
+            { { "W450 181\r", "" }, { "C2\r", "AZ=360  EL=180\r\n" }, { "L\r", "" }, { "D\r", "" },
+                { "C2\r", "AZ=000  EL=000\r\n" } } },
+        { "Gs232bRefusesWhatItDoesNotKnow", "gs232b",
+            { { "Q\r", "?>\r\n" }, { "W90 45\r", "?>\r\n" }, { "\r", "" },
+                { "C2\r", "AZ=180  EL=010\r\n" } } },
+    };
+
+    // Installed, the simulator is zoravek-rotator-sim: its help names it so, and names the
+    // settings key that points the program at it.
+    TEST(RotatorSimHelp, NamesItselfAsStartedAndTheRealPortKey)
+    {
+        const auto folder = std::filesystem::temp_directory_path()
+            / ("zoravek-sim-help-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const auto installed = folder / "zoravek-rotator-sim";
+        std::filesystem::create_symlink(ROTATOR_SIM, installed);
+        for (const char* option : { "--help", "-h" }) {
+            SCOPED_TRACE(option);
+            const Outcome run = Capture({ installed.string(), option });
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output.rfind("Usage: zoravek-rotator-sim ", 0), 0u) << run.output;
+            EXPECT_NE(run.output.find("ComPort1=/tmp/rotator in the [ComPort] section"),
+                std::string::npos);
+        }
+        std::filesystem::remove_all(folder);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Protocols, ConversationTest, ::testing::ValuesIn(kConversations),
+        [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zoravek
