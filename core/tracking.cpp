@@ -8,40 +8,31 @@ namespace zoravek {
 namespace {
 
     void Command(TrackingState& state, MapPoint point, std::int32_t azimuth, MapDrawing& map,
-        SerialLine& port)
+        RotatorLine& controller)
     {
         state.moving = 1;
         state.clickPoint = point;
         map.DrawTargetLine(point);
         state.targetAzimuth = azimuth;
-        state.pendingCommand = BuildCommandFrame(azimuth);
-        state.pendingCount = static_cast<std::int32_t>(state.pendingCommand.size());
-
-        // A frame that fails part-way is dropped, never resent: the next click sends its own bytes.
-        struct PendingReset
-        {
-            std::int32_t& count;
-            ~PendingReset() { count = 0; }
-        } reset { state.pendingCount };
-        SendCommandFrame(port, state.pendingCommand);
+        controller.SendTarget(ControllerAzimuth(azimuth, state.offset));
     }
 
 } // namespace
 
 void MapClick(
-    TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, SerialLine& port)
+    TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, RotatorLine& controller)
 {
     const MapPoint point { static_cast<float>(x), static_cast<float>(y) };
     const auto azimuth = AzimuthFromPoint(point, centre);
     if (!azimuth)
         return; // the centre has no direction: nothing to command
-    Command(state, point, *azimuth, map, port);
+    Command(state, point, *azimuth, map, controller);
 }
 
-void AzimuthCommand(
-    TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map, SerialLine& port)
+void AzimuthCommand(TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map,
+    RotatorLine& controller)
 {
-    Command(state, BearingEndPoint(azimuth, centre), azimuth, map, port);
+    Command(state, BearingEndPoint(azimuth, centre), azimuth, map, controller);
 }
 
 void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map)
@@ -60,10 +51,10 @@ void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map)
         map.DrawTargetLine(state.clickPoint);
 }
 
-void StopButton(TrackingState& state, SerialLine& port)
+void StopButton(TrackingState& state, RotatorLine& controller)
 {
     state.moving = 0;
-    SendStopFrame(port);
+    controller.SendStop();
 }
 
 } // namespace zoravek

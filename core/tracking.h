@@ -2,7 +2,7 @@
 #pragma once
 
 #include "geometry.h"
-#include "protocol.h"
+#include "rotator_line.h"
 
 #include <cstdint>
 
@@ -25,21 +25,20 @@ struct TrackingState
     std::int32_t targetAzimuth = 0;
     std::int32_t moving = 0; // 0 or 1
     MapPoint clickPoint;
-    CommandFrame pendingCommand {};
-    std::int32_t pendingCount = 0;
+    std::int32_t offset = 0; // the calibration offset: targets go to the controller minus it
 };
 
 // A mouse release on the map at (x, y); centre is the map centre from the control's current size.
 // A click on the exact centre has no direction and is ignored.
 void MapClick(
-    TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, SerialLine& port);
+    TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, RotatorLine& controller);
 // A command toward a whole azimuth from outside the map (network control): exactly the steps of a
 // click whose point is the end of the bearing line toward that azimuth.
-void AzimuthCommand(
-    TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map, SerialLine& port);
-// A valid report with the azimuth v (1..360).
+void AzimuthCommand(TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map,
+    RotatorLine& controller);
+// A valid report with the azimuth v as the map shows it (1..360, the offset already added).
 void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map);
 // The stop button.
-void StopButton(TrackingState& state, SerialLine& port);
+void StopButton(TrackingState& state, RotatorLine& controller);
 
 } // namespace zoravek

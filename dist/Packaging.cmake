@@ -32,8 +32,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt finds its window system plug-ins at run time, so no library names them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt finds its window system plug-ins at run time, so no library names them; the Hamlib plugin is
+# loaded only when a Hamlib controller is chosen, and is named here so that it always can be.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libhamlib4")
 # The synopsis comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long part.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Зоравек points a radio amateur's directional antenna. A click on the map

@@ -3,6 +3,7 @@
 
 #include "aimentry.h"
 #include "errorbox.h"
+#include "hamlibline.h"
 #include "netcontrol.h"
 
 #include <QFrame>
@@ -71,6 +72,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     , Map(*Image1)
     , settings_(settings)
     , tracking_(tracking)
+    , threeDigit_(*ComPort1)
 {
     Form1 = this;
     ChooseMapFile = [this] { return RunMapDialog(); };
@@ -122,6 +124,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Map.OnReloadError = [this](const std::string& message) { Label2->setText(Q(message)); };
 
     WirePortHealth(options.devices);
+    WireController();
 
     FillPortList();
     ShowPortName(ComPort1->Port());
@@ -136,6 +139,7 @@ TForm1::~TForm1()
 {
     // A line lost while the port closes is no reason to wait for it any more.
     ComPort1->OnLineLost = nullptr;
+    Hamlib1->Close();
     ComPort1.reset();
     if (Form1 == this)
         Form1 = nullptr;
@@ -173,24 +177,30 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
-    MapClick(tracking_, x, y, MapCentre(Image1->width(), Image1->height()), Map, *ComPort1);
+    MapClick(tracking_, x, y, MapCentre(Image1->width(), Image1->height()), Map, Line());
 }
 
 void TForm1::PointAntenna(std::int32_t azimuth)
 {
-    AzimuthCommand(tracking_, azimuth, MapCentre(Image1->width(), Image1->height()), Map, *ComPort1);
+    AzimuthCommand(tracking_, azimuth, MapCentre(Image1->width(), Image1->height()), Map, Line());
 }
 
 void TForm1::Button3Click()
 {
-    StopButton(tracking_, *ComPort1);
+    StopButton(tracking_, Line());
 }
 
 void TForm1::ComPort1RxFlag(TComPort& sender)
 {
     std::string read;
     sender.ReadStr(read, line::kReportReadCount);
-    const ReportDisplay display = JudgeReport(read);
+    ShowReport(Calibrated(JudgeReport(read), tracking_.offset));
+    // Reports arrive unsolicited; purge so the next one starts clean.
+    sender.ClearBuffer(true, false);
+}
+
+void TForm1::ShowReport(const ReportDisplay& display)
+{
     if (display.label2)
         Label2->setText(Q(*display.label2));
     if (display.runTrackingStep) {
@@ -202,8 +212,6 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
         Label1->setText(Q(*display.label1));
     if (display.judgement.outcome == ReportOutcome::Valid)
         ValidReport();
-    // Reports arrive unsolicited; purge so the next one starts clean.
-    sender.ClearBuffer(true, false);
 }
 
 void TForm1::LineLost(TComPort& port, const EComPort& error)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "core/reply_watch.h"
+#include "core/rotator_line.h"
 #include "core/tracking.h"
+#include "hamlib/choice.h"
 #include "mapview.h"
 #include "port/comport.h"
 #include "port/device_watch.h"
@@ -29,7 +31,11 @@ class QTimer;
 namespace zoravek {
 
 class AimEntry;
+class HamlibLine;
 class NetworkControl;
+namespace hamlib {
+    struct Failure;
+}
 
 // What the window takes from its surroundings while it is built; tests give their own. An empty
 // function takes the system's.
@@ -96,6 +102,14 @@ public:
     void ComComboBox1Change();
     void ComPort1RxFlag(TComPort& sender);
 
+    // The controller under the map: the three-digit protocol on ComPort1 unless [Rotator] names
+    // another. Clicks, the stop button and network commands all go through it.
+    RotatorLine& Line();
+    // The controller's line is open: the port, or a Hamlib controller that has opened.
+    bool LineConnected() const;
+    HamlibLine* Hamlib1 = nullptr;
+    const RotatorChoice& Rotator() const { return rotator_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -110,6 +124,17 @@ private:
     void PlaceStrip();
     std::optional<std::string> RunMapDialog();
     void LineLost(TComPort& port, const EComPort& error);
+    // A report's texts and, when valid, the tracking step.
+    void ShowReport(const ReportDisplay& display);
+
+    // The chosen controller (controller.cpp).
+    void WireController();
+    // Opens the chosen controller on the port's name; a Hamlib one finishes opening later.
+    void OpenLine();
+    void CloseLine();
+    void ControllerFailed(const hamlib::Failure& failure);
+    // The drop-down's tooltip names the controller.
+    void ShowControllerTitle();
 
     // The port's health (porthealth.cpp): waiting for a lost device, a silent controller.
     void WirePortHealth(const DeviceFolders& devices);
@@ -123,6 +148,10 @@ private:
 
     TIniFile& settings_;
     TrackingState& tracking_;
+    RotatorChoice rotator_;
+    ThreeDigitLine threeDigit_;
+    bool reopening_ = false; // a Hamlib controller is opened again after its device came back
+    QTimer* networkRetry_ = nullptr; // a lost controller on the network is tried again
     std::function<ScreenLayout()> screens_;
     int lastPortIndex_ = -1;
     std::unique_ptr<DeviceWatch> deviceWatch_;

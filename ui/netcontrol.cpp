@@ -64,7 +64,7 @@ bool NetworkControl::Point(std::int32_t azimuth)
 bool NetworkControl::Stop()
 {
     try {
-        StopButton(tracking_, *form_.ComPort1);
+        StopButton(tracking_, form_.Line());
         return true;
     } catch (const Exception& e) {
         form_.Label2->setText(QString::fromStdString(e.what()));
@@ -74,7 +74,7 @@ bool NetworkControl::Stop()
 
 std::optional<std::int32_t> NetworkControl::Azimuth() const
 {
-    if (!form_.ComPort1->Connected())
+    if (!form_.LineConnected())
         reported_ = false;
     if (!reported_)
         return std::nullopt;

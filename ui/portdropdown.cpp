@@ -96,8 +96,7 @@ void TForm1::ComComboBox1DropDown()
 
 void TForm1::ComComboBox1Change()
 {
-    ComPort1->Open();
-    OpenedPort();
+    OpenLine();
     Label1->setText(QString());
 }
 

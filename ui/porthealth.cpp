@@ -16,6 +16,8 @@ namespace {
     const char* const kAwaitingPort = "Порт отключён, ожидаю подключения";
     const char* const kControllerSilent = "Контроллер не отвечает";
     const char* const kChangePort = "Измените порт";
+    // A controller on the network has no device to watch: it is tried again at this pace.
+    constexpr int kNetworkRetryMs = 3000;
 } // namespace
 
 void TForm1::WirePortHealth(const DeviceFolders& devices)
@@ -44,6 +46,11 @@ void TForm1::OpenedPort()
 
 void TForm1::AwaitPort()
 {
+    if (rotator_.model == RotatorChoice::kNetworkModel) {
+        Label1->setText(kAwaitingPort);
+        networkRetry_->start(kNetworkRetryMs);
+        return;
+    }
     // A pseudo-terminal never comes back as the same line: its number goes to the next one made.
     if (ComPort1->DevicePath().rfind("/dev/pts/", 0) == 0) {
         Label1->setText(kChangePort);
@@ -57,9 +64,23 @@ void TForm1::AwaitPort()
 
 void TForm1::PortMayBeBack()
 {
-    const auto name = deviceWatch_->Check();
+    const auto name = rotator_.model == RotatorChoice::kNetworkModel
+        ? std::optional<std::string>(ComPort1->Port())
+        : deviceWatch_->Check();
     if (!name)
         return;
+    if (rotator_.Hamlib()) {
+        // Opened on the worker: the outcome comes back as the controller's open or failure.
+        ComPort1->SetPort(*name);
+        reopening_ = true;
+        try {
+            OpenLine();
+        } catch (const Exception&) {
+            reopening_ = false;
+            AwaitPort();
+        }
+        return;
+    }
     try {
         ComPort1->SetPort(*name);
         ComPort1->Open();
@@ -77,6 +98,8 @@ void TForm1::PortMayBeBack()
 
 void TForm1::EndWait()
 {
+    if (networkRetry_)
+        networkRetry_->stop();
     deviceWatch_->Stop();
     if (deviceNotifier_)
         deviceNotifier_->setEnabled(false);
@@ -97,7 +120,7 @@ void TForm1::ValidReport()
 void TForm1::WatchReplies()
 {
     const auto silentFrom = replies_.SilentFrom(tracking_.moving != 0);
-    if (!silentFrom || !ComPort1->Connected()) {
+    if (!silentFrom || !LineConnected()) {
         replyTimer_->stop();
         return;
     }

@@ -84,6 +84,12 @@ void TForm1::ConstructionSteps()
 {
     // A setting that cannot be applied is reported and left at its default: the program starts
     // whatever the state of the adapter, the map file or the settings file.
+    std::vector<std::string> problems;
+    rotator_ = ReadRotatorChoice(settings_, problems);
+    for (const std::string& problem : problems)
+        ShowErrorBox(nullptr, problem);
+    tracking_.offset = rotator_.offset;
+    ShowControllerTitle();
     const std::string port = settings_.ReadSetting("ComPort", "ComPort1", "");
     if (port.empty()) {
         Label1->setText(kChoosePort);
@@ -92,8 +98,7 @@ void TForm1::ConstructionSteps()
         FillPortList();
         ShowPortName(port);
         try {
-            ComPort1->Open();
-            OpenedPort();
+            OpenLine();
         } catch (const EComPort& e) {
             ShowErrorBox(nullptr, e.what());
             // An adapter not plugged in yet is waited for; any other trouble is the operator's.
@@ -150,7 +155,7 @@ void TForm1::Button2Click()
     settings_.WriteSetting("Image", "Image1", Map.MapFilePath());
     settings_.WriteSetting("Form", "Form1Top", IntToStr(y()));
     settings_.WriteSetting("Form", "Form1Left", IntToStr(x()));
-    ComPort1->Close();
+    CloseLine();
     close();
 }
 
@@ -158,7 +163,7 @@ void TForm1::FormClose()
 {
     settings_.WriteSetting("ComPort", "ComPort1", ComPort1->Port());
     settings_.WriteSetting("Image", "Image1", Map.MapFilePath());
-    ComPort1->Close();
+    CloseLine();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

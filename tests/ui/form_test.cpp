@@ -234,6 +234,42 @@ TEST_F(FormTest, ClicksSendTheirFrames)
     EXPECT_EQ(controller.Received(1), "\r");
 }
 
+// The calibration offset works on the default controller too: the line gets the map's azimuth
+// minus it, the window shows the report plus it, and arrival is judged on the map.
+TEST_F(FormTest, OffsetShiftsTargetsAndReports)
+{
+    FakeController controller;
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Rotator]\nOffset=-15\n");
+    TForm1& f = Start();
+    ASSERT_TRUE(f.ComPort1->Connected());
+    Click(200, 0); // north on the map
+    EXPECT_EQ(controller.Received(4), "015\r");
+    controller.Send("015\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 360"; }));
+    EXPECT_EQ(tracking.currentAzimuth, 360);
+    EXPECT_EQ(tracking.moving, 1) << "360 has not reached 0, as without an offset";
+    controller.Send("020\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 005"; }));
+    EXPECT_EQ(tracking.moving, 0);
+}
+
+TEST_F(FormTest, RotatorValuesThatDoNotFitAreReportedAndLeftAtDefaults)
+{
+    Store("[Rotator]\nModel=abc\nPoll=5\nOffset=400\nSpeed=9600\n");
+    const std::string before = ReadFile(iniPath);
+    TForm1& f = Start();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0],
+        "Настройка [Rotator] Model=abc не подходит: нужно целое число от 0 до 99999999. Взято 0.");
+    EXPECT_EQ(boxes[1],
+        "Настройка [Rotator] Poll=5 не подходит: нужно целое число от 20 до 60000. Взято 250.");
+    EXPECT_EQ(f.Rotator().model, 0);
+    EXPECT_EQ(f.Rotator().speed, 9600);
+    EXPECT_EQ(tracking.offset, 0);
+    form.reset();
+    EXPECT_EQ(ReadFile(iniPath), before) << "nothing of [Rotator] is written back";
+}
+
 TEST_F(FormTest, ClickWithoutPortShowsTheTransmitError)
 {
     TForm1& f = Start();

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "hamlib/choice.h"
+
+#include "core/protocol.h"
+
+#include <optional>
+
+namespace zoravek {
+
+namespace {
+    const char* const kSection = "Rotator";
+
+    // The key's whole number within [low, high]; absent or empty leaves value as it is.
+    void ReadWhole(const TIniFile& settings, const char* key, int low, int high, int& value,
+        std::vector<std::string>& problems)
+    {
+        const std::string text = settings.ReadSetting(kSection, key, "");
+        if (text.empty())
+            return;
+        const std::optional<std::int32_t> read = TryStrToInt(text);
+        if (read && *read >= low && *read <= high) {
+            value = *read;
+            return;
+        }
+        problems.push_back("Настройка [Rotator] " + std::string(key) + "=" + text
+            + " не подходит: нужно целое число от " + std::to_string(low) + " до "
+            + std::to_string(high) + ". Взято " + std::to_string(value) + ".");
+    }
+} // namespace
+
+RotatorChoice ReadRotatorChoice(const TIniFile& settings, std::vector<std::string>& problems)
+{
+    RotatorChoice choice;
+    ReadWhole(settings, "Model", 0, 99999999, choice.model, problems);
+    ReadWhole(settings, "Speed", 0, 10000000, choice.speed, problems);
+    ReadWhole(settings, "Poll", RotatorChoice::kMinPollMs, RotatorChoice::kMaxPollMs, choice.pollMs,
+        problems);
+    ReadWhole(settings, "Offset", -359, 359, choice.offset, problems);
+    return choice;
+}
+
+void WriteRotatorChoice(TIniFile& settings, const RotatorChoice& choice)
+{
+    settings.WriteSetting(kSection, "Model", IntToStr(choice.model));
+    settings.WriteSetting(kSection, "Speed", IntToStr(choice.speed));
+    settings.WriteSetting(kSection, "Poll", IntToStr(choice.pollMs));
+    settings.WriteSetting(kSection, "Offset", IntToStr(choice.offset));
+}
+
+} // namespace zoravek

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "hamlib/loader.h"
+
+#include "core/errors.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <mutex>
+
+namespace zoravek {
+
+std::string HamlibPluginFile;
+
+namespace {
+    const char* const kFileName = "zoravek-hamlib.so";
+
+    std::string ProgramFolder()
+    {
+        std::array<char, PATH_MAX> path {};
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+        if (n <= 0)
+            return {};
+        const std::string exe(path.data(), static_cast<std::size_t>(n));
+        return exe.substr(0, exe.find_last_of('/'));
+    }
+
+    // Only the program's own folders are searched, never the working folder or a variable of
+    // the environment: the plugin is code that runs with the operator's rights.
+    std::vector<std::string> Candidates()
+    {
+        if (!HamlibPluginFile.empty())
+            return { HamlibPluginFile };
+        const std::string folder = ProgramFolder();
+        if (folder.empty())
+            return {};
+        return { folder + "/" + kFileName,
+            folder + "/" + ZORAVEK_PLUGIN_RELATIVE_DIR + "/" + kFileName };
+    }
+
+    const hamlib::Plugin* Load(std::string& why)
+    {
+        for (const std::string& file : Candidates()) {
+            if (::access(file.c_str(), F_OK) != 0)
+                continue;
+            void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                why = ::dlerror();
+                return nullptr;
+            }
+            using Entry = const hamlib::Plugin* (*)();
+            const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "zoravek_hamlib_plugin"));
+            const hamlib::Plugin* plugin = entry ? entry() : nullptr;
+            if (plugin && plugin->version == hamlib::kPluginVersion)
+                return plugin; // kept loaded: controllers run its code until the process ends
+            ::dlclose(handle);
+            why = file + ": другая версия модуля";
+            return nullptr;
+        }
+        why = std::string(kFileName) + " не найден";
+        return nullptr;
+    }
+} // namespace
+
+const hamlib::Plugin& HamlibPlugin()
+{
+    static std::mutex mutex;
+    static const hamlib::Plugin* plugin = nullptr;
+    std::lock_guard lock(mutex);
+    if (!plugin) {
+        std::string why;
+        plugin = Load(why);
+        if (!plugin)
+            throw Exception("Модуль Hamlib не загружается: " + why
+                + "\nУстановите пакет libhamlib4 или выберите трёхзначный протокол.");
+    }
+    return *plugin;
+}
+
+} // namespace zoravek

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the program and the Hamlib plugin say to each other. The plugin is the only thing linked
+// against libhamlib; the program loads it when [Rotator] Model names a Hamlib model, so the default
+// start-up never loads Hamlib. Both are built together, so C++ types cross freely.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zoravek::hamlib {
+
+inline constexpr int kPluginVersion = 1;
+
+struct ModelInfo
+{
+    int model = 0;
+    std::string maker;
+    std::string name;
+    bool network = false; // reached as HOST:PORT, not on a serial device
+    bool serial = false;
+    bool readsPosition = false;
+    int minSpeed = 0, maxSpeed = 0; // bit/s, serial models
+};
+
+struct OpenSettings
+{
+    int model = 0;
+    std::string port; // a device path, or HOST:PORT
+    int speed = 0; // 0: 9600 where the model allows it, else its own rate
+    int pollMs = 250;
+};
+
+// Speed the line is opened at: the operator's, else 9600 where the model allows it, else the
+// model's own highest rate (Hamlib's own default, its highest, is wrong for most hardware).
+inline int LineSpeed(int wanted, int minSpeed, int maxSpeed)
+{
+    constexpr int kUsual = 9600;
+    if (wanted > 0)
+        return wanted;
+    return (kUsual >= minSpeed && kUsual <= maxSpeed) || maxSpeed <= 0 ? kUsual : maxSpeed;
+}
+
+// Why a controller could not be opened, or went away.
+struct Failure
+{
+    std::string text; // Hamlib's words
+    int osError = 0; // errno where the device itself refused (missing, rights, busy), else 0
+    bool lost = false; // an open controller's line broke: wait for the device to come back
+};
+
+// What a controller tells the window. Called on the controller's own thread, one at a time, never
+// after the controller is destroyed; each must return at once.
+struct ControllerEvents
+{
+    std::function<void()> opened;
+    std::function<void(const Failure&)> failed; // the worker has closed the handle and stopped
+    std::function<void(double azimuth)> position; // each read, in the controller's degrees
+    std::function<void(const std::string&)> refused; // a command Hamlib did not carry out
+};
+
+// One rotator through Hamlib. One worker thread owns the handle: opening, commands and position
+// reads all happen there, so no call here ever waits for the line.
+class Controller
+{
+public:
+    virtual ~Controller() = default; // returns within half a second, even on a dead line
+    // Azimuth 0..359; replaces a target not sent yet.
+    virtual void Target(double azimuth) = 0;
+    // Goes ahead of everything queued.
+    virtual void Stop() = 0;
+};
+
+struct Plugin
+{
+    int version = kPluginVersion;
+    // Every rotator model Hamlib offers.
+    std::vector<ModelInfo> (*models)();
+    // Why these settings cannot work (unknown model, speed out of its range, no position read),
+    // in Russian; nullopt when they can. Touches no device.
+    std::optional<std::string> (*check)(const OpenSettings&);
+    // Starts the worker, which opens the controller and then reports.
+    std::unique_ptr<Controller> (*open)(const OpenSettings&, ControllerEvents);
+};
+
+} // namespace zoravek::hamlib
+
+// The plugin's one entry point.
+extern "C" const zoravek::hamlib::Plugin* zoravek_hamlib_plugin();

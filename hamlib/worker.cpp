@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one thread that owns a Hamlib rotator handle. Hamlib promises no thread safety and blocks
+// for up to timeout x (retry + 1) on a dead line, so the window only ever leaves requests here.
+#include "hamlib/worker.h"
+
+#include <hamlib/rotator.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace zoravek::hamlib {
+
+namespace {
+    using Clock = std::chrono::steady_clock;
+
+    // A shutdown waits this long for a call on the line to end, then leaves the worker to finish
+    // alone: quitting with a dead controller must not hang the window.
+    constexpr auto kQuitWait = std::chrono::milliseconds(500);
+    // Per call on the line; the backend's own value when it is shorter.
+    constexpr int kTimeoutMs = 500;
+
+    // Hamlib's message alone: rigerror() puts its trace of recent calls in front of it.
+    std::string ErrorText(int rc)
+    {
+        const std::string text = rigerror2(rc);
+        return text.substr(0, text.find('\n'));
+    }
+
+    // What the window asks for and the worker takes, under one lock.
+    struct Requests
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<double> target;
+        bool stop = false;
+        bool quit = false;
+        bool finished = false;
+
+        // Held while an event is delivered: once quit is set under it, no event starts again.
+        std::mutex events;
+    };
+
+    class Worker
+    {
+    public:
+        Worker(std::shared_ptr<Requests> requests, OpenSettings settings, ControllerEvents events)
+            : requests_(std::move(requests))
+            , settings_(std::move(settings))
+            , events_(std::move(events))
+        {
+        }
+
+        void Run()
+        {
+            if (Open()) {
+                Serve();
+                rot_close(rot_);
+            }
+            if (rot_)
+                rot_cleanup(rot_);
+            std::lock_guard lock(requests_->mutex);
+            requests_->finished = true;
+            requests_->wake.notify_all();
+        }
+
+    private:
+        template <typename Call> void Deliver(Call call)
+        {
+            std::lock_guard lock(requests_->events);
+            bool quitting;
+            {
+                std::lock_guard state(requests_->mutex);
+                quitting = requests_->quit;
+            }
+            if (!quitting)
+                call();
+        }
+
+        void Fail(const std::string& text, int osError, bool lost)
+        {
+            Deliver([&] { events_.failed(Failure { text, osError, lost }); });
+        }
+
+        bool Open()
+        {
+            rot_ = rot_init(settings_.model);
+            if (!rot_) {
+                Fail("Модели " + std::to_string(settings_.model) + " нет в Hamlib", 0, false);
+                return false;
+            }
+            const rot_caps& caps = *rot_->caps;
+            rot_set_conf(rot_, rot_token_lookup(rot_, "rot_pathname"), settings_.port.c_str());
+            if (caps.port_type == RIG_PORT_SERIAL) {
+                const std::string speed = std::to_string(
+                    LineSpeed(settings_.speed, caps.serial_rate_min, caps.serial_rate_max));
+                rot_set_conf(rot_, rot_token_lookup(rot_, "serial_speed"), speed.c_str());
+            }
+            const std::string timeout = std::to_string(
+                caps.timeout > 0 ? std::min(caps.timeout, kTimeoutMs) : kTimeoutMs);
+            rot_set_conf(rot_, rot_token_lookup(rot_, "timeout"), timeout.c_str());
+            rot_set_conf(rot_, rot_token_lookup(rot_, "retry"), "0");
+
+            errno = 0;
+            const int rc = rot_open(rot_);
+            const int osError = errno;
+            if (rc != RIG_OK) {
+                Fail(ErrorText(rc), osError, false);
+                return false;
+            }
+            Deliver([&] { events_.opened(); });
+            return true;
+        }
+
+        // Until quit: the stop first, then the newest target, then a position read when due.
+        void Serve()
+        {
+            auto nextRead = Clock::now();
+            for (;;) {
+                std::optional<double> target;
+                bool stop = false;
+                {
+                    std::unique_lock lock(requests_->mutex);
+                    requests_->wake.wait_until(lock, nextRead,
+                        [&] { return requests_->quit || requests_->stop || requests_->target; });
+                    if (requests_->quit)
+                        return;
+                    stop = std::exchange(requests_->stop, false);
+                    if (!stop)
+                        target = std::exchange(requests_->target, std::nullopt);
+                }
+                if (stop && !Done(rot_stop(rot_)))
+                    return;
+                if (target && !Done(SetPosition(*target)))
+                    return;
+                if (Clock::now() >= nextRead) {
+                    if (!Done(ReadPosition()))
+                        return;
+                    nextRead = Clock::now() + std::chrono::milliseconds(settings_.pollMs);
+                }
+            }
+        }
+
+        int ReadPosition()
+        {
+            azimuth_t az = 0;
+            elevation_t el = 0;
+            const int rc = rot_get_position(rot_, &az, &el);
+            if (rc == RIG_OK) {
+                elevation_ = el;
+                Deliver([&] { events_.position(az); });
+            }
+            return rc;
+        }
+
+        // An azimuth-and-elevation model keeps the elevation last read, never 0.
+        int SetPosition(double azimuth)
+        {
+            const rot_caps& caps = *rot_->caps;
+            if (!elevation_) {
+                if (const int rc = ReadPosition(); rc != RIG_OK)
+                    return rc;
+            }
+            // The controller's own count: -180..180 for some, an overlap past north for others.
+            double az = azimuth;
+            if (az > caps.max_az && az - 360 >= caps.min_az)
+                az -= 360;
+            else if (az < caps.min_az && az + 360 <= caps.max_az)
+                az += 360;
+            const double el = std::clamp(static_cast<double>(elevation_.value_or(0)),
+                static_cast<double>(caps.min_el), static_cast<double>(caps.max_el));
+            return rot_set_position(rot_, static_cast<azimuth_t>(az), static_cast<elevation_t>(el));
+        }
+
+        // False when the line is gone and the worker has to stop.
+        bool Done(int rc)
+        {
+            if (rc == RIG_OK || rc == -RIG_ETIMEOUT)
+                return true; // a timeout is silence: the window judges it by the missing reports
+            const int osError = errno;
+            if (rc == -RIG_EIO) {
+                Fail(ErrorText(rc), osError, true);
+                return false;
+            }
+            const std::string text = ErrorText(rc);
+            Deliver([&] { events_.refused(text); });
+            return true;
+        }
+
+        std::shared_ptr<Requests> requests_;
+        OpenSettings settings_;
+        ControllerEvents events_;
+        ROT* rot_ = nullptr;
+        std::optional<elevation_t> elevation_;
+    };
+
+    class ThreadController : public Controller
+    {
+    public:
+        ThreadController(const OpenSettings& settings, ControllerEvents events)
+            : requests_(std::make_shared<Requests>())
+        {
+            thread_ = std::thread([requests = requests_, settings, events = std::move(events)] {
+                Worker(requests, settings, events).Run();
+            });
+        }
+
+        ~ThreadController() override
+        {
+            {
+                std::lock_guard events(requests_->events);
+                std::lock_guard lock(requests_->mutex);
+                requests_->quit = true;
+            }
+            requests_->wake.notify_all();
+            std::unique_lock lock(requests_->mutex);
+            if (requests_->wake.wait_for(lock, kQuitWait, [&] { return requests_->finished; })) {
+                lock.unlock();
+                thread_.join();
+            } else {
+                // Still inside a call on a dead line: it ends on its own timeout, touching only
+                // what it shares with no one.
+                lock.unlock();
+                thread_.detach();
+            }
+        }
+
+        void Target(double azimuth) override
+        {
+            {
+                std::lock_guard lock(requests_->mutex);
+                requests_->target = azimuth;
+            }
+            requests_->wake.notify_all();
+        }
+
+        void Stop() override
+        {
+            {
+                std::lock_guard lock(requests_->mutex);
+                requests_->stop = true;
+                requests_->target.reset();
+            }
+            requests_->wake.notify_all();
+        }
+
+    private:
+        std::shared_ptr<Requests> requests_;
+        std::thread thread_;
+    };
+} // namespace
+
+std::unique_ptr<Controller> OpenController(const OpenSettings& settings, ControllerEvents events)
+{
+    return std::make_unique<ThreadController>(settings, std::move(events));
+}
+
+} // namespace zoravek::hamlib

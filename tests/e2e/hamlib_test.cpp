@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window on controllers driven through Hamlib: its dummy rotator, a rotctld on the network,
+// and a serial controller that never answers.
+
+#include "hamlib/loader.h"
+#include "ui/errorbox.h"
+#include "ui/form1.h"
+#include "ui/hamlibline.h"
+
+#include "tests/support/pty.h"
+#include "tests/support/qtwait.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace zoravek;
+using zoravek::testing::FakeController;
+using zoravek::testing::WaitFor;
+
+namespace {
+
+bool HamlibLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("libhamlib") != std::string::npos;
+}
+
+class HamlibWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HamlibPluginFile = ZORAVEK_HAMLIB_PLUGIN;
+        dir = fs::temp_directory_path()
+            / ("zoravek-hamlib-" + std::to_string(getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        map = (dir / "map.bmp").string();
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(QColor(200, 220, 240));
+        image.save(QString::fromStdString(map), "BMP");
+        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        fs::remove_all(dir);
+    }
+
+    TForm1& Start(const std::string& port, const std::string& rotator)
+    {
+        std::ofstream(dir / "options.ini")
+            << "[ComPort]\nComPort1=" << port << "\n[Image]\nImage1=" << map << "\n[Rotator]\n"
+            << rotator;
+        settings = std::make_unique<TIniFile>((dir / "options.ini").string());
+        FormOptions options;
+        options.listPorts
+            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        form = std::make_unique<TForm1>(*settings, tracking, options);
+        form->show();
+        return *form;
+    }
+
+    void Click(int x, int y)
+    {
+        QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    }
+    std::string Label1() const { return form->Label1->text().toStdString(); }
+    QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
+    std::string File() const
+    {
+        std::ifstream in(dir / "options.ini");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // A click toward 45 turns the antenna and the red line follows it there; then toward 270 and
+    // a stop on the way leaves it where it stopped.
+    void TurnAndStop(TForm1& f)
+    {
+        ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+        ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Label1();
+        Click(399, 1);
+        EXPECT_EQ(Pixel(390, 10), QColor(0, 0, 255)) << "the target line at once";
+        ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 10 && tracking.moving; }));
+        ASSERT_TRUE(WaitFor([&] { return tracking.moving == 0; }));
+        EXPECT_LE(std::abs(tracking.currentAzimuth - 45), 5);
+        ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 45; }));
+        EXPECT_EQ(Pixel(250, 150), QColor(255, 0, 0)) << "the red line toward 45";
+
+        Click(0, 200);
+        ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 60; }));
+        QTest::mouseClick(f.Button3, Qt::LeftButton);
+        QTest::qWait(400);
+        const std::int32_t stopped = tracking.currentAzimuth;
+        QTest::qWait(600);
+        EXPECT_EQ(tracking.currentAzimuth, stopped);
+        EXPECT_LT(stopped, 250);
+        EXPECT_TRUE(boxes.empty()) << Boxes();
+    }
+
+    std::string Boxes() const { return boxes.empty() ? std::string() : boxes.front(); }
+
+    fs::path dir;
+    std::string map;
+    std::vector<std::string> boxes;
+    std::unique_ptr<TIniFile> settings;
+    TrackingState tracking;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(HamlibWindow, DefaultControllerNeverLoadsHamlib)
+{
+    FakeController line;
+    Start(line.SlavePath(), "");
+    EXPECT_FALSE(HamlibLoaded());
+    EXPECT_EQ(form->ComComboBox1->toolTip().toStdString(), "Контроллер: трёхзначный протокол");
+}
+
+TEST_F(HamlibWindow, DummyRotatorFollowsClicksAndStops)
+{
+    TForm1& f = Start("dummy", "Model=1\nPoll=50\n");
+    EXPECT_TRUE(HamlibLoaded());
+    EXPECT_EQ(f.ComComboBox1->toolTip().toStdString(), "Контроллер: Hamlib 1 (Hamlib Dummy)");
+    TurnAndStop(f);
+}
+
+// Hamlib's own rotctld with its dummy, on a free port of this computer: a rotator on another one.
+TEST_F(HamlibWindow, RotctldOnTheNetwork)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    ::close(probe);
+
+    const pid_t rotctld = ::fork();
+    if (rotctld == 0) {
+        ::execlp("rotctld", "rotctld", "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(),
+            static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Reap
+    {
+        pid_t pid;
+        ~Reap()
+        {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap { rotctld };
+    ASSERT_TRUE(WaitFor([&] {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(s);
+        return up;
+    }));
+
+    TForm1& f = Start("127.0.0.1:" + port, "Model=2\nPoll=50\n");
+    TurnAndStop(f);
+}
+
+// Nobody answers on the line: clicks are taken at once, the controller shows as silent, and
+// closing the window does not wait for the line.
+TEST_F(HamlibWindow, SilentControllerNeverHoldsTheWindow)
+{
+    FakeController line;
+    TForm1& f = Start(line.SlavePath(), "Model=603\n");
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    Click(399, 200);
+    EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255));
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Контроллер не отвечает"; }));
+    f.close();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+TEST_F(HamlibWindow, ChoicesThatCannotWorkSayWhyAndChangeNothingStored)
+{
+    const struct
+    {
+        const char* rotator;
+        const char* box;
+    } rows[] = {
+        { "Model=99999\n", "Модели контроллера 99999 нет в Hamlib." },
+        { "Model=603\nSpeed=115200\n",
+            "Скорость 115200 бит/с не подходит модели Yaesu GS-232B: от 1200 до 9600 бит/с." },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rotator);
+        boxes.clear();
+        FakeController line;
+        Start(line.SlavePath(), row.rotator);
+        const std::string before = File();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], row.box);
+        EXPECT_EQ(Label1(), "Измените порт");
+        EXPECT_FALSE(form->LineConnected());
+        form.reset();
+        EXPECT_EQ(File(), before);
+    }
+}
+
+TEST_F(HamlibWindow, MissingDeviceIsNamedWithTheHamlibModel)
+{
+    const std::string port = (dir / "no-such-port").string();
+    Start(port, "Model=603\n");
+    ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0],
+        "Hamlib 603 (Yaesu GS-232B): IO error\nПорт " + port
+            + " не найден: проверьте, что адаптер подключён.");
+    EXPECT_EQ(Label1(), "Порт отключён, ожидаю подключения");
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Hamlib plugin on its own: its checks, and one worker driving Hamlib's dummy rotator, a
+// pseudo-terminal nobody answers, and one that goes away.
+#include "hamlib/loader.h"
+
+#include "tests/support/pty.h"
+#include "tests/support/waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace zoravek {
+namespace {
+
+    using testing::PollFor;
+
+    const hamlib::Plugin& Plugin()
+    {
+        HamlibPluginFile = ZORAVEK_HAMLIB_PLUGIN;
+        return HamlibPlugin();
+    }
+
+    // Everything a controller told, collected from its thread.
+    struct Told
+    {
+        std::mutex mutex;
+        bool opened = false;
+        std::optional<hamlib::Failure> failure;
+        std::vector<double> positions;
+        std::atomic<int> events { 0 };
+
+        hamlib::ControllerEvents Events()
+        {
+            hamlib::ControllerEvents e;
+            e.opened = [this] { Note([&] { opened = true; }); };
+            e.failed = [this](const hamlib::Failure& f) { Note([&] { failure = f; }); };
+            e.position = [this](double az) { Note([&] { positions.push_back(az); }); };
+            e.refused = [this](const std::string&) { Note([] {}); };
+            return e;
+        }
+        template <typename F> void Note(F f)
+        {
+            std::lock_guard lock(mutex);
+            f();
+            ++events;
+        }
+        template <typename F> auto Read(F f)
+        {
+            std::lock_guard lock(mutex);
+            return f();
+        }
+        std::optional<double> Last()
+        {
+            return Read(
+                [&] { return positions.empty() ? std::nullopt : std::optional(positions.back()); });
+        }
+    };
+
+    hamlib::OpenSettings Settings(int model, std::string port = {}, int pollMs = 20)
+    {
+        hamlib::OpenSettings s;
+        s.model = model;
+        s.port = std::move(port);
+        s.pollMs = pollMs;
+        return s;
+    }
+
+    TEST(HamlibPlugin, ListsModelsAndChecksAChoiceBeforeAnyDeviceIsTouched)
+    {
+        const auto models = Plugin().models();
+        auto find = [&](int model) {
+            return std::find_if(models.begin(), models.end(),
+                [&](const hamlib::ModelInfo& m) { return m.model == model; });
+        };
+        ASSERT_NE(find(603), models.end());
+        EXPECT_EQ(find(603)->name, "GS-232B");
+        EXPECT_TRUE(find(603)->serial);
+        EXPECT_TRUE(find(2)->network);
+        const auto blind = std::find_if(models.begin(), models.end(),
+            [](const hamlib::ModelInfo& m) { return !m.readsPosition; });
+        ASSERT_NE(blind, models.end()) << "Hamlib has models that cannot read a position";
+
+        hamlib::OpenSettings fast = Settings(603);
+        fast.speed = 115200;
+        const struct
+        {
+            const char* name;
+            hamlib::OpenSettings settings;
+            std::optional<std::string> message;
+        } rows[] = {
+            { "dummy", Settings(1), std::nullopt },
+            { "GS-232B at its own speed", Settings(603), std::nullopt },
+            { "unknown model", Settings(99999), "Модели контроллера 99999 нет в Hamlib." },
+            { "speed out of the model's range", fast,
+                "Скорость 115200 бит/с не подходит модели Yaesu GS-232B: от 1200 до 9600 бит/с." },
+            { "no position read", Settings(blind->model),
+                "Модель " + blind->maker + " " + blind->name
+                    + " не сообщает положение антенны: карте нечего показать." },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(Plugin().check(row.settings), row.message);
+        }
+    }
+
+    TEST(HamlibPlugin, LineSpeedPrefersTheOperatorThen9600ThenTheModelsOwn)
+    {
+        EXPECT_EQ(hamlib::LineSpeed(4800, 150, 9600), 4800);
+        EXPECT_EQ(hamlib::LineSpeed(0, 150, 115200), 9600);
+        EXPECT_EQ(hamlib::LineSpeed(0, 19200, 460800), 460800);
+    }
+
+    // The dummy turns toward a target over time; a stop leaves it where it is.
+    TEST(HamlibWorker, DummyTurnsToTheTargetAndStops)
+    {
+        Told told;
+        auto controller = Plugin().open(Settings(1), told.Events());
+        ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.opened; }); }));
+        ASSERT_TRUE(PollFor([&] { return told.Last().has_value(); }));
+        EXPECT_EQ(*told.Last(), 0.0);
+
+        controller->Target(20);
+        ASSERT_TRUE(PollFor([&] { return told.Last() && std::abs(*told.Last() - 20) < 0.5; }));
+
+        controller->Target(180);
+        ASSERT_TRUE(PollFor([&] { return told.Last() && *told.Last() > 25; }));
+        controller->Stop();
+        ASSERT_TRUE(PollFor([&] {
+            const auto before = told.Read([&] { return told.positions.size(); });
+            const auto at = told.Last();
+            ::usleep(100000);
+            return told.Read([&] { return told.positions.size(); }) > before && told.Last() == at;
+        }));
+        EXPECT_LT(*told.Last(), 170) << "stopped on the way";
+    }
+
+    // Nobody answers: the worker sits in Hamlib's timeouts, and ending it still returns at once
+    // with nothing told afterwards.
+    TEST(HamlibWorker, DeadLineEndsPromptlyAndTellsNothingAfterwards)
+    {
+        testing::FakeController line;
+        Told told;
+        auto controller = Plugin().open(Settings(603, line.SlavePath()), told.Events());
+        ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.opened; }); }));
+        ASSERT_FALSE(line.Received(1).empty()) << "the worker asks for the position";
+        controller->Target(90);
+        const auto start = std::chrono::steady_clock::now();
+        controller.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+        const int after = told.events;
+        ::usleep(1200000); // longer than a call on the line
+        EXPECT_EQ(told.events, after);
+        EXPECT_TRUE(told.Read([&] { return told.positions.empty(); }));
+    }
+
+    TEST(HamlibWorker, OpenFailuresAndALostLineAreTold)
+    {
+        {
+            Told told;
+            auto controller = Plugin().open(Settings(603, "/nonexistent/ttyUSB9"), told.Events());
+            ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.failure; }); }));
+            const hamlib::Failure f = *told.Read([&] { return told.failure; });
+            EXPECT_FALSE(f.lost);
+            EXPECT_EQ(f.osError, ENOENT);
+            EXPECT_FALSE(f.text.empty());
+        }
+        {
+            testing::FakeController line;
+            Told told;
+            auto controller = Plugin().open(Settings(603, line.SlavePath()), told.Events());
+            ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.opened; }); }));
+            line.HangUp();
+            ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.failure; }); }));
+            EXPECT_TRUE(told.Read([&] { return told.failure->lost; }));
+        }
+    }
+
+} // namespace
+} // namespace zoravek

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "hamlibline.h"
+
+#include "core/errors.h"
+#include "hamlib/loader.h"
+
+#include <QMetaObject>
+
+namespace zoravek {
+
+namespace {
+    const char* const kNotOpen = "Контроллер не открыт";
+} // namespace
+
+HamlibLine::HamlibLine(QObject* parent)
+    : QObject(parent)
+{
+}
+
+HamlibLine::~HamlibLine()
+{
+    Close();
+}
+
+void HamlibLine::Open(const hamlib::OpenSettings& settings)
+{
+    Close();
+    const hamlib::Plugin& plugin = HamlibPlugin();
+    if (const auto why = plugin.check(settings))
+        throw Exception(*why);
+    const unsigned generation = ++generation_;
+    // What the worker tells runs on the window's thread, and only while this controller is the
+    // current one.
+    auto post = [this, generation](std::function<void()> call) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, call = std::move(call)] {
+                if (generation == generation_)
+                    call();
+            },
+            Qt::QueuedConnection);
+    };
+    hamlib::ControllerEvents events;
+    events.opened = [this, post] {
+        post([this] {
+            opened_ = true;
+            if (OnOpened)
+                OnOpened();
+        });
+    };
+    events.failed = [this, post](const hamlib::Failure& failure) {
+        post([this, failure] {
+            // The worker has stopped: nothing more comes from it.
+            Close();
+            if (OnFailed)
+                OnFailed(failure);
+        });
+    };
+    events.position = [this, post](double azimuth) {
+        post([this, azimuth] {
+            if (OnPosition)
+                OnPosition(azimuth);
+        });
+    };
+    events.refused = [this, post](const std::string& text) {
+        post([this, text] {
+            if (OnRefused)
+                OnRefused(text);
+        });
+    };
+    controller_ = plugin.open(settings, std::move(events));
+}
+
+void HamlibLine::Close()
+{
+    ++generation_;
+    opened_ = false;
+    controller_.reset();
+}
+
+void HamlibLine::SendTarget(std::int32_t azimuth)
+{
+    if (!controller_)
+        throw Exception(kNotOpen);
+    controller_->Target(azimuth);
+    if (OnCommandSent)
+        OnCommandSent();
+}
+
+void HamlibLine::SendStop()
+{
+    if (!controller_)
+        throw Exception(kNotOpen);
+    controller_->Stop();
+}
+
+std::string ModelTitle(int model)
+{
+    for (const hamlib::ModelInfo& info : HamlibPlugin().models())
+        if (info.model == model)
+            return "Hamlib " + std::to_string(model) + " (" + info.maker + " " + info.name + ")";
+    return "Hamlib " + std::to_string(model);
+}
+
+} // namespace zoravek

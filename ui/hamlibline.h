@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/rotator_line.h"
+#include "hamlib/plugin.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zoravek {
+
+// A Hamlib controller as the window drives it: targets and stops go to the plugin's worker at
+// once, and what the worker tells comes back here on the window's thread.
+class HamlibLine : public QObject, public RotatorLine
+{
+    Q_OBJECT
+public:
+    explicit HamlibLine(QObject* parent = nullptr);
+    ~HamlibLine() override;
+
+    // Starts opening the model on the port (a device path or HOST:PORT); the outcome arrives as
+    // OnOpened or OnFailed. Raises Exception when the plugin cannot be loaded or the settings
+    // cannot work.
+    void Open(const hamlib::OpenSettings& settings);
+    // Ends the controller; nothing it said before is delivered after this.
+    void Close();
+    // Opening or open: commands are taken.
+    bool Active() const { return controller_ != nullptr; }
+    bool Opened() const { return opened_; }
+
+    void SendTarget(std::int32_t azimuth) override;
+    void SendStop() override;
+
+    std::function<void()> OnOpened;
+    std::function<void(const hamlib::Failure&)> OnFailed; // the controller is closed by then
+    std::function<void(double azimuth)> OnPosition;
+    std::function<void(const std::string&)> OnRefused;
+
+    // After each target handed to the worker: an answer is now due.
+    std::function<void()> OnCommandSent;
+
+private:
+    std::unique_ptr<hamlib::Controller> controller_;
+    unsigned generation_ = 0;
+    bool opened_ = false;
+};
+
+// "Hamlib 603 (Yaesu GS-232B)": a model as the window names it. Loads the plugin.
+std::string ModelTitle(int model);
+
+} // namespace zoravek
