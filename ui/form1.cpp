@@ -167,6 +167,11 @@ void TForm1::PlaceStrip()
     place(ComComboBox1, combo);
     place(Button1, button1);
     place(Button3, button3);
+    // A label clear of the map shows only the window's own background around its text; filled
+    // with that background, its new text at each report repaints neither the bevel nor the
+    // window beneath it. Over the map (a window made shorter) it stays see-through.
+    for (QLabel* label : { Label1, Label2 })
+        label->setAutoFillBackground(!label->geometry().intersects(Image1->geometry()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
