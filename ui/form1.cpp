@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 
+#include "aimentry.h"
 #include "errorbox.h"
 #include "hamlibline.h"
 #include "netcontrol.h"
@@ -130,6 +131,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     FillPortList();
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
+    Aim1 = new AimEntry(*Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); });
     // After the stored settings, so that their start-up texts and boxes come first.
     Network1 = new NetworkControl(*this, tracking_);
     Network1->Start(settings_, options.listen);
@@ -183,6 +185,11 @@ void TForm1::resizeEvent(QResizeEvent* event)
 void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
     MapClick(tracking_, x, y, MapCentre(Image1->width(), Image1->height()), Map, Line());
+}
+
+void TForm1::PointAntenna(std::int32_t azimuth)
+{
+    AzimuthCommand(tracking_, azimuth, MapCentre(Image1->width(), Image1->height()), Map, Line());
 }
 
 void TForm1::Button3Click()
