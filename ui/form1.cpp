@@ -139,8 +139,10 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
 
 TForm1::~TForm1()
 {
-    // A line lost while the port closes is no reason to wait for it any more.
+    // A line lost while the port closes is no reason to wait for it any more, and a report
+    // still waiting is shown by no one: the port is half gone while it closes.
     ComPort1->OnLineLost = nullptr;
+    ComPort1->OnRxFlag = nullptr;
     Hamlib1->Close();
     ComPort1.reset();
     if (Form1 == this)

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace zoravek;
@@ -702,4 +703,19 @@ TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
     ASSERT_EQ(f.Label1->geometry(), QRect(96, 398, 241, 21));
     EXPECT_FALSE(f.Label1->autoFillBackground());
     EXPECT_EQ(f.grab(QRect(330, 398, 1, 1)).toImage().pixelColor(0, 0), QColor(40, 120, 40));
+}
+
+TEST_F(FormTest, AReportWaitingWhenTheWindowGoesIsDroppedSafely)
+{
+    FakeController controller;
+    Store("[ComPort]\r\nComPort1=" + controller.SlavePath() + "\r\n");
+    Start();
+    ASSERT_TRUE(form->ComPort1->Connected());
+    Click(300, 200); // a command out: the report would be checked against it
+    ASSERT_NE(tracking.moving, 0);
+    // Handed over but not yet handled: the event loop never runs before the window goes.
+    controller.Send("045\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    form.reset();
+    EXPECT_EQ(tracking.currentAzimuth, 0) << "a report shown by a window being destroyed";
 }
