@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -37,16 +38,31 @@ namespace {
         const char* protocol;
         int model; // Hamlib's rotator model
         bool elevation; // whether the model turns the elevation too
+        std::string query; // what asks this controller where it points
     };
 
+    // A SPID frame from byte values.
+    std::string Spid(std::initializer_list<int> bytes)
+    {
+        std::string frame;
+        for (const int b : bytes)
+            frame += static_cast<char>(b);
+        return frame;
+    }
+
+    const std::string kSpidRead = Spid({ 'W', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x1F, ' ' });
+    // Azimuth 180.0 and elevation 10.0, in tenths, with ten pulses per degree.
     void PrintTo(const Mode& mode, std::ostream* out)
     {
         *out << mode.name;
     }
 
     const Mode kModes[] = {
-        { "Gs232b", "gs232b", 603, true },
-        { "Gs232bAzimuth", "gs232b", 611, false },
+        { "Gs232b", "gs232b", 603, true, "C2\r" },
+        { "Gs232bAzimuth", "gs232b", 611, false, "C2\r" },
+        { "Rot2Prog", "rot2prog", 901, true, kSpidRead },
+        { "Md01", "md01", 903, true, kSpidRead },
+        { "Easycomm2", "easycomm", 202, true, "AZ EL\n" },
     };
 
     struct Outcome
@@ -76,10 +92,22 @@ namespace {
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         if (spawned == 0) {
-            char chunk[256];
-            ssize_t n;
-            while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
+            // Hamlib's SPID backend spins for ever on a line that hung up mid-read.
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd in { out[0], POLLIN, 0 };
+                if (left.count() <= 0 || ::poll(&in, 1, static_cast<int>(left.count())) == 0) {
+                    ::kill(pid, SIGKILL);
+                    break;
+                }
+                char chunk[256];
+                const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+                if (n <= 0)
+                    break;
                 run.output.append(chunk, static_cast<std::size_t>(n));
+            }
             int status = 0;
             ::waitpid(pid, &status, 0);
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -168,7 +196,7 @@ namespace {
     }
 
     // The fault options reach a client that asks, as they reach the window that listens.
-    TEST_P(HamlibTest, FaultOptionsMakeTheReadFail)
+    TEST_P(HamlibTest, FaultOptionsSpoilTheRead)
     {
         const Mode& mode = GetParam();
         const std::vector<std::vector<std::string>> faults {
@@ -182,22 +210,11 @@ namespace {
             options.insert(options.end(), fault.begin(), fault.end());
             Simulator sim(options);
             ASSERT_TRUE(sim.Ready());
-            EXPECT_NE(Rotctl(mode, sim.Link(), { "p" }).status, 0);
+            // Hamlib 4.5.4 takes any 12 bytes for a SPID position: a garbled one reads as
+            // nonsense rather than failing.
+            const Position p = Read(mode, sim.Link());
+            EXPECT_FALSE(p.azimuth >= 0 && p.azimuth <= 360) << p.azimuth;
         }
-    }
-
-    TEST_P(HamlibTest, HangsUpAfterTheGivenNumberOfAnswers)
-    {
-        const Mode& mode = GetParam();
-        Simulator sim({ "--protocol", mode.protocol, "--hangup-after", "2" });
-        ASSERT_TRUE(sim.Ready());
-        const auto linked = [&] { return ::access(sim.Link().c_str(), F_OK) == 0; };
-        EXPECT_GE(Read(mode, sim.Link()).azimuth, 0);
-        EXPECT_TRUE(linked()) << "one answer is not yet two";
-        // The second answer may go down with the line it was written to.
-        Read(mode, sim.Link());
-        ASSERT_TRUE(PollFor([&] { return !linked(); })) << "the link goes with the line";
-        EXPECT_EQ(sim.Wait(), 0);
     }
 
     INSTANTIATE_TEST_SUITE_P(Modes, HamlibTest, ::testing::ValuesIn(kModes),
@@ -245,9 +262,40 @@ namespace {
             return answer;
         }
 
+        // Takes whatever is still coming, until the line is quiet.
+        void Drain()
+        {
+            char chunk[64];
+            pollfd in { fd_, POLLIN, 0 };
+            while (::poll(&in, 1, 100) > 0 && ::read(fd_, chunk, sizeof chunk) > 0) { }
+        }
+
     private:
         int fd_;
     };
+
+    class LineTest : public ::testing::TestWithParam<Mode>
+    {
+    };
+
+    TEST_P(LineTest, HangsUpAfterTheGivenNumberOfAnswers)
+    {
+        const Mode& mode = GetParam();
+        Simulator sim({ "--protocol", mode.protocol, "--hangup-after", "2" });
+        ASSERT_TRUE(sim.Ready());
+        const auto linked = [&] { return ::access(sim.Link().c_str(), F_OK) == 0; };
+        Client client(sim.Link());
+        ASSERT_TRUE(client.Open());
+        EXPECT_FALSE(client.Ask(mode.query, 1).empty());
+        EXPECT_TRUE(linked()) << "one answer is not yet two";
+        // The second answer may go down with the line it was written to.
+        client.Ask(mode.query, 1);
+        ASSERT_TRUE(PollFor([&] { return !linked(); })) << "the link goes with the line";
+        EXPECT_EQ(sim.Wait(), 0);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Modes, LineTest, ::testing::ValuesIn(kModes),
+        [](const auto& info) { return std::string(info.param.name); });
 
     struct Exchange
     {
@@ -280,15 +328,24 @@ namespace {
         ASSERT_TRUE(sim.Ready());
         Client client(sim.Link());
         ASSERT_TRUE(client.Open());
+        bool commanded = false;
         for (const auto& exchange : c.exchanges) {
-            EXPECT_EQ(client.Ask(exchange.sent, exchange.answer.size()), exchange.answer)
-                << "after sending " << exchange.sent;
-            if (exchange.answer.empty())
-                std::this_thread::sleep_for(20ms); // a command before the query that reads it
+            std::string answer = client.Ask(exchange.sent, exchange.answer.size());
+            // A query in the same read as the command before it is answered before the turn.
+            if (commanded)
+                PollFor([&] {
+                    if (answer == exchange.answer)
+                        return true;
+                    client.Drain();
+                    answer = client.Ask(exchange.sent, exchange.answer.size());
+                    return false;
+                });
+            EXPECT_EQ(answer, exchange.answer) << "after sending " << exchange.sent;
+            commanded = exchange.answer.empty();
         }
     }
 
-    const Conversation kConversations[] = {
+    const Conversation kGs232bConversations[] = {
         { "Gs232bReadsBothAxesOrEither", "gs232b",
             { { "C2\r", "AZ=180  EL=010\r\n" }, { "C\r", "AZ=180\r\n" }, { "B\r", "EL=010\r\n" },
                 { "c2\r", "AZ=180  EL=010\r\n" } } },
@@ -323,7 +380,45 @@ namespace {
         std::filesystem::remove_all(folder);
     }
 
-    INSTANTIATE_TEST_SUITE_P(Protocols, ConversationTest, ::testing::ValuesIn(kConversations),
+    const std::string kSpidAt180And10 = Spid({ 'W', 5, 4, 0, 0, 10, 3, 7, 0, 0, 10, ' ' });
+    // Turn to azimuth 90 and elevation 45 at two pulses per degree: (360 + 90) × 2 = 900.
+    const std::string kSpidTurnTo90And45
+        = Spid({ 'W', '0', '9', '0', '0', 2, '0', '8', '1', '0', 2, 0x2F, ' ' });
+
+    const Conversation kSpidConversations[] = {
+        { "Rot2ProgReadsInTenths", "rot2prog", { { kSpidRead, kSpidAt180And10 } } },
+        { "Rot2ProgTurnsAtTheResolutionGivenWithoutAnAnswer", "rot2prog",
+            { { kSpidTurnTo90And45, "" },
+                { kSpidRead, Spid({ 'W', 4, 5, 0, 0, 10, 4, 0, 5, 0, 10, ' ' }) } } },
+        { "Md01AnswersATurnWithWhereItIs", "md01", { { kSpidTurnTo90And45, kSpidAt180And10 } } },
+        { "Rot2ProgStopsAndAnswers", "rot2prog",
+            { { Spid({ 'W', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F, ' ' }), kSpidAt180And10 } } },
+        { "Rot2ProgFindsItsStepAgain", "rot2prog",
+            { { "xyz" + kSpidRead, kSpidAt180And10 },
+                { kSpidRead.substr(0, 12) + "x" + kSpidRead, kSpidAt180And10 },
+                { Spid({ 'W', '0', '9', '0', '0', 0, '0', '8', '1', '0', 0, 0x2F, ' ' }), "" },
+                { kSpidRead, kSpidAt180And10 } } },
+    };
+
+    const Conversation kEasycommConversations[] = {
+        { "EasycommReadsBothAxesOnOneLineOrEachAlone", "easycomm",
+            { { "AZ EL\n", "AZ180.0 EL10.0\n" }, { "AZ\n", "AZ180.0\n" }, { "EL\n", "EL10.0\n" },
+                { "AZ EL\r\n", "AZ180.0 EL10.0\n" }, { "XX AZ\n", "AZ180.0\n" } } },
+        { "EasycommTurnsEachAxis", "easycomm",
+            { { "AZ200.5\n", "" }, { "AZ EL\n", "AZ200.5 EL10.0\n" }, { "EL45 AZ90\n", "" },
+                { "AZ EL\n", "AZ90.0 EL45.0\n" } } },
+        { "EasycommEndStops", "easycomm",
+            { { "AZ400 EL-5\n", "" }, { "AZ EL\n", "AZ360.0 EL0.0\n" }, { "MU\n", "" },
+                { "EL\n", "EL180.0\n" } } },
+    };
+
+    INSTANTIATE_TEST_SUITE_P(Spid, ConversationTest, ::testing::ValuesIn(kSpidConversations),
+        [](const auto& info) { return std::string(info.param.name); });
+    INSTANTIATE_TEST_SUITE_P(Easycomm, ConversationTest,
+        ::testing::ValuesIn(kEasycommConversations),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    INSTANTIATE_TEST_SUITE_P(Gs232b, ConversationTest, ::testing::ValuesIn(kGs232bConversations),
         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -53,6 +53,14 @@ Protocols (--protocol NAME), as the controllers speak them (9600 8N1 on a real l
     "Waaa eee"          turn toward azimuth aaa and elevation eee ("Maaa": azimuth only)
     "S"                 stop ("A": azimuth only, "E": elevation only); "R", "L", "U", "D" turn
                         toward an end stop; "X1".."X4" are accepted; anything else gets "?>"
+  rot2prog, md01        SPID Rot2Prog (Hamlib model 901) and MD-01/02 in its Rot2Prog mode
+                        (model 903): 13-byte command frames "W" H1..H4 PH V1..V4 PV K " "
+                        (K: 0x2F turn, 0x1F read, 0x0F stop); a read or a stop gets a 12-byte
+                        position frame in tenths of a degree, and on md01 a turn gets one too
+  easycomm              Easycomm II (Hamlib model 202); words end with a space, lines with LF
+                        or CR: "AZ EL" answers "AZ180.0 EL10.0" LF, "AZ" or "EL" alone one
+                        axis; "AZ123.4", "EL12.3" turn; "SA", "SE" stop an axis; "ML", "MR",
+                        "MU", "MD" turn toward an end stop
 In every protocol but digits the controller speaks only when asked, unless --flood is given.
 
 Options:
@@ -61,7 +69,7 @@ Options:
   --elevation DEG      starting elevation, 0..180 (default 0)
   --speed DEG          turning speed in degrees per second (default 6)
   --interval MS        time between unasked reports in milliseconds (default 250)
-  --malformed N        every Nth report is one the client cannot read (digits: "x?!" CR)
+  --malformed N        every Nth report is garbled (digits: "x?!" CR)
   --short N            every Nth report lacks its first byte
   --flood              report unasked as fast as a 9600 bit/s line carries reports (every
                        4.17 ms), in every protocol

@@ -65,20 +65,28 @@ namespace {
         return text;
     }
 
-    // Splits a stream into lines at any of `ends`; empty lines are passed on too.
-    class LineSplitter
+    std::string Upper(std::string_view text)
+    {
+        std::string upper(text);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return upper;
+    }
+
+    // A controller whose commands are lines ended by any of `ends`; empty lines are passed on too.
+    class LineProtocol : public Protocol
     {
     public:
-        explicit LineSplitter(std::string_view ends)
+        explicit LineProtocol(std::string_view ends)
             : ends_(ends)
         {
         }
 
-        template <typename OnLine> void Feed(std::string_view bytes, OnLine onLine)
+        void Receive(std::string_view bytes, Rotator& rotator, std::vector<Answer>& answers) final
         {
             for (const char c : bytes) {
                 if (ends_.find(c) != std::string_view::npos) {
-                    onLine(std::string_view(line_));
+                    Line(line_, rotator, answers);
                     line_.clear();
                 } else if (line_.size() < 64) {
                     line_ += c;
@@ -86,7 +94,11 @@ namespace {
             }
         }
 
-        void Reset() { line_.clear(); }
+        void Reset() final { line_.clear(); }
+
+    protected:
+        virtual void Line(std::string_view line, Rotator& rotator, std::vector<Answer>& answers)
+            = 0;
 
     private:
         std::string_view ends_;
@@ -95,22 +107,12 @@ namespace {
 
     // The program's own controller: three digits and CR to turn, CR alone to stop; it reports
     // unasked, north as 360.
-    class DigitsProtocol final : public Protocol
+    class DigitsProtocol final : public LineProtocol
     {
     public:
-        void Receive(std::string_view bytes, Rotator& rotator, std::vector<Answer>&) override
+        DigitsProtocol()
+            : LineProtocol("\r")
         {
-            lines_.Feed(bytes, [&](std::string_view frame) {
-                if (frame.empty()) {
-                    rotator.Stop();
-                } else if (Digits(frame, 3)) {
-                    int azimuth = 0;
-                    ParseNumber(frame, azimuth);
-                    rotator.AimAzimuth(azimuth);
-                } else {
-                    Log("ignored frame of %zu bytes", frame.size());
-                }
-            });
         }
 
         std::string Position(const Rotator& rotator) const override
@@ -123,21 +125,30 @@ namespace {
 
         std::string Malformed() const override { return "x?!\r"; }
         bool Unsolicited() const override { return true; }
-        void Reset() override { lines_.Reset(); }
 
     private:
-        LineSplitter lines_ { "\r" };
+        void Line(std::string_view frame, Rotator& rotator, std::vector<Answer>&) override
+        {
+            if (frame.empty()) {
+                rotator.Stop();
+            } else if (Digits(frame, 3)) {
+                int azimuth = 0;
+                ParseNumber(frame, azimuth);
+                rotator.AimAzimuth(azimuth);
+            } else {
+                Log("ignored frame of %zu bytes", frame.size());
+            }
+        }
     };
 
     // Yaesu GS-232B: commands end with CR, answers with CR LF. "C2" reads "AZ=aaa  EL=eee",
     // "Waaa eee" turns both axes, "S" stops; a command it does not know gets "?>".
-    class Gs232bProtocol final : public Protocol
+    class Gs232bProtocol final : public LineProtocol
     {
     public:
-        void Receive(
-            std::string_view bytes, Rotator& rotator, std::vector<Answer>& answers) override
+        Gs232bProtocol()
+            : LineProtocol("\r\n")
         {
-            lines_.Feed(bytes, [&](std::string_view line) { Command(line, rotator, answers); });
         }
 
         std::string Position(const Rotator& rotator) const override
@@ -147,14 +158,11 @@ namespace {
         }
 
         std::string Malformed() const override { return "AZ=x?!\r\n"; }
-        void Reset() override { lines_.Reset(); }
 
     private:
-        void Command(std::string_view line, Rotator& rotator, std::vector<Answer>& answers)
+        void Line(std::string_view line, Rotator& rotator, std::vector<Answer>& answers) override
         {
-            std::string command(line);
-            std::transform(command.begin(), command.end(), command.begin(),
-                [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            const std::string command = Upper(line);
             int azimuth = 0;
             int elevation = 0;
             if (command.empty()) {
@@ -192,8 +200,182 @@ namespace {
                 answers.push_back({ "?>\r\n", false });
             }
         }
+    };
 
-        LineSplitter lines_ { "\r\n" };
+    // SPID Rot2Prog and the MD-01/02 in its Rot2Prog mode: 13-byte command frames
+    // 'W' H1..H4 PH V1..V4 PV K ' ', where H and V are ASCII digits of (360 + degrees) × PH (or
+    // PV, pulses per degree) and K is 0x0F stop, 0x1F read or 0x2F turn. Both answer a stop or a
+    // read with a 12-byte position frame 'W' H1..H4 PH V1..V4 PV ' ', the digits as values 0..9
+    // of (360 + degrees) in tenths; the MD-01/02 also answers a turn with one.
+    class SpidProtocol final : public Protocol
+    {
+    public:
+        explicit SpidProtocol(bool answersTurn)
+            : answersTurn_(answersTurn)
+        {
+        }
+
+        void Receive(
+            std::string_view bytes, Rotator& rotator, std::vector<Answer>& answers) override
+        {
+            for (const char c : bytes) {
+                if (frame_.empty() && c != kStart) {
+                    Log("skipped byte 0x%02x between frames", static_cast<unsigned char>(c));
+                    continue;
+                }
+                frame_ += c;
+                if (frame_.size() < kCommandSize)
+                    continue;
+                if (frame_.back() == kEnd) {
+                    Command(frame_, rotator, answers);
+                    frame_.clear();
+                } else {
+                    // Out of step: start again at the next frame start, if any came.
+                    const auto next = frame_.find(kStart, 1);
+                    frame_.erase(0, next == std::string::npos ? frame_.size() : next);
+                }
+            }
+        }
+
+        std::string Position(const Rotator& rotator) const override
+        {
+            std::string frame(1, kStart);
+            Append(frame, rotator.Azimuth());
+            Append(frame, rotator.Elevation());
+            frame += kEnd;
+            return frame;
+        }
+
+        std::string Malformed() const override
+        {
+            return std::string("W\xff\xff\xff\xff\x0a\xff\xff\xff\xff\x0ax", 12);
+        }
+
+        void Reset() override { frame_.clear(); }
+
+    private:
+        static constexpr char kStart = 'W';
+        static constexpr char kEnd = ' ';
+        static constexpr std::size_t kCommandSize = 13;
+        static constexpr char kStop = 0x0F;
+        static constexpr char kRead = 0x1F;
+        static constexpr char kTurn = 0x2F;
+        // A tenth of a degree, in every position frame.
+        static constexpr char kPulsesPerDegree = 10;
+
+        static void Append(std::string& frame, double degrees)
+        {
+            const long tenths = std::lround((360 + degrees) * 10);
+            frame += static_cast<char>(tenths / 1000 % 10);
+            frame += static_cast<char>(tenths / 100 % 10);
+            frame += static_cast<char>(tenths / 10 % 10);
+            frame += static_cast<char>(tenths % 10);
+            frame += kPulsesPerDegree;
+        }
+
+        // Degrees from four ASCII digits and their pulses per degree, or false.
+        static bool Degrees(std::string_view digits, char pulses, double& degrees)
+        {
+            int value = 0;
+            if (!Digits(digits, 4) || pulses <= 0 || !ParseNumber(digits, value))
+                return false;
+            degrees = static_cast<double>(value) / pulses - 360;
+            return true;
+        }
+
+        void Command(std::string_view frame, Rotator& rotator, std::vector<Answer>& answers)
+        {
+            const char k = frame[11];
+            double azimuth = 0;
+            double elevation = 0;
+            if (k == kStop) {
+                rotator.Stop();
+                answers.push_back({ Position(rotator), true });
+            } else if (k == kRead) {
+                answers.push_back({ Position(rotator), true });
+            } else if (k == kTurn && Degrees(frame.substr(1, 4), frame[5], azimuth)
+                && Degrees(frame.substr(6, 4), frame[10], elevation)) {
+                rotator.AimAzimuth(azimuth);
+                rotator.AimElevation(elevation);
+                if (answersTurn_)
+                    answers.push_back({ Position(rotator), true });
+            } else {
+                Log("ignored frame with K 0x%02x", static_cast<unsigned char>(k));
+            }
+        }
+
+        bool answersTurn_;
+        std::string frame_;
+    };
+
+    // Easycomm II: words separated by spaces, a command line ended by LF or CR. "AZ" and "EL"
+    // alone ask for an axis, answered on one line for the whole command line ("AZ EL" gives
+    // "AZ180.0 EL10.0"); "AZ123.4" and "EL12.3" turn an axis, "SA" and "SE" stop one, "ML",
+    // "MR", "MU" and "MD" turn toward an end stop. Other words are ignored.
+    class EasycommProtocol final : public LineProtocol
+    {
+    public:
+        EasycommProtocol()
+            : LineProtocol("\r\n")
+        {
+        }
+
+        std::string Position(const Rotator& rotator) const override
+        {
+            return Azimuth(rotator) + " " + Elevation(rotator) + "\n";
+        }
+
+        std::string Malformed() const override { return "x?!\n"; }
+
+    private:
+        static std::string Azimuth(const Rotator& rotator)
+        {
+            return Format("AZ%.1f", rotator.Azimuth());
+        }
+
+        static std::string Elevation(const Rotator& rotator)
+        {
+            return Format("EL%.1f", rotator.Elevation());
+        }
+
+        void Line(std::string_view line, Rotator& rotator, std::vector<Answer>& answers) override
+        {
+            std::string answer;
+            const auto say
+                = [&](const std::string& part) { answer += (answer.empty() ? "" : " ") + part; };
+            std::size_t at = 0;
+            while (at < line.size()) {
+                const std::size_t end = std::min(line.find(' ', at), line.size());
+                const std::string word = Upper(line.substr(at, end - at));
+                at = end + 1;
+                const std::string_view value
+                    = std::string_view(word).substr(std::min<std::size_t>(2, word.size()));
+                double degrees = 0;
+                if (word.empty()) {
+                    continue;
+                } else if (word == "AZ") {
+                    say(Azimuth(rotator));
+                } else if (word == "EL") {
+                    say(Elevation(rotator));
+                } else if (word.rfind("AZ", 0) == 0 && ParseNumber(value, degrees)) {
+                    rotator.AimAzimuth(degrees);
+                } else if (word.rfind("EL", 0) == 0 && ParseNumber(value, degrees)) {
+                    rotator.AimElevation(degrees);
+                } else if (word == "SA") {
+                    rotator.StopAzimuth();
+                } else if (word == "SE") {
+                    rotator.StopElevation();
+                } else if (word == "ML" || word == "MR") {
+                    rotator.AimAzimuth(word == "MR" ? kMaxAzimuth : 0);
+                } else if (word == "MU" || word == "MD") {
+                    rotator.AimElevation(word == "MU" ? kMaxElevation : 0);
+                } else {
+                    Log("ignored word '%s'", word.c_str());
+                }
+            }
+            if (!answer.empty())
+                answers.push_back({ answer + "\n", true });
+        }
     };
 
 } // namespace
@@ -253,6 +435,10 @@ std::unique_ptr<Protocol> MakeProtocol(std::string_view name)
         return std::make_unique<DigitsProtocol>();
     if (name == "gs232b")
         return std::make_unique<Gs232bProtocol>();
+    if (name == "rot2prog" || name == "md01")
+        return std::make_unique<SpidProtocol>(name == "md01");
+    if (name == "easycomm")
+        return std::make_unique<EasycommProtocol>();
     return nullptr;
 }
 
