@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -49,14 +50,18 @@ namespace {
     Code SetPosition(Rotator& rotator, std::span<const double> arguments, Values&)
     {
         const auto azimuth = CompassAzimuth(arguments[0]);
-        if (!azimuth)
+        if (!azimuth
+            || !(arguments[1] >= limits::kMinElevation && arguments[1] <= limits::kMaxElevation))
             return kInvalid;
-        // The elevation only has to be a number: the antenna turns in azimuth alone.
+        // The elevation is checked as rotctld checks it, then left: the antenna turns in azimuth
+        // alone.
         return rotator.Point(*azimuth) ? kOk : kIoError;
     }
 
     Code GetPosition(Rotator& rotator, std::span<const double>, Values& results)
     {
+        if (rotator.Silent())
+            return kTimeout;
         const auto azimuth = rotator.Azimuth();
         if (!azimuth)
             return kIoError;
@@ -150,6 +155,20 @@ namespace {
         return words;
     }
 
+    // What a browser sends before any body: a request line or the Host header every request has.
+    bool IsWebRequest(std::string_view line)
+    {
+        line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+        constexpr std::array<std::string_view, 9> kStarts { "GET ", "POST ", "PUT ", "HEAD ",
+            "OPTIONS ", "DELETE ", "CONNECT ", "PATCH ", "HOST:" };
+        return std::any_of(kStarts.begin(), kStarts.end(), [line](std::string_view start) {
+            return line.size() >= start.size()
+                && std::equal(start.begin(), start.end(), line.begin(), [](char a, char b) {
+                       return a == std::toupper(static_cast<unsigned char>(b));
+                   });
+        });
+    }
+
     std::string Report(Code code)
     {
         return "RPRT " + std::to_string(static_cast<int>(code)) + "\n";
@@ -228,6 +247,8 @@ std::string_view InfoText()
 
 Reply Execute(std::string_view line, Rotator& rotator)
 {
+    if (IsWebRequest(line))
+        return { {}, true, true };
     std::vector<std::string_view> words = Words(line);
     if (words.empty())
         return {};
@@ -289,6 +310,7 @@ std::string Session::Receive(std::string_view bytes)
             Reply reply = Execute(line, rotator_);
             replies += reply.text;
             closed_ = reply.close;
+            refused_ = reply.refused;
         },
         [&] {
             if (!closed_)

@@ -31,6 +31,7 @@ enum Code : int {
     kOk = 0,
     kInvalid = -1, // bad or out-of-range arguments, overlong line
     kNotImplemented = -4, // unknown command
+    kTimeout = -5, // the controller has stopped answering
     kIoError = -6, // the port is not open or failed
 };
 
@@ -46,6 +47,8 @@ public:
     virtual bool Stop() = 0;
     // The reported azimuth; nullopt while no valid report has come since the port was opened.
     virtual std::optional<std::int32_t> Azimuth() const = 0;
+    // The controller has let a command or a movement go unanswered: the last report is stale.
+    virtual bool Silent() const = 0;
 };
 
 // A decimal number as station programs write it: '.' or ',' as the decimal point, C locale,
@@ -65,6 +68,9 @@ struct Reply
 {
     std::string text; // empty for a blank line or a quit
     bool close = false;
+    // A web request (a browser's cross-origin POST carries commands in its body): the connection
+    // is cut at once, and nothing more from it is answered or carried out.
+    bool refused = false;
 };
 
 // One command line without its line end.
@@ -104,10 +110,8 @@ public:
         }
     }
 
-    // Bytes held for the line not yet ended.
-    std::size_t Pending() const { return buffer_.size(); }
-
 private:
+    friend struct LineSplitterProbe; // the tests' look at the line buffer
     std::string buffer_;
     bool skipping_ = false;
 };
@@ -122,14 +126,17 @@ public:
     }
 
     // Handles the bytes a client sent; returns every reply they called for. After a quit the rest
-    // is ignored and Closed() holds.
+    // is ignored and Closed() holds; after a web request Refused() holds too, and the connection
+    // is cut without sending what is still unsent.
     std::string Receive(std::string_view bytes);
     bool Closed() const { return closed_; }
+    bool Refused() const { return refused_; }
 
 private:
     Rotator& rotator_;
     LineSplitter splitter_;
     bool closed_ = false;
+    bool refused_ = false;
 };
 
 } // namespace zoravek::rotctl

@@ -95,6 +95,8 @@ public:
     void ComComboBox1DropDown();
     void ComComboBox1Change();
     void ComPort1RxFlag(TComPort& sender);
+    // The upper status line says "Контроллер не отвечает".
+    bool ControllerSilent() const;
 
     // The controller under the map: the three-digit protocol on ComPort1 unless [Rotator] names
     // another. Clicks, the stop button and network commands all go through it.

@@ -82,6 +82,12 @@ std::optional<std::int32_t> NetworkControl::Azimuth() const
     return tracking_.currentAzimuth;
 }
 
+bool NetworkControl::Silent() const
+{
+    // Station programs show what the window shows: a stale position is no position.
+    return form_.LineConnected() && form_.ControllerSilent();
+}
+
 void NetworkControl::ShowState()
 {
     std::string text;

@@ -43,6 +43,7 @@ public:
     bool Point(std::int32_t azimuth) override;
     bool Stop() override;
     std::optional<std::int32_t> Azimuth() const override;
+    bool Silent() const override;
 
 private:
     // The status lines' tooltip: listening where, how many programs connected.

@@ -117,6 +117,11 @@ void TForm1::ValidReport()
     WatchReplies();
 }
 
+bool TForm1::ControllerSilent() const
+{
+    return Label1->text() == QString::fromUtf8(kControllerSilent);
+}
+
 void TForm1::WatchReplies()
 {
     const auto silentFrom = replies_.SilentFrom(tracking_.moving != 0);

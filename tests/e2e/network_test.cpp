@@ -6,6 +6,7 @@
 #include "ui/form1.h"
 #include "ui/netcontrol.h"
 
+#include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
 
@@ -31,6 +32,7 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::FakeController;
 using zoravek::testing::Simulator;
 using zoravek::testing::WaitFor;
 
@@ -150,6 +152,18 @@ protected:
         TForm1& f = StartForm(link);
         EXPECT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
         EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth != 0; }));
+        return f;
+    }
+
+    // The window on a line the test plays the controller on; the controller has reported 180.
+    TForm1& StartOnFakeLine(FakeController& line)
+    {
+        fs::remove(link);
+        fs::create_symlink(line.SlavePath(), link);
+        TForm1& f = StartForm(link);
+        EXPECT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+        line.Send("180\r");
+        EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
         return f;
     }
 
@@ -303,6 +317,49 @@ TEST_F(Network, PositionOnlyWhileTheLineReports)
     EXPECT_EQ(tracking.currentAzimuth, 77) << "the state keeps the last report";
     EXPECT_EQ(client.Ask("p\n", 1), "RPRT -6\n") << "but it is not reported as the present one";
     EXPECT_EQ(client.Ask("P 10 0\n", 1), "RPRT -6\n");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, SilentControllerHasNoPosition)
+{
+    FakeController line;
+    TForm1& f = StartOnFakeLine(line);
+    Client client(Port());
+    EXPECT_EQ(client.Ask("p\n", 2), "180.00\n0.00\n");
+
+    EXPECT_EQ(client.Ask("P 90 0\n", 1), "RPRT 0\n");
+    EXPECT_EQ(line.Received(4), "090\r");
+    ASSERT_TRUE(WaitFor([&] { return f.Label1->text() == "Контроллер не отвечает"; }, 10000));
+    EXPECT_EQ(client.Ask("p\n", 1), "RPRT -5\n") << "the last report is no longer the truth";
+    EXPECT_EQ(client.Ask("+p\n", 2), "get_pos:\nRPRT -5\n");
+
+    line.Send("123\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 123; }));
+    EXPECT_EQ(client.Ask("p\n", 2), "123.00\n0.00\n");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, WebPageCannotTurnTheAntenna)
+{
+    FakeController line;
+    StartOnFakeLine(line);
+    Client other(Port());
+
+    // What a browser sends for a page's cross-origin form POST with a text body.
+    Client browser(Port());
+    ASSERT_TRUE(browser.Connected());
+    browser.Send("POST / HTTP/1.1\r\nHost: 127.0.0.1:4533\r\nOrigin: http://example.org\r\n"
+                 "Content-Type: text/plain\r\nContent-Length: 16\r\n\r\nP 90 0\nP 270 0\n");
+    EXPECT_TRUE(browser.Closed()) << "cut off at its request line";
+    EXPECT_EQ(browser.Socket().readAll().toStdString(), "");
+    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 1; }));
+    EXPECT_EQ(tracking.targetAzimuth, 180);
+    EXPECT_EQ(tracking.moving, 0);
+    EXPECT_EQ(line.Received(1, std::chrono::milliseconds(300)), "") << "no frame on the line";
+
+    // Programs that speak the protocol are served as before.
+    EXPECT_EQ(other.Ask("P 200 0\n", 1), "RPRT 0\n");
+    EXPECT_EQ(line.Received(4), "200\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -36,6 +36,7 @@ public:
             return std::nullopt;
         return static_cast<std::int32_t>(log.size() % 360 + 1);
     }
+    bool Silent() const override { return log.size() % 5 == 0; }
     std::string log;
 };
 

@@ -13,6 +13,12 @@
 #include <vector>
 
 namespace zoravek::rotctl {
+
+struct LineSplitterProbe
+{
+    static std::size_t Buffered(const LineSplitter& splitter) { return splitter.buffer_.size(); }
+};
+
 namespace {
 
     // Records every request as text; can act as a port that fails or has no report yet.
@@ -30,9 +36,11 @@ namespace {
             return !portFails;
         }
         std::optional<std::int32_t> Azimuth() const override { return azimuth; }
+        bool Silent() const override { return silent; }
 
         std::string log;
         bool portFails = false;
+        bool silent = false;
         std::optional<std::int32_t> azimuth = 100;
     };
 
@@ -44,7 +52,7 @@ namespace {
           "Maximum Azimuth: 360.000000\nMinimum Elevation: 0.000000\nMaximum Elevation: "
           "90.000000\nSouth Zero: 0\nrot_type=Az\ndone\nRPRT 0\n";
 
-    enum class Port { Reporting, NoReport, Failing };
+    enum class Port { Reporting, NoReport, Failing, Silent };
 
     struct Row
     {
@@ -54,6 +62,7 @@ namespace {
         std::string requests; // what reached the rotator
         Port port = Port::Reporting;
         bool closed = false;
+        bool refused = false; // cut off as a web request
     };
 
     TEST(Rotctl, LinesAndReplies)
@@ -77,8 +86,10 @@ namespace {
             { "-179.5 rounds away from zero", "P -179.5 0\n", "RPRT 0\n", "point 180;" },
             { "-0.4 is north", "P -0.4 0\n", "RPRT 0\n", "point 0;" },
             { "negative comma", "P -10,5 0\n", "RPRT 0\n", "point 349;" },
-            { "elevation is not checked against its limits", "P 10 -400\n", "RPRT 0\n",
-                "point 10;" },
+            { "lowest elevation", "P 10 0\n", "RPRT 0\n", "point 10;" },
+            { "highest elevation", "P 10 90\n", "RPRT 0\n", "point 10;" },
+            { "elevation below the horizon", "P 10 -0.1\n", "RPRT -1\n", "" },
+            { "elevation past the zenith", "P 10 90.01\n", "RPRT -1\n", "" },
             { "past 360", "P 360.01 0\n", "RPRT -1\n", "" },
             { "below -180", "P -180.1 0\n", "RPRT -1\n", "" },
             { "nan azimuth", "P nan 0\n", "RPRT -1\n", "" },
@@ -99,6 +110,9 @@ namespace {
             { "get_pos", "p\n", "100.00\n0.00\n", "" },
             { "get_pos by long name", "\\get_pos\n", "100.00\n0.00\n", "" },
             { "get_pos before a report", "p\n", "RPRT -6\n", "", Port::NoReport },
+            { "get_pos from a silent controller", "p\n", "RPRT -5\n", "", Port::Silent },
+            { "set_pos to a silent controller still sends", "P 5 0\n", "RPRT 0\n", "point 5;",
+                Port::Silent },
             { "get_pos takes no arguments", "p 1\n", "RPRT -1\n", "" },
             { "stop", "S\n", "RPRT 0\n", "stop;" },
             { "stop by long name", "\\stop\n", "RPRT 0\n", "stop;" },
@@ -131,6 +145,8 @@ namespace {
                 "" },
             { "extended get_pos before a report", "+p\n", "get_pos:\nRPRT -6\n", "",
                 Port::NoReport },
+            { "extended get_pos from a silent controller", "+p\n", "get_pos:\nRPRT -5\n", "",
+                Port::Silent },
             { "extended stop", "+S\n", "stop:\nRPRT 0\n", "stop;" },
             { "extended get_info", "+_\n", "get_info:\nInfo: " + kInfo + "\nRPRT 0\n", "" },
             { "extended dump_state", "+\\dump_state\n", kDumpStateExtended, "" },
@@ -162,6 +178,22 @@ namespace {
             { "Quit", "Q\n", "", "", Port::Reporting, true },
             { "replies before a quit, nothing after", "S\nq\nS\np\n", "RPRT 0\n", "stop;",
                 Port::Reporting, true },
+            // A web page's cross-origin POST: its body must never run.
+            { "browser POST with commands in its body",
+                "POST / HTTP/1.1\r\nHost: 127.0.0.1:4533\r\nContent-Type: text/plain\r\n"
+                "Content-Length: 7\r\n\r\nP 90 0\n",
+                "", "", Port::Reporting, true, true },
+            { "request line after a command", "S\nGET / HTTP/1.1\r\nS\n", "RPRT 0\n", "stop;",
+                Port::Reporting, true, true },
+            { "every method", "PUT /\nP 1 0\n", "", "", Port::Reporting, true, true },
+            { "method in lower case", "options * HTTP/1.1\nP 1 0\n", "", "", Port::Reporting, true,
+                true },
+            { "a Host header alone", " host:x\nP 1 0\n", "", "", Port::Reporting, true, true },
+            { "overlong request line, then its Host header",
+                "POST /" + overlong + " HTTP/1.1\r\nHost: x\r\n\r\nP 1 0\n", "RPRT -1\n", "",
+                Port::Reporting, true, true },
+            { "a method name without its space is a command", "GET\nDELETEx\n",
+                "RPRT -4\nRPRT -4\n", "" },
             { "several at once keep their order", "P 1 0\np\nS\n+P 2 0\n",
                 "RPRT 0\n100.00\n0.00\nRPRT 0\nset_pos: 2 0\nRPRT 0\n", "point 1;stop;point 2;" },
         };
@@ -171,6 +203,7 @@ namespace {
             for (const bool byteByByte : { false, true }) {
                 RecordingRotator rotator;
                 rotator.portFails = row.port == Port::Failing;
+                rotator.silent = row.port == Port::Silent;
                 if (row.port == Port::NoReport)
                     rotator.azimuth.reset();
                 Session session(rotator);
@@ -183,6 +216,7 @@ namespace {
                 EXPECT_EQ(replies, row.replies) << (byteByByte ? "byte by byte" : "whole");
                 EXPECT_EQ(rotator.log, row.requests);
                 EXPECT_EQ(session.Closed(), row.closed);
+                EXPECT_EQ(session.Refused(), row.refused);
             }
         }
     }
@@ -204,7 +238,7 @@ namespace {
         splitter.Feed(
             megabyte, [](std::string_view) { FAIL() << "no line ended"; }, [&] { ++overlong; });
         EXPECT_EQ(overlong, 1);
-        EXPECT_LE(splitter.Pending(), kMaxLineLength);
+        EXPECT_LE(LineSplitterProbe::Buffered(splitter), kMaxLineLength);
     }
 
     struct ListenRow
