@@ -270,6 +270,21 @@ TEST_F(FormTest, RotatorValuesThatDoNotFitAreReportedAndLeftAtDefaults)
     EXPECT_EQ(ReadFile(iniPath), before) << "nothing of [Rotator] is written back";
 }
 
+// A report handed over just before the window goes is run while the port closes; the window
+// must not handle it half-destroyed.
+TEST_F(FormTest, ReportPendingWhileTheWindowClosesIsDropped)
+{
+    FakeController controller;
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
+    Start();
+    ASSERT_TRUE(form->ComPort1->Connected());
+    tracking.moving = 1;
+    controller.Send("090\r");
+    ::usleep(300000); // the event thread hands the report over; nothing handles it yet
+    form.reset();
+    EXPECT_EQ(tracking.currentAzimuth, 0);
+}
+
 TEST_F(FormTest, ClickWithoutPortShowsTheTransmitError)
 {
     TForm1& f = Start();
