@@ -24,7 +24,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace zoravek;
@@ -269,6 +268,21 @@ TEST_F(FormTest, RotatorValuesThatDoNotFitAreReportedAndLeftAtDefaults)
     EXPECT_EQ(tracking.offset, 0);
     form.reset();
     EXPECT_EQ(ReadFile(iniPath), before) << "nothing of [Rotator] is written back";
+}
+
+// A report handed over just before the window goes is run while the port closes; the window
+// must not handle it half-destroyed.
+TEST_F(FormTest, ReportPendingWhileTheWindowClosesIsDropped)
+{
+    FakeController controller;
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
+    Start();
+    ASSERT_TRUE(form->ComPort1->Connected());
+    tracking.moving = 1;
+    controller.Send("090\r");
+    ::usleep(300000); // the event thread hands the report over; nothing handles it yet
+    form.reset();
+    EXPECT_EQ(tracking.currentAzimuth, 0);
 }
 
 TEST_F(FormTest, ClickWithoutPortShowsTheTransmitError)
@@ -534,7 +548,7 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     };
     f.show();
     f.ComComboBox1->showPopup();
-    EXPECT_EQ(f.ComComboBox1->count(), 2);
+    EXPECT_EQ(f.ComComboBox1->count(), 4) << "two ports, a separator, the controller entry";
     EXPECT_EQ(f.ComComboBox1->currentIndex(), -1) << "refilling clears the selection";
     f.ComComboBox1->hidePopup();
 
@@ -550,7 +564,7 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     f.ListPorts
         = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
     f.ComComboBox1->showPopup();
-    EXPECT_EQ(f.ComComboBox1->count(), 1) << "only the open port reached by its path stays listed";
+    EXPECT_EQ(f.ComComboBox1->count(), 3) << "only the open port reached by its path stays listed";
     f.ComComboBox1->hidePopup();
 }
 
@@ -582,7 +596,7 @@ TEST_F(FormTest, PortListIsTheOneGivenFromTheStart)
 {
     ports = std::vector<std::string> { "ttyFAKE7", "ttyS0" };
     TForm1& f = Start();
-    ASSERT_EQ(f.ComComboBox1->count(), 2);
+    ASSERT_EQ(f.ComComboBox1->count(), 4);
     EXPECT_EQ(f.ComComboBox1->itemText(0).toStdString(), "ttyFAKE7");
     EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), "ttyS0")
         << "the design-time port is selected when present";
@@ -703,19 +717,4 @@ TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
     ASSERT_EQ(f.Label1->geometry(), QRect(96, 398, 241, 21));
     EXPECT_FALSE(f.Label1->autoFillBackground());
     EXPECT_EQ(f.grab(QRect(330, 398, 1, 1)).toImage().pixelColor(0, 0), QColor(40, 120, 40));
-}
-
-TEST_F(FormTest, AReportWaitingWhenTheWindowGoesIsDroppedSafely)
-{
-    FakeController controller;
-    Store("[ComPort]\r\nComPort1=" + controller.SlavePath() + "\r\n");
-    Start();
-    ASSERT_TRUE(form->ComPort1->Connected());
-    Click(300, 200); // a command out: the report would be checked against it
-    ASSERT_NE(tracking.moving, 0);
-    // Handed over but not yet handled: the event loop never runs before the window goes.
-    controller.Send("045\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    form.reset();
-    EXPECT_EQ(tracking.currentAzimuth, 0) << "a report shown by a window being destroyed";
 }
