@@ -180,6 +180,8 @@ void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 
 void TForm1::Button3Click()
 {
+    if (Network1)
+        Network1->LineCommanded();
     StopButton(tracking_, Line());
 }
 
