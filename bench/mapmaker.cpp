@@ -85,7 +85,9 @@ int main(int argc, char* argv[])
         }
         std::printf("  peak memory %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     }
-    std::printf("targets: 400 px <= 0.5 s, 2000 px <= 3 s\n");
+    // Cpu is summed over the map maker's threads; on a machine busy with other work the wall time
+    // grows with that work.
+    std::printf("targets: 400 px <= 0.08 s, 2000 px <= 1.0 s\n");
     std::filesystem::remove_all(folder);
     return status;
 }

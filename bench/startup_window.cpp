@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One start of the program's window (or of a bare Qt window of the same size, with "bare"):
-// prints "painted" at the first paint and quits. Driven by bench/startup.cpp.
+// One start of the program's window as the program starts it: prints "painted" at the first paint
+// and quits. Driven by bench/startup.cpp, against startup_bare.
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/netcontrol.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QEvent>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace {
 
@@ -39,22 +38,16 @@ private:
 
 int main(int argc, char* argv[])
 {
-    const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
-    const char* ini = argc > 2 ? argv[2] : "/nonexistent/options.ini";
+    const char* ini = argc > 1 ? argv[1] : "/nonexistent/options.ini";
     zoravek::TIniFile settings(ini);
     // Network control listens as at a real start, on a free port so that runs never collide.
     zoravek::DefaultNetworkListen = "127.0.0.1:0";
     QApplication application(argc, argv);
+    zoravek::PrepareApplication(application);
     FirstPaint watcher;
     zoravek::TrackingState tracking;
-    std::unique_ptr<QWidget> window;
-    if (bare) {
-        window = std::make_unique<QWidget>();
-        window->resize(400, 491);
-    } else {
-        window = std::make_unique<zoravek::TForm1>(settings, tracking);
-    }
-    window->installEventFilter(&watcher);
-    window->show();
+    zoravek::TForm1 window(settings, tracking);
+    window.installEventFilter(&watcher);
+    window.show();
     return QApplication::exec();
 }

@@ -11,9 +11,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace zoravek::mapmaker {
@@ -174,13 +181,82 @@ namespace {
         QPolygonF current_;
     };
 
-    std::vector<QPolygonF> Trace(
-        const MapProjection& projection, const std::vector<std::vector<GeoPoint>>& lines)
+    int Cores()
     {
-        std::vector<QPolygonF> out;
-        LineTracer tracer(projection, out);
-        for (const auto& line : lines)
-            tracer.Trace(line);
+        return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    }
+
+    // Runs job(0) .. job(count - 1), each once, on every core; this thread takes part. A job's
+    // exception is thrown here once every job has stopped.
+    template <class Job> void OnAllCores(int count, const Job& job)
+    {
+        if (count <= 0)
+            return;
+        const int threads = std::min(count, Cores());
+        std::atomic<int> next { 0 };
+        std::mutex lock;
+        std::exception_ptr failure;
+        const auto work = [&] {
+            for (int k = next++; k < count; k = next++) {
+                try {
+                    job(k);
+                } catch (...) {
+                    const std::lock_guard guard(lock);
+                    if (!failure)
+                        failure = std::current_exception();
+                    next = count;
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            try {
+                for (int t = 1; t < threads; ++t)
+                    helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                // No more threads to be had: the ones running and this one share the work.
+            }
+            work();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    // Traces several sets of lines at once, in pieces on every core; each set's lines come out in
+    // the order a single tracer would give them.
+    std::vector<std::vector<QPolygonF>> Trace(const MapProjection& projection,
+        const std::vector<const std::vector<std::vector<GeoPoint>>*>& sets)
+    {
+        constexpr std::size_t kPointsPerPiece = 20000;
+        struct Piece
+        {
+            std::size_t set, from, to;
+            std::vector<QPolygonF> out;
+        };
+        std::vector<Piece> pieces;
+        for (std::size_t k = 0; k < sets.size(); ++k) {
+            const auto& lines = *sets[k];
+            std::size_t from = 0, points = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                points += lines[i].size();
+                if (points >= kPointsPerPiece || i + 1 == lines.size()) {
+                    pieces.push_back(Piece { k, from, i + 1, {} });
+                    from = i + 1;
+                    points = 0;
+                }
+            }
+        }
+        OnAllCores(static_cast<int>(pieces.size()), [&](int k) {
+            Piece& piece = pieces[static_cast<std::size_t>(k)];
+            LineTracer tracer(projection, piece.out);
+            const auto& lines = *sets[piece.set];
+            for (std::size_t i = piece.from; i < piece.to; ++i)
+                tracer.Trace(lines[i]);
+        });
+        std::vector<std::vector<QPolygonF>> out(sets.size());
+        for (Piece& piece : pieces)
+            out[piece.set].insert(out[piece.set].end(), std::make_move_iterator(piece.out.begin()),
+                std::make_move_iterator(piece.out.end()));
         return out;
     }
 
@@ -215,51 +291,188 @@ namespace {
         return out;
     }
 
+    // Where the land raster is all land or all sea, in squares of kCells by kCells cells, so that
+    // the fill can colour a block of pixels at once when every cell it could reach agrees.
+    class LandSummary
+    {
+    public:
+        static constexpr int kCells = 8; // a row's eight cells are read as one word
+
+        explicit LandSummary(const LandRaster& land)
+            : width_(land.width)
+            , height_(land.height)
+            , columns_((land.width + kCells - 1) / kCells)
+            , squares_(static_cast<std::size_t>(columns_) * ((land.height + kCells - 1) / kCells),
+                  kUnset)
+        {
+            constexpr std::uint64_t kAllLand = 0x0101010101010101;
+            for (int r = 0; r < height_; ++r) {
+                const std::uint8_t* row = land.land.data() + static_cast<std::size_t>(r) * width_;
+                std::int8_t* squares
+                    = squares_.data() + static_cast<std::size_t>(r / kCells) * columns_;
+                for (int c = 0; c < width_; c += kCells) {
+                    std::int8_t cells = kMixed;
+                    if (c + kCells <= width_) {
+                        // Eight cells at a time: most of the world is all sea or all land.
+                        std::uint64_t eight = 0;
+                        std::memcpy(&eight, row + c, sizeof eight);
+                        cells = eight == 0 ? 0 : eight == kAllLand ? 1 : kMixed;
+                    }
+                    if (cells == kMixed) {
+                        cells = row[c] != 0 ? 1 : 0;
+                        for (int k = c + 1; k < std::min(width_, c + kCells); ++k)
+                            if ((row[k] != 0 ? 1 : 0) != cells)
+                                cells = kMixed;
+                    }
+                    std::int8_t& square = squares[c / kCells];
+                    square = square == kUnset || square == cells ? cells : kMixed;
+                }
+            }
+        }
+
+        // 1 when the cells of rows r0..r1 and columns c0..c1 are all land, 0 all sea, else -1.
+        int Uniform(int r0, int r1, int c0, int c1) const
+        {
+            if (width_ <= 0 || height_ <= 0)
+                return kMixed;
+            r0 = std::clamp(r0, 0, height_ - 1) / kCells;
+            r1 = std::clamp(r1, 0, height_ - 1) / kCells;
+            c0 = std::clamp(c0, 0, width_ - 1) / kCells;
+            c1 = std::clamp(c1, 0, width_ - 1) / kCells;
+            const std::int8_t first = squares_[static_cast<std::size_t>(r0) * columns_ + c0];
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    if (squares_[static_cast<std::size_t>(r) * columns_ + c] != first)
+                        return kMixed;
+            return first;
+        }
+
+        int Width() const { return width_; }
+        int Height() const { return height_; }
+
+    private:
+        static constexpr std::int8_t kUnset = 2;
+        static constexpr std::int8_t kMixed = -1;
+        int width_;
+        int height_;
+        int columns_;
+        std::vector<std::int8_t> squares_;
+    };
+
+    // A node of the fill's grid: the place as a point of the unit sphere, and the longitude and the
+    // distance from the axis of that point (what bounds the places between nodes).
+    struct FillNode
+    {
+        std::array<double, 3> v {};
+        double lon = 0;
+        double axis = 0;
+    };
+
     // Every pixel inside the rim is land or sea. The place under each pixel comes from the
     // projection on a coarse grid and is interpolated between its nodes as a point of the unit
     // sphere, which varies smoothly everywhere on the disc, the antipode on the rim included.
-    void FillDisc(QImage& image, const MapProjection& projection, const LandRaster& land)
+    //
+    // An interpolated point is a weighted mean of its cell's four nodes, so its longitude lies
+    // between theirs and its latitude within bounds got from their z and axis distances: when all
+    // raster cells within those bounds agree, the whole block of pixels takes their colour without
+    // a pixel being placed, and gets exactly the colour each pixel would have got.
+    void FillDisc(QImage& image, const MapProjection& projection, const LandRaster& land,
+        const LandSummary* summary)
     {
         constexpr int kStep = 4;
+        constexpr double kDegrees = 180.0 / kPi;
+        // Far above the rounding of the interpolation, far below a raster cell.
+        constexpr double kSlackDegrees = 1e-9;
         const int size = projection.Size();
         const PixelPoint c = projection.Centre();
         const double rim = projection.RimPixels();
         const int nodes = size / kStep + 2;
-        std::vector<std::array<double, 3>> grid(static_cast<std::size_t>(nodes) * nodes);
+        std::vector<FillNode> grid(static_cast<std::size_t>(nodes) * nodes);
         const double reach = rim + 2 * kStep;
-        for (int j = 0; j < nodes; ++j)
+        OnAllCores(nodes, [&](int j) {
             for (int i = 0; i < nodes; ++i) {
                 const PixelPoint at { double(i * kStep), double(j * kStep) };
                 if (std::hypot(at.x - c.x, at.y - c.y) > reach)
                     continue;
                 const GeoPoint g = projection.Unproject(at);
                 const double phi = g.lat * kPi / 180.0, lambda = g.lon * kPi / 180.0;
-                grid[static_cast<std::size_t>(j) * nodes + i] = { std::cos(phi) * std::cos(lambda),
-                    std::cos(phi) * std::sin(lambda), std::sin(phi) };
+                FillNode& n = grid[static_cast<std::size_t>(j) * nodes + i];
+                n.v = { std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
+                    std::sin(phi) };
+                n.lon = std::atan2(n.v[1], n.v[0]) * kDegrees;
+                n.axis = std::hypot(n.v[0], n.v[1]);
             }
-        for (int y = 0; y < size; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            const int j = y / kStep;
-            const double fy = double(y % kStep) / kStep;
-            for (int x = 0; x < size; ++x) {
-                const double dx = x - c.x, dy = y - c.y;
-                if (dx * dx + dy * dy > rim * rim)
-                    continue;
-                const int i = x / kStep;
-                const double fx = double(x % kStep) / kStep;
-                const auto& n00 = grid[static_cast<std::size_t>(j) * nodes + i];
-                const auto& n10 = grid[static_cast<std::size_t>(j) * nodes + i + 1];
-                const auto& n01 = grid[static_cast<std::size_t>(j + 1) * nodes + i];
-                const auto& n11 = grid[static_cast<std::size_t>(j + 1) * nodes + i + 1];
-                double v[3];
-                for (int k = 0; k < 3; ++k)
-                    v[k] = (n00[k] * (1 - fx) + n10[k] * fx) * (1 - fy)
-                        + (n01[k] * (1 - fx) + n11[k] * fx) * fy;
-                const double lat = std::atan2(v[2], std::hypot(v[0], v[1])) * 180.0 / kPi;
-                const double lon = std::atan2(v[1], v[0]) * 180.0 / kPi;
-                line[x] = land.IsLand(lat, lon) ? kLand : kSea;
+        });
+
+        const auto inside = [&](int x, int y) {
+            const double dx = x - c.x, dy = y - c.y;
+            return dx * dx + dy * dy <= rim * rim;
+        };
+        // The colour every pixel of the cell's block gets, or -1 when they must be looked at one
+        // by one.
+        const auto blockColour = [&](const FillNode* corner[4]) {
+            double lonMin = 360, lonMax = -360, axisMin = 2, axisMax = 0, zMin = 2, zMax = -2;
+            for (int k = 0; k < 4; ++k) {
+                lonMin = std::min(lonMin, corner[k]->lon);
+                lonMax = std::max(lonMax, corner[k]->lon);
+                axisMin = std::min(axisMin, corner[k]->axis);
+                axisMax = std::max(axisMax, corner[k]->axis);
+                zMin = std::min(zMin, corner[k]->v[2]);
+                zMax = std::max(zMax, corner[k]->v[2]);
             }
-        }
+            // Near a pole, or across the date line: no simple bounds.
+            if (!summary || axisMin < 1e-6 || lonMax - lonMin > 90)
+                return -1;
+            const double axisLow = axisMin * std::cos((lonMax - lonMin) / 2 / kDegrees);
+            const double latMax = std::atan2(zMax, zMax >= 0 ? axisLow : axisMax) * kDegrees;
+            const double latMin = std::atan2(zMin, zMin >= 0 ? axisMax : axisLow) * kDegrees;
+            // The raster's own rounding of a place to a cell, as LandRaster::IsLand does.
+            const auto row = [&](double lat) {
+                return static_cast<int>((90.0 - lat) * summary->Height() / 180.0);
+            };
+            const auto column = [&](double lon) {
+                return static_cast<int>((lon + 180.0) * summary->Width() / 360.0);
+            };
+            return summary->Uniform(row(latMax + kSlackDegrees), row(latMin - kSlackDegrees),
+                column(lonMin - kSlackDegrees), column(lonMax + kSlackDegrees));
+        };
+
+        uchar* const bits = image.bits();
+        const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+        OnAllCores((size + kStep - 1) / kStep, [&](int j) {
+            const int y0 = j * kStep, y1 = std::min(size, y0 + kStep);
+            for (int i = 0; i * kStep < size; ++i) {
+                const int x0 = i * kStep, x1 = std::min(size, x0 + kStep);
+                const FillNode* corner[4] = { &grid[static_cast<std::size_t>(j) * nodes + i],
+                    &grid[static_cast<std::size_t>(j) * nodes + i + 1],
+                    &grid[static_cast<std::size_t>(j + 1) * nodes + i],
+                    &grid[static_cast<std::size_t>(j + 1) * nodes + i + 1] };
+                const bool whole = inside(x0, y0) && inside(x1 - 1, y0) && inside(x0, y1 - 1)
+                    && inside(x1 - 1, y1 - 1);
+                const int colour = whole ? blockColour(corner) : -1;
+                for (int y = y0; y < y1; ++y) {
+                    auto* line
+                        = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
+                    if (colour >= 0) {
+                        std::fill(line + x0, line + x1, colour ? kLand : kSea);
+                        continue;
+                    }
+                    const double fy = double(y % kStep) / kStep;
+                    for (int x = x0; x < x1; ++x) {
+                        if (!inside(x, y))
+                            continue;
+                        const double fx = double(x % kStep) / kStep;
+                        double v[3];
+                        for (int k = 0; k < 3; ++k)
+                            v[k] = (corner[0]->v[k] * (1 - fx) + corner[1]->v[k] * fx) * (1 - fy)
+                                + (corner[2]->v[k] * (1 - fx) + corner[3]->v[k] * fx) * fy;
+                        const double lat = std::atan2(v[2], std::hypot(v[0], v[1])) * 180.0 / kPi;
+                        const double lon = std::atan2(v[1], v[0]) * 180.0 / kPi;
+                        line[x] = land.IsLand(lat, lon) ? kLand : kSea;
+                    }
+                }
+            }
+        });
     }
 
     // The distance between range rings: a round figure giving three to six rings.
@@ -276,13 +489,6 @@ namespace {
     {
         QPen pen { QColor(colour), width, style, Qt::RoundCap, Qt::RoundJoin };
         return pen;
-    }
-
-    void DrawLines(QPainter& painter, const std::vector<QPolygonF>& lines, const QPen& pen)
-    {
-        painter.setPen(pen);
-        for (const QPolygonF& l : lines)
-            painter.drawPolyline(l);
     }
 
     // Unit vector of a compass bearing on the map: 0 up, clockwise.
@@ -381,29 +587,91 @@ void CheckRequest(const MapRequest& request)
         "Радиус карты должен быть от 100 до 20004 км");
 }
 
-QImage MakeMap(const MapRequest& request)
+QImage MakeMap(const MapRequest& request, MapWork work)
 {
     CheckRequest(request);
     const std::string locator = CanonicalLocator(request.locator);
     const MapProjection projection(LocatorCentre(locator), request.size, request.radiusKm);
     const WorldData& world = BuiltInWorld();
+    static const LandSummary summary(world.land);
 
     QImage image(request.size, request.size, QImage::Format_RGB32);
     image.fill(kBackground);
-    FillDisc(image, projection, world.land);
+    FillDisc(image, projection, world.land, work == MapWork::Plain ? nullptr : &summary);
 
-    const std::vector<QPolygonF> grid = Trace(projection, Graticule());
-    const std::vector<QPolygonF> borders = Trace(projection, Degrees(world.borders));
-    const std::vector<QPolygonF> coasts = Trace(projection, Degrees(world.coastlines));
+    const auto graticule = Graticule();
+    const auto borders = Degrees(world.borders);
+    const auto coasts = Degrees(world.coastlines);
+    const auto traced = Trace(projection, { &graticule, &borders, &coasts });
+    uchar* const bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    const int s = projection.TextScale();
+    const struct
+    {
+        const std::vector<QPolygonF>& lines;
+        QRgb colour;
+        double width;
+    } layers[] = { { traced[0], kGrid, 0.8 * s }, { traced[1], kBorder, 0.8 * s },
+        { traced[2], kCoast, 1.0 * s } };
+
+    // The lines in bands of rows, one painter each on a copy of its rows and a few more above and
+    // below: antialiasing differs in the rows along a painter's edge, so only the band's own rows,
+    // painted as one painter over the whole map would, go back into the map.
+    // Each band holds about as many of the lines' points, most of the drawing's work.
+    const int bandCount = work == MapWork::Plain ? 1 : Cores();
+    std::vector<std::size_t> pointsInRow(static_cast<std::size_t>(request.size) + 1);
+    std::size_t points = 0;
+    for (const auto& layer : layers)
+        for (const QPolygonF& line : layer.lines)
+            for (const QPointF& p : line) {
+                ++pointsInRow[static_cast<std::size_t>(
+                    std::clamp(static_cast<int>(p.y()), 0, request.size))];
+                ++points;
+            }
+    constexpr int kSpare = 4;
+    struct Band
+    {
+        int top, rows, first;
+        QImage part;
+    };
+    std::vector<Band> bands;
+    std::size_t counted = 0;
+    for (int top = 0, y = 0; top < request.size; top = y) {
+        const std::size_t share = points * (bands.size() + 1) / bandCount;
+        while (y < request.size && (counted < share || y == top))
+            counted += pointsInRow[static_cast<std::size_t>(y++)];
+        if (static_cast<int>(bands.size()) + 1 == bandCount)
+            y = request.size;
+        const int first = std::max(0, top - kSpare);
+        const int last = std::min(request.size, y + kSpare);
+        bands.push_back(
+            Band { top, y - top, first, image.copy(0, first, request.size, last - first) });
+    }
+    OnAllCores(static_cast<int>(bands.size()), [&](int k) {
+        Band& band = bands[static_cast<std::size_t>(k)];
+        QPainter painter(&band.part);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        // Map point (i, j) is the middle of pixel (i, j), as a click on that pixel gives.
+        painter.translate(0.5, 0.5 - band.first);
+        // A line reaches this far beyond its points: half the widest pen, and antialiasing.
+        const double margin = s + 2.0;
+        const QRectF reach(-margin, band.first - margin, request.size + 2 * margin,
+            band.part.height() + 2 * margin);
+        for (const auto& layer : layers) {
+            painter.setPen(Pen(layer.colour, layer.width));
+            for (const QPolygonF& line : layer.lines)
+                if (line.boundingRect().intersects(reach))
+                    painter.drawPolyline(line);
+        }
+    });
+    for (const Band& band : bands)
+        for (int y = band.top; y < band.top + band.rows; ++y)
+            std::copy_n(band.part.constScanLine(y - band.first), request.size * sizeof(QRgb),
+                bits + static_cast<std::size_t>(y) * stride);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        // Map point (i, j) is the middle of pixel (i, j), as a click on that pixel gives.
         painter.translate(0.5, 0.5);
-        const int s = projection.TextScale();
-        DrawLines(painter, grid, Pen(kGrid, 0.8 * s));
-        DrawLines(painter, borders, Pen(kBorder, 0.8 * s));
-        DrawLines(painter, coasts, Pen(kCoast, s));
         DrawFigures(painter, projection);
     }
     DrawLabels(image, projection, locator);
@@ -415,7 +683,8 @@ std::string MakeMapFile(const MapRequest& request, const std::string& path)
     WriteFileAtomically(path, EncodeBmp24(MakeMap(request)));
     try {
         WriteGeoref(path,
-            GeorefOf(MapProjection(LocatorCentre(request.locator), request.size, request.radiusKm)));
+            GeorefOf(
+                MapProjection(LocatorCentre(request.locator), request.size, request.radiusKm)));
     } catch (const Exception& e) {
         return e.what();
     }

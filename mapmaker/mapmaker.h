@@ -40,7 +40,11 @@ void CheckRequest(const MapRequest& request);
 // The map: an azimuthal equidistant picture centred on the locator, with land and sea,
 // coastlines, country borders, a 30° grid, range rings, bearing ticks and the locator and radius
 // in the top-left corner. The same request gives the same pixels. Throws as CheckRequest does.
-QImage MakeMap(const MapRequest& request);
+enum class MapWork {
+    Shared, // on every core, whole blocks of land or sea at once
+    Plain, // test seam: one painter and every pixel placed on its own, the reference for Shared
+};
+QImage MakeMap(const MapRequest& request, MapWork work = MapWork::Shared);
 
 // Makes the map and writes it as a 24-bit bitmap to the path, then the two files that place it for
 // GIS tools beside it (WriteGeoref). Nothing is written when the request is bad. Throws

@@ -32,8 +32,13 @@ MapProjection::MapProjection(GeoPoint station, int size, int radiusKm)
 
 MapProjection::Projected MapProjection::Project(GeoPoint place) const
 {
-    double x = 0, y = 0, azi = 0, rk = 0;
-    projection_.Forward(station_.lat, station_.lon, place.lat, place.lon, x, y, azi, rk);
+    // The projection's forward step, without the reduced length and scale it also works out and
+    // the map never uses: a map projects tens of thousands of points.
+    double s = 0, azi1 = 0, azi2 = 0, x = 0, y = 0;
+    earth_.Inverse(station_.lat, station_.lon, place.lat, place.lon, s, azi1, azi2);
+    GeographicLib::Math::sincosd(azi1, x, y);
+    x *= s;
+    y *= s;
     // Easting and northing: x grows right, y grows up, so the map's y is the northing reversed.
     return Projected { PixelPoint { centre_.x + x * scale_, centre_.y - y * scale_ },
         std::hypot(x, y) };

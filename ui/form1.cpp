@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
 
+#include "aimentry.h"
 #include "errorbox.h"
 #include "hamlibline.h"
 #include "netcontrol.h"
@@ -128,6 +129,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     FillPortList();
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
+    Aim1 = new AimEntry(*Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); });
     // After the stored settings, so that their start-up texts and boxes come first.
     Network1 = new NetworkControl(*this, tracking_);
     Network1->Start(settings_, options.listen);
@@ -165,6 +167,11 @@ void TForm1::PlaceStrip()
     place(ComComboBox1, combo);
     place(Button1, button1);
     place(Button3, button3);
+    // A label clear of the map shows only the window's own background around its text; filled
+    // with that background, its new text at each report repaints neither the bevel nor the
+    // window beneath it. Over the map (a window made shorter) it stays see-through.
+    for (QLabel* label : { Label1, Label2 })
+        label->setAutoFillBackground(!label->geometry().intersects(Image1->geometry()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -176,6 +183,11 @@ void TForm1::resizeEvent(QResizeEvent* event)
 void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
     MapClick(tracking_, x, y, MapCentre(Image1->width(), Image1->height()), Map, Line());
+}
+
+void TForm1::PointAntenna(std::int32_t azimuth)
+{
+    AzimuthCommand(tracking_, azimuth, MapCentre(Image1->width(), Image1->height()), Map, Line());
 }
 
 void TForm1::Button3Click()

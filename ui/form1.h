@@ -30,6 +30,7 @@ class QTimer;
 
 namespace zoravek {
 
+class AimEntry;
 class HamlibLine;
 class NetworkControl;
 namespace hamlib {
@@ -87,6 +88,11 @@ public:
     QFileDialog* OpenPictureDialog1;
     MapView Map;
     NetworkControl* Network1 = nullptr; // the rotctld-compatible server; started last
+    AimEntry* Aim1 = nullptr; // "Цель:", aiming by typing
+
+    // A command toward a whole azimuth from outside the map (network control, aiming by typing):
+    // what a click toward it does. Raises on a port error.
+    void PointAntenna(std::int32_t azimuth);
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();

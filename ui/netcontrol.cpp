@@ -72,8 +72,7 @@ bool NetworkControl::Point(std::int32_t azimuth)
         return true;
     }
     try {
-        AzimuthCommand(tracking_, azimuth, MapCentre(form_.Image1->width(), form_.Image1->height()),
-            form_.Map, form_.Line());
+        form_.PointAntenna(azimuth);
         return true;
     } catch (const Exception& e) {
         // Nobody at the desk asked for this command: the status line, never a modal box.

@@ -44,7 +44,8 @@ std::vector<mm::PixelPoint> Transform(
         points << p.x << ' ' << p.y << '\n';
     const std::string input = map + ".points";
     std::ofstream(input) << points.str();
-    std::istringstream lines(Output("gdaltransform " + options + " '" + map + "' < '" + input + "'"));
+    std::istringstream lines(
+        Output("gdaltransform " + options + " '" + map + "' < '" + input + "'"));
     fs::remove(input);
     std::vector<mm::PixelPoint> out;
     double x = 0, y = 0, z = 0;
@@ -68,7 +69,8 @@ struct MadeMap
 
     mm::MapProjection Projection() const
     {
-        return mm::MapProjection(mm::LocatorCentre(request.locator), request.size, request.radiusKm);
+        return mm::MapProjection(
+            mm::LocatorCentre(request.locator), request.size, request.radiusKm);
     }
 };
 
@@ -111,7 +113,8 @@ TEST_F(MadeMaps, GdalinfoShowsTheProjectionAndTheCorners)
     EXPECT_NE(info.find("\"Latitude of natural origin\",55.77083"), std::string::npos) << info;
     EXPECT_NE(info.find("\"Longitude of natural origin\",37.625,"), std::string::npos) << info;
     EXPECT_NE(info.find("ELLIPSOID[\"WGS 84\",6378137,298.257223563"), std::string::npos) << info;
-    for (const char* corner : { "Upper Left  (", "Lower Left  (", "Upper Right (", "Lower Right (" })
+    for (const char* corner :
+        { "Upper Left  (", "Lower Left  (", "Upper Right (", "Lower Right (" })
         EXPECT_NE(info.find(corner), std::string::npos) << corner << "\n" << info;
 }
 
@@ -152,12 +155,12 @@ TEST_F(MadeMaps, TheCornersAreWhereTheProjectionPutsThem)
 {
     const mm::MapProjection projection = region_.Projection();
     const double edge = region_.request.size;
-    const std::vector<mm::PixelPoint> corners = { { 0, 0 }, { edge, 0 }, { 0, edge }, { edge, edge } };
+    const std::vector<mm::PixelPoint> corners
+        = { { 0, 0 }, { edge, 0 }, { 0, edge }, { edge, edge } };
     const auto lonLat = Transform("-t_srs EPSG:4326", region_.path, corners);
     for (std::size_t k = 0; k < corners.size(); ++k) {
         // The corner of the picture is half a pixel beyond the middle of its corner pixel.
-        const mm::GeoPoint want
-            = projection.Unproject({ corners[k].x - 0.5, corners[k].y - 0.5 });
+        const mm::GeoPoint want = projection.Unproject({ corners[k].x - 0.5, corners[k].y - 0.5 });
         EXPECT_NEAR(lonLat[k].x, want.lon, 1e-6) << "corner " << k;
         EXPECT_NEAR(lonLat[k].y, want.lat, 1e-6) << "corner " << k;
     }
@@ -214,7 +217,8 @@ const Spoilt kSpoilt[] = {
     { "pixels_not_square", [](const fs::path& b) { Replace(World(b), "\n-", "\n-2"); } },
     { "world_file_crlf", [](const fs::path& b) { Replace(World(b), "\n", "\r\n"); } },
     { "world_file_spaces", [](const fs::path& b) { Replace(World(b), "\n0\n", "\n 0\n"); } },
-    { "world_file_seventh_line", [](const fs::path& b) { std::ofstream(World(b), std::ios::app) << "1\n"; } },
+    { "world_file_seventh_line",
+        [](const fs::path& b) { std::ofstream(World(b), std::ios::app) << "1\n"; } },
     { "world_file_five_lines",
         [](const fs::path& b) {
             std::string t = Read(World(b));
@@ -222,12 +226,18 @@ const Spoilt kSpoilt[] = {
             std::ofstream(World(b), std::ios::trunc) << t;
         } },
     { "other_projection",
-        [](const fs::path& b) { Replace(Aux(b), "Azimuthal_Equidistant", "Transverse_Mercator"); } },
+        [](const fs::path& b) {
+            Replace(Aux(b), "Azimuthal_Equidistant", "Transverse_Mercator");
+        } },
     { "other_ellipsoid", [](const fs::path& b) { Replace(Aux(b), "298.257223563", "298.3"); } },
     { "latitude_beyond_the_pole",
-        [](const fs::path& b) { Replace(Aux(b), "latitude_of_center\",", "latitude_of_center\",9"); } },
+        [](const fs::path& b) {
+            Replace(Aux(b), "latitude_of_center\",", "latitude_of_center\",9");
+        } },
     { "latitude_not_a_number",
-        [](const fs::path& b) { Replace(Aux(b), "latitude_of_center\",", "latitude_of_center\",x"); } },
+        [](const fs::path& b) {
+            Replace(Aux(b), "latitude_of_center\",", "latitude_of_center\",x");
+        } },
     { "statistics_added_by_a_gis",
         [](const fs::path& b) {
             Replace(Aux(b), "</PAMDataset>", "<PAMRasterBand band=\"1\"/></PAMDataset>");
@@ -240,7 +250,9 @@ const Spoilt kSpoilt[] = {
             fs::create_directory(Aux(b));
         } },
     { "world_file_huge",
-        [](const fs::path& b) { std::ofstream(World(b), std::ios::app) << std::string(1 << 20, '\n'); } },
+        [](const fs::path& b) {
+            std::ofstream(World(b), std::ios::app) << std::string(1 << 20, '\n');
+        } },
 };
 
 class SpoiltSidecars : public testing::TestWithParam<Spoilt>
@@ -249,7 +261,8 @@ class SpoiltSidecars : public testing::TestWithParam<Spoilt>
 
 TEST_P(SpoiltSidecars, AreRefusedQuietly)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / ("spoilt-" + std::string(GetParam().name));
+    const fs::path folder
+        = fs::path(testing::TempDir()) / ("spoilt-" + std::string(GetParam().name));
     fs::create_directories(folder);
     const fs::path bmp = folder / "map.bmp";
     const mm::MapGeoref georef { { 55.770833333333336, 37.625 }, 114965.5172413793, { 200, 200 } };

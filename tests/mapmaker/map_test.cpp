@@ -266,6 +266,48 @@ TEST(MapFile, SameRequestGivesTheSameBytes)
     fs::remove(mm::AuxXmlPath(path.string()));
 }
 
+} // namespace
+
+namespace zoravek::mapmaker {
+void PrintTo(const MapRequest& r, std::ostream* os)
+{
+    *os << r.locator << ", " << r.size << " px, " << r.radiusKm << " km";
+}
+} // namespace zoravek::mapmaker
+
+namespace {
+
+// The map made on every core, with whole blocks of land or sea coloured at once, against one
+// painter placing every pixel: stations by a pole, on the date line, near and far, and sizes whose
+// rows do not share out evenly.
+class SharedWork : public testing::TestWithParam<mm::MapRequest>
+{
+};
+
+TEST_P(SharedWork, MakesTheSameBytesAsThePlainWay)
+{
+    const QImage shared = mm::MakeMap(GetParam(), mm::MapWork::Shared);
+    const QImage plain = mm::MakeMap(GetParam(), mm::MapWork::Plain);
+    ASSERT_EQ(shared.size(), plain.size());
+    int differ = 0, first = -1;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (shared.pixel(x, y) != plain.pixel(x, y) && differ++ == 0)
+                first = y * plain.width() + x;
+    EXPECT_EQ(differ, 0) << "first at (" << first % plain.width() << ", " << first / plain.width()
+                         << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, SharedWork,
+    testing::Values(mm::MapRequest { "KO85ts", 400, mm::kWholeWorldKm },
+        mm::MapRequest { "AR09", 601, mm::kWholeWorldKm },
+        mm::MapRequest { "RR73", 802, mm::kWholeWorldKm }, mm::MapRequest { "FN31pr", 1000, 3000 },
+        mm::MapRequest { "JJ00", 333, 10000 }, mm::MapRequest { "AA00", 300, 100 }),
+    [](const auto& info) {
+        return info.param.locator + "_" + std::to_string(info.param.size) + "_"
+            + std::to_string(info.param.radiusKm);
+    });
+
 TEST(MapFile, IsAStandard24BitBitmap)
 {
     QImage image(3, 2, QImage::Format_RGB32);
@@ -346,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, BadRequestTest, testing::ValuesIn(kBadRequest
 TEST(MapFile, AFolderThatIsNotThereLeavesNothingBehind)
 {
     const fs::path path = fs::path(testing::TempDir()) / "no-such-folder" / "map.bmp";
-    EXPECT_THROW(static_cast<void>(mm::MakeMapFile({ "KO85", 200, mm::kWholeWorldKm }, path.string())),
+    EXPECT_THROW(
+        static_cast<void>(mm::MakeMapFile({ "KO85", 200, mm::kWholeWorldKm }, path.string())),
         zoravek::Exception);
     EXPECT_FALSE(fs::exists(path.parent_path()));
 }

@@ -662,3 +662,44 @@ TEST(ErrorBoxTest, CaptionAndFullStop)
 }
 
 } // namespace
+
+TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
+{
+    FakeController controller;
+    Store("[ComPort]\r\nComPort1=" + controller.SlavePath() + "\r\n[Image]\r\nImage1="
+        + MakeMap("map.bmp") + "\r\n");
+    TForm1& f = Start();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    controller.Send("090\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 090"; }));
+    QTest::qWait(50);
+
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } bevel;
+    f.Bevel1->installEventFilter(&bevel);
+    controller.Send("270\r");
+    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 270"; }));
+    QTest::qWait(50);
+    EXPECT_EQ(bevel.paints, 0);
+
+    // Filled or see-through, the strip shows the very same pixels.
+    const QRect strip = f.Bevel1->geometry();
+    const QImage filled = f.grab(strip).toImage();
+    for (QLabel* label : { f.Label1, f.Label2 })
+        label->setAutoFillBackground(false);
+    EXPECT_EQ(f.grab(strip).toImage(), filled);
+
+    // A window made shorter than the design puts the labels over the map, which shows through.
+    f.resize(400, 470);
+    ASSERT_EQ(f.Label1->geometry(), QRect(96, 398, 241, 21));
+    EXPECT_FALSE(f.Label1->autoFillBackground());
+    EXPECT_EQ(f.grab(QRect(330, 398, 1, 1)).toImage().pixelColor(0, 0), QColor(40, 120, 40));
+}

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a typed target aims at: the entry's forms and refusals, and bearings and distances checked
+// against GeographicLib's own command-line solver.
+
+#include "ui/aim.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+using namespace zoravek;
+using mapmaker::GeoPoint;
+
+namespace {
+
+// Munich; its bearings below are GeodSolve's (`echo "48.1458333 11.625 LAT LON" | GeodSolve -i`).
+const std::string kStation = "JN58td";
+
+TEST(AimEntries, AzimuthsLocatorsAndPositions)
+{
+    const struct
+    {
+        const char* entry;
+        std::int32_t azimuth, longAzimuth;
+        const char* hintStart; // the hint up to the distances
+    } rows[] = {
+        { "0", 0, 180, "Азимут 0°; длинный путь 180°" },
+        { "359.6", 0, 180, "Азимут 0°" },
+        { "360", 0, 180, "Азимут 0°" },
+        { "12,5", 13, 193, "Азимут 13°; длинный путь 193°" }, // halves away from zero, as P
+        { " 90.4 ", 90, 270, "Азимут 90°" },
+        { "PM95", 41, 221, "PM95: 41°, 9 374 км; длинный путь 221°, " }, // 40.53°
+        { "pm95", 41, 221, "PM95: 41°" },
+        { "pm95UQ", 40, 220, "PM95uq: 40°, 9 391 км; длинный путь 220°, " }, // 39.94°
+        { "Pm95uQ12", 40, 220, "PM95uq12: 40°" },
+        { "35.68 139.69", 40, 220, "35.68 139.69: 40°, 9 390 км" }, // 39.96°
+        { "35,68 139,69", 40, 220, "35,68 139,69: 40°" },
+        { "-33.9, 151.2", 79, 259, "-33.9 151.2: 79°, 16 323 км" }, // 79.34°
+        { "-33.9,151.2", 79, 259, "-33.9 151.2: 79°" },
+        { "-33.9 , 151.2", 79, 259, "-33.9 151.2: 79°" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry);
+        const AimPlan plan = PlanAim(row.entry, kStation);
+        EXPECT_EQ(plan.azimuth, row.azimuth);
+        EXPECT_EQ(plan.longAzimuth, row.longAzimuth);
+        EXPECT_EQ(plan.hint.rfind(row.hintStart, 0), 0u) << plan.hint;
+    }
+}
+
+TEST(AimEntries, RefusalsSayWhatIsWrong)
+{
+    const struct
+    {
+        const char* entry;
+        std::string station;
+        const char* message;
+        bool stationMissing;
+    } rows[] = {
+        { "", kStation, "Введите азимут (0–360), локатор (PM95) или широту и долготу", false },
+        { "   ", kStation, "Введите азимут (0–360), локатор (PM95) или широту и долготу", false },
+        { "ZZ99", kStation, "Неверный локатор: ZZ99", false },
+        { "PM9", kStation, "Неверный локатор: PM9", false },
+        { "PM95u", kStation, "Неверный локатор: PM95u", false },
+        { "91 0", kStation, "Широта должна быть от -90 до 90: 91", false },
+        { "0 180.5", kStation, "Долгота должна быть от -180 до 180: 180.5", false },
+        { "360.1", kStation, "Азимут должен быть от 0 до 360: 360.1", false },
+        { "-10", kStation, "Азимут должен быть от 0 до 360: -10", false },
+        { "12a", kStation,
+            "Не понимаю «12a»: введите азимут (0–360), локатор (PM95) или широту и долготу "
+            "(35.68 139.69)",
+            false },
+        { "1 2 3", kStation,
+            "Не понимаю «1 2 3»: введите азимут (0–360), локатор (PM95) или широту и долготу "
+            "(35.68 139.69)",
+            false },
+        // The station's own square has no direction, as the map's centre has none.
+        { "AA00aa00", "aa00AA00", "Цель совпадает со станцией: направления нет", false },
+        { "PM95", "", "Не задан локатор станции: Enter — указать его", true },
+        { "35 139", "", "Не задан локатор станции: Enter — указать его", true },
+        { "PM95", "Munich", "Неверный локатор станции «Munich»: Enter — указать другой", true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry);
+        try {
+            PlanAim(row.entry, row.station);
+            ADD_FAILURE() << "aimed";
+        } catch (const EStationMissing& e) {
+            EXPECT_TRUE(row.stationMissing);
+            EXPECT_EQ(std::string(e.what()), row.message);
+        } catch (const EAimError& e) {
+            EXPECT_FALSE(row.stationMissing);
+            EXPECT_EQ(std::string(e.what()), row.message);
+        }
+    }
+    // An azimuth needs no station.
+    EXPECT_EQ(PlanAim("54", "").azimuth, 54);
+}
+
+TEST(AimEntries, KilometresAreGroupedByThousands)
+{
+    EXPECT_EQ(Kilometres(0), "0 км");
+    EXPECT_EQ(Kilometres(999'400), "999 км");
+    EXPECT_EQ(Kilometres(999'600), "1 000 км");
+    EXPECT_EQ(Kilometres(7'480'000), "7 480 км");
+    EXPECT_EQ(Kilometres(32'530'000), "32 530 км");
+}
+
+// GeodSolve's answer to one line of input, as numbers.
+std::vector<double> GeodSolve(const std::string& options, const std::string& input)
+{
+    const std::string command = "echo '" + input + "' | GeodSolve " + options + " -p 6";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    char buffer[512] = {};
+    const std::size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    std::istringstream in(std::string(buffer, n));
+    std::vector<double> values;
+    for (double v; in >> v;)
+        values.push_back(v);
+    return values;
+}
+
+double AngleBetween(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+TEST(AimPaths, AgreeWithGeodSolve)
+{
+    const struct
+    {
+        const char* name;
+        GeoPoint station, place;
+        double longTurn; // how far the long path's start may be from the short one's reverse
+    } rows[] = {
+        { "Munich to Tokyo", { 48.1458, 11.625 }, { 35.68, 139.69 }, 1 },
+        { "Moscow to Sydney", { 55.75, 37.62 }, { -33.9, 151.2 }, 1 },
+        { "Svalbard over the pole", { 78.2, 15.6 }, { 71.3, -156.8 }, 1 },
+        { "along the equator", { 0.0, 10.0 }, { 0.0, 100.0 }, 1 },
+        // Near the antipode, or for a place a few kilometres off, geodesics of the long path's
+        // length leave in a fan of directions and several arrive: the length is what is shown.
+        { "Beijing to near its antipode", { 39.9, 116.4 }, { -39.0, -64.5 }, 180 },
+        { "next door", { 52.0, 13.0 }, { 52.01, 13.02 }, 180 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GeoPaths paths = PathsTo(row.station, row.place);
+        std::ostringstream pair;
+        pair.precision(10);
+        pair << row.station.lat << ' ' << row.station.lon << ' ' << row.place.lat << ' '
+             << row.place.lon;
+        const auto solved = GeodSolve("-i", pair.str()); // azi1 azi2 s12
+        ASSERT_EQ(solved.size(), 3u) << "GeodSolve (geographiclib-tools) must be installed";
+        EXPECT_LT(AngleBetween(paths.azimuth, solved[0]), 0.1);
+        EXPECT_NEAR(paths.metres, solved[2], 1000.0);
+
+        // The long path leaves the other way round and arrives at the place.
+        EXPECT_LE(AngleBetween(paths.longAzimuth, paths.azimuth + 180), row.longTurn);
+        std::ostringstream direct;
+        direct.precision(12);
+        direct << row.station.lat << ' ' << row.station.lon << ' ' << paths.longAzimuth << ' '
+               << paths.longMetres;
+        const auto arrived = GeodSolve("", direct.str()); // lat2 lon2 azi2
+        ASSERT_EQ(arrived.size(), 3u);
+        std::ostringstream miss;
+        miss.precision(12);
+        miss << arrived[0] << ' ' << arrived[1] << ' ' << row.place.lat << ' ' << row.place.lon;
+        const auto gap = GeodSolve("-i", miss.str());
+        ASSERT_EQ(gap.size(), 3u);
+        EXPECT_LT(gap[2], 1000.0) << "the long path ends this far from the place";
+        EXPECT_GT(paths.longMetres, 40'000'000.0 - paths.metres - 100'000.0);
+        EXPECT_LT(paths.longMetres, 40'075'000.0 - paths.metres + 1000.0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/aim.h"
+
+#include "net/rotctl.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+
+#include <cmath>
+#include <vector>
+
+namespace zoravek {
+
+namespace {
+
+    using mapmaker::GeoPoint;
+
+    // The true degree for geodesic work (the map geometry keeps its own pi).
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+    bool Blank(char c)
+    {
+        return c == ' ' || c == '\t';
+    }
+
+    std::string_view Trim(std::string_view text)
+    {
+        while (!text.empty() && Blank(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && Blank(text.back()))
+            text.remove_suffix(1);
+        return text;
+    }
+
+    bool Letter(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+
+    [[noreturn]] void NotUnderstood(std::string_view text)
+    {
+        throw EAimError("Не понимаю «" + std::string(text)
+            + "»: введите азимут (0–360), локатор (PM95) или широту и долготу (35.68 139.69)");
+    }
+
+    // "lat lon", "lat, lon" or "lat,lon": the two numbers' texts, or nothing when it is not
+    // two numbers. A comma that stands alone between blanks is a separator too.
+    std::optional<std::pair<std::string_view, std::string_view>> TwoNumbers(std::string_view text)
+    {
+        std::vector<std::string_view> words;
+        for (std::size_t i = 0; i < text.size();) {
+            if (Blank(text[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < text.size() && !Blank(text[end]))
+                ++end;
+            words.push_back(text.substr(i, end - i));
+            i = end;
+        }
+        if (words.size() == 3 && words[1] == ",")
+            words.erase(words.begin() + 1);
+        if (words.size() == 2) {
+            std::string_view first = words[0];
+            if (first.size() > 1 && first.back() == ',')
+                first.remove_suffix(1);
+            return std::pair { first, words[1] };
+        }
+        // One word: a comma between two numbers with decimal points (a lone comma is a decimal
+        // comma, "12,5", and was taken as an azimuth before this).
+        if (words.size() == 1) {
+            const std::size_t comma = text.find(',');
+            if (comma != std::string_view::npos
+                && text.find(',', comma + 1) == std::string_view::npos)
+                return std::pair { text.substr(0, comma), text.substr(comma + 1) };
+        }
+        return std::nullopt;
+    }
+
+    AimTarget Position(std::string_view text, std::string_view latText, std::string_view lonText)
+    {
+        const auto lat = rotctl::ParseDecimal(latText);
+        const auto lon = rotctl::ParseDecimal(lonText);
+        if (!lat || !lon)
+            NotUnderstood(text);
+        if (*lat < -90 || *lat > 90)
+            throw EAimError("Широта должна быть от -90 до 90: " + std::string(latText));
+        if (*lon < -180 || *lon > 180)
+            throw EAimError("Долгота должна быть от -180 до 180: " + std::string(lonText));
+        return AimTarget { GeoPoint { *lat, *lon }, 0,
+            std::string(latText) + " " + std::string(lonText) };
+    }
+
+    double Compass(double degrees)
+    {
+        const double d = std::fmod(degrees, 360.0);
+        return d < 0 ? d + 360.0 : d;
+    }
+
+    // The long path is the geodesic that leaves the station the other way and reaches the place
+    // after passing the station's antipode. It starts from the short path's geodesic continued a
+    // whole turn of its arc, which misses the place by the ellipsoid's drift (tens of kilometres),
+    // and corrects length and bearing until it arrives.
+    void LongPath(const GeographicLib::Geodesic& earth, GeoPoint station, GeoPoint place,
+        double azimuth, double metres, GeoPaths& paths)
+    {
+        const GeographicLib::GeodesicLine line = earth.Line(station.lat, station.lon, azimuth);
+        double lat = 0, lon = 0, turn = 0, full = 0;
+        line.ArcPosition(360.0, lat, lon, turn, full);
+        double s = full - metres;
+        double bearing = azimuth + 180.0;
+        paths.longMetres = s;
+        paths.longAzimuth = Compass(bearing);
+        for (int i = 0; i < 12; ++i) {
+            double heading = 0, m12 = 0;
+            earth.Direct(station.lat, station.lon, bearing, s, lat, lon, heading, m12);
+            double miss = 0, toward = 0, back = 0;
+            earth.Inverse(lat, lon, place.lat, place.lon, miss, toward, back);
+            if (miss < 0.01) {
+                paths.longMetres = s;
+                paths.longAzimuth = Compass(bearing);
+                return;
+            }
+            // Near a conjugate point no bearing change moves the arrival sideways: keep the
+            // uncorrected path, which is within the drift.
+            if (std::abs(m12) < 1000.0)
+                return;
+            const double off = (toward - heading) * kDegree;
+            s += miss * std::cos(off);
+            bearing += miss * std::sin(off) / m12 / kDegree;
+        }
+    }
+
+} // namespace
+
+AimTarget ParseAim(std::string_view text)
+{
+    text = Trim(text);
+    if (text.empty())
+        throw EAimError("Введите азимут (0–360), локатор (PM95) или широту и долготу");
+    if (Letter(text.front())) {
+        try {
+            const std::string locator = mapmaker::CanonicalLocator(text);
+            return AimTarget { mapmaker::LocatorCentre(locator), 0, locator };
+        } catch (const mapmaker::ELocatorError& e) {
+            throw EAimError(e.what());
+        }
+    }
+    if (const auto number = rotctl::ParseDecimal(text)) {
+        if (*number < 0 || *number > 360)
+            throw EAimError("Азимут должен быть от 0 до 360: " + std::string(text));
+        return AimTarget { std::nullopt, WholeAzimuth(*number), {} };
+    }
+    if (const auto pair = TwoNumbers(text))
+        return Position(text, pair->first, pair->second);
+    NotUnderstood(text);
+}
+
+GeoPaths PathsTo(GeoPoint station, GeoPoint place)
+{
+    const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
+    double metres = 0, azimuth = 0, arrival = 0;
+    earth.Inverse(station.lat, station.lon, place.lat, place.lon, metres, azimuth, arrival);
+    if (metres < 1.0)
+        throw EAimError("Цель совпадает со станцией: направления нет");
+    GeoPaths paths;
+    paths.azimuth = Compass(azimuth);
+    paths.metres = metres;
+    LongPath(earth, station, place, azimuth, metres, paths);
+    return paths;
+}
+
+AimPlan PlanAim(std::string_view text, const std::string& stationLocator)
+{
+    const AimTarget target = ParseAim(text);
+    if (!target.place) {
+        const std::int32_t back = Opposite(target.azimuth);
+        return AimPlan { target.azimuth, back,
+            "Азимут " + std::to_string(target.azimuth) + "°; длинный путь " + std::to_string(back)
+                + "°" };
+    }
+    if (stationLocator.empty())
+        throw EStationMissing("Не задан локатор станции: Enter — указать его");
+    GeoPoint station;
+    try {
+        station = mapmaker::LocatorCentre(stationLocator);
+    } catch (const mapmaker::ELocatorError&) {
+        throw EStationMissing(
+            "Неверный локатор станции «" + stationLocator + "»: Enter — указать другой");
+    }
+    const GeoPaths paths = PathsTo(station, *target.place);
+    const std::int32_t azimuth = WholeAzimuth(paths.azimuth);
+    const std::int32_t back = Opposite(azimuth);
+    return AimPlan { azimuth, back,
+        target.label + ": " + std::to_string(azimuth) + "°, " + Kilometres(paths.metres)
+            + "; длинный путь " + std::to_string(back) + "°, " + Kilometres(paths.longMetres) };
+}
+
+std::int32_t Opposite(std::int32_t azimuth)
+{
+    return (azimuth + 180) % 360;
+}
+
+std::int32_t WholeAzimuth(double degrees)
+{
+    return rotctl::CompassAzimuth(degrees).value_or(0);
+}
+
+std::string Kilometres(double metres)
+{
+    const auto km = static_cast<long long>(std::llround(metres / 1000.0));
+    std::string digits = std::to_string(km);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), " ");
+    return digits + " км";
+}
+
+} // namespace zoravek

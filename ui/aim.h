@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Aiming by typing: what the operator types ("Цель:") turned into the azimuths to command, short
+// and long path, and the line that says so before anything moves. No widgets: the entry uses it.
+
+#include "core/errors.h"
+#include "mapmaker/locator.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zoravek {
+
+// An entry that aims nothing; its text says what is wrong.
+class EAimError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A locator or a position was typed, and there is no usable station locator to aim from.
+class EStationMissing : public EAimError
+{
+public:
+    using EAimError::EAimError;
+};
+
+// What was typed: a place, or a bare azimuth.
+struct AimTarget
+{
+    std::optional<mapmaker::GeoPoint> place;
+    std::int32_t azimuth = 0; // whole compass degrees, when no place
+    std::string label; // the place as the hint names it: canonical locator, or the position
+};
+
+// An azimuth 0..360 (decimal point or comma, rounded as a network P), a Maidenhead locator of 4,
+// 6 or 8 characters, or latitude and longitude in decimal degrees separated by blanks or a comma.
+// Throws EAimError.
+AimTarget ParseAim(std::string_view text);
+
+// The two ways from the station to a place along WGS84 geodesics.
+struct GeoPaths
+{
+    double azimuth = 0; // initial bearing of the short path, degrees 0..360
+    double metres = 0; // length of the short path
+    double longAzimuth = 0; // initial bearing of the long path, degrees 0..360
+    double longMetres = 0; // length of the long path
+};
+// Throws EAimError when the place is the station itself: there is no direction to turn to.
+GeoPaths PathsTo(mapmaker::GeoPoint station, mapmaker::GeoPoint place);
+
+// What Enter and Shift+Enter command, and the line shown while typing.
+struct AimPlan
+{
+    std::int32_t azimuth = 0;
+    std::int32_t longAzimuth = 0; // the azimuth plus 180
+    std::string hint; // "PM95: 54°, 7 480 км; длинный путь 234°, 32 530 км"
+};
+// stationLocator: [Station] Locator as stored (empty when absent). Throws EStationMissing when a
+// place needs it and it is empty or not a locator, EAimError for anything else that aims nothing.
+AimPlan PlanAim(std::string_view text, const std::string& stationLocator);
+
+// The azimuth the other way round: plus 180, whole compass degrees.
+std::int32_t Opposite(std::int32_t azimuth);
+// Whole compass degrees as the network P rounds them; a bearing of -180..360 in.
+std::int32_t WholeAzimuth(double degrees);
+// "7 480 км": whole kilometres, thousands set apart by a space.
+std::string Kilometres(double metres);
+
+} // namespace zoravek

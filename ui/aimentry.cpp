@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/aimentry.h"
+
+#include "ui/aim.h"
+#include "ui/errorbox.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace zoravek {
+
+namespace {
+    const char* const kStationSection = "Station";
+    const char* const kStationKey = "Locator";
+    constexpr int kMargin = 8;
+
+    // Keys that open the entry: what starts an azimuth, a locator or a latitude.
+    bool Starts(const QKeyEvent& key)
+    {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        const QString text = key.text();
+        if (text.size() != 1)
+            return false;
+        const QChar c = text.front();
+        return c.isLetterOrNumber() || c == u'-';
+    }
+} // namespace
+
+AimEntry::AimEntry(
+    QWidget& view, QWidget& window, TIniFile& settings, std::function<void(std::int32_t)> point)
+    : QFrame(&view)
+    , Edit(new QLineEdit(this))
+    , Hint(new QLabel(this))
+    , view_(view)
+    , window_(window)
+    , settings_(settings)
+    , point_(std::move(point))
+{
+    AskStationLocator = [this](const QString& why) { return AskDefault(why); };
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAutoFillBackground(true);
+    auto* label = new QLabel(QStringLiteral("Цель:"), this);
+    Edit->setMaxLength(64);
+    Edit->setPlaceholderText(QStringLiteral("54, PM95, 35.68 139.69"));
+    Hint->setTextFormat(Qt::PlainText);
+    Hint->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(Edit, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(2);
+    column->addLayout(row);
+    column->addWidget(Hint);
+    hide();
+
+    connect(Edit, &QLineEdit::textEdited, this, [this] { Typed(); });
+    Edit->installEventFilter(this);
+    // Keys go to whatever has the focus (a button, the port list); the window's keys are looked at
+    // before they get there.
+    qApp->installEventFilter(this);
+}
+
+AimEntry::~AimEntry()
+{
+    qApp->removeEventFilter(this);
+}
+
+void AimEntry::Open(const QString& text)
+{
+    if (!isVisible())
+        before_ = QApplication::focusWidget();
+    setGeometry(kMargin, kMargin, view_.width() - 2 * kMargin, sizeHint().height());
+    Edit->setText(text);
+    show();
+    raise();
+    // Not a shortcut's focus reason: that would select the first character, and the next key
+    // would replace it.
+    Edit->setFocus(Qt::OtherFocusReason);
+    Edit->end(false);
+    Typed();
+}
+
+void AimEntry::Close()
+{
+    hide();
+    Edit->clear();
+    if (before_)
+        before_->setFocus(Qt::OtherFocusReason);
+    before_ = nullptr;
+}
+
+bool AimEntry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (watched == Edit)
+        return EditKey(key);
+    return !isVisible() && WindowKey(watched, key);
+}
+
+bool AimEntry::WindowKey(QObject* receiver, const QKeyEvent& key)
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != &window_)
+        return false;
+    if (key.key() == Qt::Key_L && key.modifiers() == Qt::ControlModifier) {
+        Open(QString());
+        return true;
+    }
+    if (!Starts(key))
+        return false;
+    Open(key.text());
+    return true;
+}
+
+bool AimEntry::EditKey(const QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const bool longPath = key.modifiers() & Qt::ShiftModifier;
+        Guarded(&window_, [&] { Aim(longPath); });
+        return true;
+    }
+    case Qt::Key_Escape:
+        Close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AimEntry::ShowHint(const QString& text, bool wrong)
+{
+    QPalette palette = Hint->palette();
+    palette.setColor(QPalette::WindowText, wrong ? QColor(Qt::red) : palette.color(QPalette::Text));
+    Hint->setPalette(palette);
+    Hint->setText(text);
+    setGeometry(kMargin, kMargin, view_.width() - 2 * kMargin, sizeHint().height());
+}
+
+void AimEntry::Typed()
+{
+    const std::string station = settings_.ReadSetting(kStationSection, kStationKey, "");
+    try {
+        ShowHint(QString::fromStdString(PlanAim(Edit->text().toStdString(), station).hint), false);
+    } catch (const EAimError& e) {
+        // Half a locator is not yet wrong: said quietly until Enter.
+        ShowHint(QString::fromStdString(e.what()), false);
+    }
+}
+
+void AimEntry::Aim(bool longPath)
+{
+    const std::string text = Edit->text().toStdString();
+    std::optional<AimPlan> plan;
+    try {
+        try {
+            plan = PlanAim(text, settings_.ReadSetting(kStationSection, kStationKey, ""));
+        } catch (const EStationMissing& e) {
+            const auto station = NewStation(QString::fromStdString(e.what()));
+            if (!station)
+                return;
+            plan = PlanAim(text, *station);
+        }
+    } catch (const EAimError& e) {
+        ShowHint(QString::fromStdString(e.what()), true);
+        return;
+    }
+    Close();
+    point_(longPath ? plan->longAzimuth : plan->azimuth);
+}
+
+std::optional<std::string> AimEntry::NewStation(const QString& why)
+{
+    const auto answer = AskStationLocator(why);
+    if (!answer)
+        return std::nullopt;
+    std::string locator;
+    try {
+        locator
+            = mapmaker::CanonicalLocator(QString::fromStdString(*answer).trimmed().toStdString());
+    } catch (const mapmaker::ELocatorError& e) {
+        ShowHint(QString::fromStdString(e.what()), true);
+        return std::nullopt;
+    }
+    settings_.WriteSetting(kStationSection, kStationKey, locator);
+    return locator;
+}
+
+std::optional<std::string> AimEntry::AskDefault(const QString& why)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(&window_, QStringLiteral("Локатор станции"),
+        why + QStringLiteral("\n\nЛокатор станции (4, 6 или 8 знаков, например KO85ts):"),
+        QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer.toStdString();
+}
+
+} // namespace zoravek

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "settings/inifile.h"
+
+#include <QFrame>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+
+namespace zoravek {
+
+// "Цель:" over the top of the map view. Typing a digit, a letter or a minus sign anywhere in the
+// window opens it holding that character (Ctrl+L opens it empty); Enter aims the short path,
+// Shift+Enter the long path, Esc closes it. While typing, the line below says what Enter will do.
+class AimEntry : public QFrame
+{
+    Q_OBJECT
+public:
+    // view: the map view it shows over; window: the window whose keys open it; point: commands
+    // the antenna toward a whole azimuth as a click does (raises on a port error).
+    AimEntry(QWidget& view, QWidget& window, TIniFile& settings,
+        std::function<void(std::int32_t azimuth)> point);
+    ~AimEntry() override;
+
+    QLineEdit* Edit;
+    QLabel* Hint;
+
+    // Asks the operator for the station's locator, saying why; nullopt when cancelled. Tests
+    // replace it.
+    std::function<std::optional<std::string>(const QString& why)> AskStationLocator;
+
+    void Open(const QString& text);
+    void Close();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool WindowKey(QObject* receiver, const QKeyEvent& key);
+    bool EditKey(const QKeyEvent& key);
+    void ShowHint(const QString& text, bool wrong);
+    void Typed();
+    void Aim(bool longPath);
+    // Asks for the station's locator and stores it; nullopt when cancelled or not a locator.
+    std::optional<std::string> NewStation(const QString& why);
+    std::optional<std::string> AskDefault(const QString& why);
+
+    QWidget& view_;
+    QWidget& window_;
+    TIniFile& settings_;
+    std::function<void(std::int32_t)> point_;
+    QPointer<QWidget> before_; // had the focus when the entry opened
+};
+
+} // namespace zoravek
