@@ -6,6 +6,8 @@
 #include "hamlibline.h"
 #include "netcontrol.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -139,6 +141,8 @@ TForm1::~TForm1()
 {
     // A line lost while the port closes is no reason to wait for it any more.
     ComPort1->OnLineLost = nullptr;
+    // A report already handed over is run while the port closes, when the window is half gone.
+    ComPort1->OnRxFlag = nullptr;
     Hamlib1->Close();
     ComPort1.reset();
     if (Form1 == this)
@@ -204,6 +208,12 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
     ShowReport(Calibrated(JudgeReport(read), tracking_.offset));
     // Reports arrive unsolicited; purge so the next one starts clean.
     sender.ClearBuffer(true, false);
+    // Painted before the hand-over returns, not at the event loop's next turn: that turn would
+    // wait behind the port's event thread waking again.
+    if (isVisible()) {
+        QEvent paintNow(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &paintNow);
+    }
 }
 
 void TForm1::ShowReport(const ReportDisplay& display)
