@@ -8,6 +8,8 @@
 #include "netcontrol.h"
 #include "pointerreadout.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -207,6 +209,12 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
     ShowReport(Calibrated(JudgeReport(read), tracking_.offset));
     // Reports arrive unsolicited; purge so the next one starts clean.
     sender.ClearBuffer(true, false);
+    // Painted before the hand-over returns, not at the event loop's next turn: that turn would
+    // wait behind the port's event thread waking again.
+    if (isVisible()) {
+        QEvent paintNow(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &paintNow);
+    }
 }
 
 void TForm1::ShowReport(const ReportDisplay& display)
