@@ -5,10 +5,11 @@
 
 #include "errorbox.h"
 #include "hamlibline.h"
-#include "port/open_trouble.h"
+#include "controllerdialog.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cerrno>
@@ -19,6 +20,7 @@ namespace zoravek {
 namespace {
     const char* const kChangePort = "Измените порт";
     const char* const kThreeDigitTitle = "трёхзначный протокол";
+    const QKeySequence kControllerShortcut(Qt::CTRL | Qt::Key_K);
 
     QString Q(const std::string& text)
     {
@@ -52,6 +54,60 @@ void TForm1::WireController()
     networkRetry_ = new QTimer(this);
     networkRetry_->setSingleShot(true);
     connect(networkRetry_, &QTimer::timeout, this, [this] { PortMayBeBack(); });
+    auto* shortcut = new QShortcut(kControllerShortcut, this);
+    connect(shortcut, &QShortcut::activated, this, [this] { OpenControllerDialog(); });
+}
+
+void TForm1::OpenControllerDialog()
+{
+    if (findChild<ControllerDialog*>())
+        return; // one at a time
+    auto* dialog = new ControllerDialog(rotator_, ComPort1->Port(), ComPort1->DevicePath(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A check opens the device itself: the window lets go of it first, and takes it again if
+    // the operator then cancels.
+    auto released = std::make_shared<bool>(false);
+    dialog->OnReleaseLine = [this, released] {
+        if (std::exchange(*released, true))
+            return;
+        EndWait();
+        CloseLine();
+    };
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        Guarded(this, [&] { ApplyController(dialog->Choice(), dialog->Port()); });
+    });
+    connect(dialog, &QDialog::rejected, this, [this, released] {
+        if (*released)
+            Guarded(this, [&] { ReopenLine(); });
+    });
+    dialog->open();
+}
+
+void TForm1::ApplyController(const RotatorChoice& choice, const std::string& port)
+{
+    WriteRotatorChoice(settings_, choice);
+    if (choice.model == RotatorChoice::kNetworkModel)
+        settings_.WriteSetting("ComPort", "ComPort1", port);
+    EndWait();
+    CloseLine();
+    rotator_ = choice;
+    tracking_.offset = choice.offset;
+    ComPort1->SetPort(port);
+    ShowControllerTitle();
+    FillPortList();
+    ShowPortName(port);
+    ReopenLine();
+}
+
+void TForm1::ReopenLine()
+{
+    try {
+        OpenLine();
+        Label1->setText(QString());
+    } catch (const Exception&) {
+        Label1->setText(kChangePort);
+        throw;
+    }
 }
 
 RotatorLine& TForm1::Line()
@@ -99,12 +155,7 @@ void TForm1::ControllerFailed(const hamlib::Failure& failure)
         AwaitPort();
         return;
     }
-    std::string message = ModelTitle(rotator_.model) + ": " + failure.text;
-    if (failure.osError != 0 && rotator_.model != RotatorChoice::kNetworkModel) {
-        const std::string advice = OpenTrouble(ComPort1->DevicePath(), failure.osError);
-        if (!advice.empty())
-            message += "\n" + advice;
-    }
+    const std::string message = OpenFailureText(rotator_.model, failure, ComPort1->DevicePath());
     ShowErrorBox(nullptr, message);
     if (failure.osError == ENOENT)
         AwaitPort();

@@ -146,6 +146,8 @@ TForm1::~TForm1()
 {
     // A line lost while the port closes is no reason to wait for it any more.
     ComPort1->OnLineLost = nullptr;
+    // A report already handed over is run while the port closes, when the window is half gone.
+    ComPort1->OnRxFlag = nullptr;
     Hamlib1->Close();
     ComPort1.reset();
     if (Form1 == this)

@@ -117,6 +117,9 @@ public:
     bool LineConnected() const;
     HamlibLine* Hamlib1 = nullptr;
     const RotatorChoice& Rotator() const { return rotator_; }
+    // The "Контроллер" dialog, from the drop-down's last entry or Ctrl+K; OK saves [Rotator]
+    // and opens the new controller at once.
+    void OpenControllerDialog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,6 +146,9 @@ private:
     void ControllerFailed(const hamlib::Failure& failure);
     // The drop-down's tooltip names the controller.
     void ShowControllerTitle();
+    void ApplyController(const RotatorChoice& choice, const std::string& port);
+    // Opens the chosen controller again; a failure leaves "Измените порт" and is raised.
+    void ReopenLine();
 
     // The port's health (porthealth.cpp): waiting for a lost device, a silent controller.
     void WirePortHealth(const DeviceFolders& devices);

@@ -2,7 +2,9 @@
 #include "hamlibline.h"
 
 #include "core/errors.h"
+#include "hamlib/choice.h"
 #include "hamlib/loader.h"
+#include "port/open_trouble.h"
 
 #include <QMetaObject>
 
@@ -100,6 +102,17 @@ std::string ModelTitle(int model)
         if (info.model == model)
             return "Hamlib " + std::to_string(model) + " (" + info.maker + " " + info.name + ")";
     return "Hamlib " + std::to_string(model);
+}
+
+std::string OpenFailureText(int model, const hamlib::Failure& failure, const std::string& device)
+{
+    std::string text = ModelTitle(model) + ": " + failure.text;
+    if (failure.osError != 0 && model != RotatorChoice::kNetworkModel) {
+        const std::string advice = OpenTrouble(device, failure.osError);
+        if (!advice.empty())
+            text += "\n" + advice;
+    }
+    return text;
 }
 
 } // namespace zoravek

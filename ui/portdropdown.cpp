@@ -12,6 +12,12 @@
 
 namespace zoravek {
 
+namespace {
+    // The last entry of the list: not a port, the way to the "Контроллер" dialog.
+    const QString kControllerEntry = QStringLiteral("Контроллер…");
+    constexpr int kEntryRole = Qt::UserRole + 1;
+} // namespace
+
 TComComboBox::TComComboBox(QWidget* parent)
     : QComboBox(parent)
 {
@@ -41,6 +47,13 @@ void TForm1::WirePortDropDown()
         // Only a change of the selected entry counts, by mouse or by arrow keys.
         if (index == lastPortIndex_)
             return;
+        if (ComComboBox1->itemData(index, kEntryRole).toBool()) {
+            // The list stays on the port in use; the dialog opens once the list has closed.
+            ComComboBox1->setCurrentIndex(lastPortIndex_);
+            QMetaObject::invokeMethod(
+                this, [this] { OpenControllerDialog(); }, Qt::QueuedConnection);
+            return;
+        }
         lastPortIndex_ = index;
         Guarded(this, [&] {
             // The operator's pick ends any wait for a lost device.
@@ -72,6 +85,9 @@ void TForm1::FillPortList()
             ComComboBox1->setItemData(
                 ComComboBox1->count() - 1, QString::fromStdString(about), Qt::ToolTipRole);
     }
+    ComComboBox1->insertSeparator(ComComboBox1->count());
+    ComComboBox1->addItem(kControllerEntry);
+    ComComboBox1->setItemData(ComComboBox1->count() - 1, true, kEntryRole);
     ComComboBox1->setCurrentIndex(-1);
     lastPortIndex_ = -1;
 }

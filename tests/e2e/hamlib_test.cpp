@@ -9,6 +9,7 @@
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
+#include "tests/support/simulator.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 namespace fs = std::filesystem;
 using namespace zoravek;
 using zoravek::testing::FakeController;
+using zoravek::testing::Simulator;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -193,6 +195,63 @@ TEST_F(HamlibWindow, SilentControllerNeverHoldsTheWindow)
     EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255));
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Контроллер не отвечает"; }));
     f.close();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+// Hamlib's own backends against the simulator speaking each controller's protocol: a click
+// reaches it as that protocol's command, and its position reaches the map.
+TEST_F(HamlibWindow, RealBackendsOverTheSimulator)
+{
+    const struct
+    {
+        const char* protocol;
+        const char* rotator;
+    } rows[] = {
+        { "gs232b", "Model=603\nPoll=100\n" },
+        { "rot2prog", "Model=901\nPoll=100\n" },
+        { "easycomm", "Model=202\nPoll=100\n" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.protocol);
+        const std::string link = (dir / row.protocol).string();
+        Simulator sim({ "--protocol", row.protocol, "--start", "180", "--speed", "60" }, link);
+        ASSERT_TRUE(sim.Ready());
+        TForm1& f = Start(link, row.rotator);
+        ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 180"; })) << Label1() << Boxes();
+        Click(399, 200);
+        ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 90; })) << Label1();
+        EXPECT_EQ(tracking.moving, 0);
+        EXPECT_EQ(Pixel(250, 200), QColor(255, 0, 0)) << "the red line toward 90";
+
+        Click(0, 200);
+        ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 130; }));
+        QTest::mouseClick(f.Button3, Qt::LeftButton);
+        // Some backends take a few hundred milliseconds a read: let the reports catch up.
+        QTest::qWait(1500);
+        const std::int32_t stopped = tracking.currentAzimuth;
+        QTest::qWait(1000);
+        EXPECT_EQ(tracking.currentAzimuth, stopped);
+        EXPECT_LT(stopped, 250);
+        EXPECT_TRUE(boxes.empty()) << Boxes();
+        form.reset();
+    }
+}
+
+// The simulator's link goes away and comes back, as an adapter unplugged and plugged in again:
+// the controller is waited for and opened again without the operator.
+TEST_F(HamlibWindow, UnpluggedControllerIsWaitedForAndResumes)
+{
+    const std::string link = (dir / "rotator").string();
+    Simulator sim({ "--protocol", "gs232b", "--start", "180", "--speed", "30", "--hangup-after",
+                      "15", "--come-back", "300" },
+        link);
+    ASSERT_TRUE(sim.Ready());
+    TForm1& f = Start(link, "Model=603\nPoll=100\n");
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, ожидаю подключения"; }));
+    ASSERT_TRUE(WaitFor([&] { return Label1().rfind("Азимут: ", 0) == 0; }));
+    Click(399, 200);
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth < 170; }));
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 

@@ -270,6 +270,21 @@ TEST_F(FormTest, RotatorValuesThatDoNotFitAreReportedAndLeftAtDefaults)
     EXPECT_EQ(ReadFile(iniPath), before) << "nothing of [Rotator] is written back";
 }
 
+// A report handed over just before the window goes is run while the port closes; the window
+// must not handle it half-destroyed.
+TEST_F(FormTest, ReportPendingWhileTheWindowClosesIsDropped)
+{
+    FakeController controller;
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
+    Start();
+    ASSERT_TRUE(form->ComPort1->Connected());
+    tracking.moving = 1;
+    controller.Send("090\r");
+    ::usleep(300000); // the event thread hands the report over; nothing handles it yet
+    form.reset();
+    EXPECT_EQ(tracking.currentAzimuth, 0);
+}
+
 TEST_F(FormTest, ClickWithoutPortShowsTheTransmitError)
 {
     TForm1& f = Start();
@@ -533,7 +548,7 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     };
     f.show();
     f.ComComboBox1->showPopup();
-    EXPECT_EQ(f.ComComboBox1->count(), 2);
+    EXPECT_EQ(f.ComComboBox1->count(), 4) << "two ports, a separator, the controller entry";
     EXPECT_EQ(f.ComComboBox1->currentIndex(), -1) << "refilling clears the selection";
     f.ComComboBox1->hidePopup();
 
@@ -549,7 +564,7 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     f.ListPorts
         = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
     f.ComComboBox1->showPopup();
-    EXPECT_EQ(f.ComComboBox1->count(), 1) << "only the open port reached by its path stays listed";
+    EXPECT_EQ(f.ComComboBox1->count(), 3) << "only the open port reached by its path stays listed";
     f.ComComboBox1->hidePopup();
 }
 
@@ -581,7 +596,7 @@ TEST_F(FormTest, PortListIsTheOneGivenFromTheStart)
 {
     ports = std::vector<std::string> { "ttyFAKE7", "ttyS0" };
     TForm1& f = Start();
-    ASSERT_EQ(f.ComComboBox1->count(), 2);
+    ASSERT_EQ(f.ComComboBox1->count(), 4);
     EXPECT_EQ(f.ComComboBox1->itemText(0).toStdString(), "ttyFAKE7");
     EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), "ttyS0")
         << "the design-time port is selected when present";

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Контроллер" dialog on the real window: reached from the drop-down and the shortcut,
+// searched, checked, and saved.
+
+#include "hamlib/loader.h"
+#include "ui/controllerdialog.h"
+#include "ui/errorbox.h"
+#include "ui/form1.h"
+
+#include "tests/support/pty.h"
+#include "tests/support/qtwait.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace zoravek;
+using zoravek::testing::FakeController;
+using zoravek::testing::WaitFor;
+
+namespace {
+
+class ControllerDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HamlibPluginFile = ZORAVEK_HAMLIB_PLUGIN;
+        dir = fs::temp_directory_path()
+            / ("zoravek-dialog-" + std::to_string(getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        iniPath = dir / "options.ini";
+        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        fs::remove_all(dir);
+    }
+
+    TForm1& Start(const std::string& content)
+    {
+        std::ofstream(iniPath) << content;
+        settings = std::make_unique<TIniFile>(iniPath.string());
+        FormOptions options;
+        options.listPorts = [this] { return ports; };
+        form = std::make_unique<TForm1>(*settings, tracking, options);
+        form->show();
+        return *form;
+    }
+
+    ControllerDialog* Dialog()
+    {
+        ControllerDialog* dialog = nullptr;
+        WaitFor([&] { return (dialog = form->findChild<ControllerDialog*>()) != nullptr; }, 3000);
+        return dialog;
+    }
+
+    std::string File() const
+    {
+        std::ifstream in(iniPath);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // The texts of the models a search leaves visible.
+    static std::vector<std::string> Visible(const QTreeWidget* tree)
+    {
+        std::vector<std::string> shown;
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+            if (!(*it)->isHidden() && (!(*it)->parent() || !(*it)->parent()->isHidden())
+                && (*it)->childCount() == 0)
+                shown.push_back((*it)->text(0).toStdString());
+        return shown;
+    }
+
+    fs::path dir;
+    fs::path iniPath;
+    std::optional<std::vector<std::string>> ports = std::vector<std::string> {};
+    std::vector<std::string> boxes;
+    std::unique_ptr<TIniFile> settings;
+    TrackingState tracking;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ControllerDialogTest, DropDownEntryAndShortcutOpenItAndThePortStays)
+{
+    FakeController line;
+    ports = std::vector<std::string> { line.SlavePath() };
+    TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
+    ASSERT_TRUE(f.ComPort1->Connected());
+    const int last = f.ComComboBox1->count() - 1;
+    EXPECT_EQ(f.ComComboBox1->itemText(last).toStdString(), "Контроллер…");
+    f.ComComboBox1->setCurrentIndex(last);
+    emit f.ComComboBox1->activated(last);
+    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), line.SlavePath());
+    ControllerDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->SelectedModel(), 0) << "the three-digit protocol is chosen";
+    EXPECT_TRUE(f.ComPort1->Connected()) << "opening the dialog touches nothing";
+    dialog->reject();
+    ASSERT_TRUE(WaitFor([&] { return form->findChild<ControllerDialog*>() == nullptr; }));
+
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_NE(Dialog(), nullptr);
+}
+
+TEST_F(ControllerDialogTest, SearchFindsModelsByMakerNameOrNumber)
+{
+    Start("");
+    form->OpenControllerDialog();
+    ControllerDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    const struct
+    {
+        const char* typed;
+        const char* expected;
+    } rows[] = {
+        { "GS-232B", "GS-232B (603)" },
+        { "603", "GS-232B (603)" },
+        { "spid", "Rot2Prog (901)" },
+        { "трёхзначный", "Трёхзначный протокол (по умолчанию)" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        dialog->Search->setText(QString::fromUtf8(row.typed));
+        const auto shown = Visible(dialog->Models);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), row.expected), shown.end());
+        EXPECT_LT(shown.size(), 10u);
+        dialog->Search->clear();
+    }
+    EXPECT_GT(Visible(dialog->Models).size(), 40u) << "every model again";
+}
+
+TEST_F(ControllerDialogTest, OkSavesAndOpensTheNewControllerAtOnce)
+{
+    FakeController line;
+    TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
+    ASSERT_TRUE(f.ComPort1->Connected());
+    f.OpenControllerDialog();
+    ControllerDialog* dialog = Dialog();
+    dialog->Select(1);
+    dialog->Poll->setValue(100);
+    dialog->Offset->setValue(-5);
+    dialog->accept();
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << boxes.front();
+    EXPECT_FALSE(f.ComPort1->Connected()) << "the serial port is let go";
+    EXPECT_NE(File().find("[Rotator]\nModel=1\nSpeed=0\nPoll=100\nOffset=-5\n"), std::string::npos)
+        << File();
+    EXPECT_EQ(f.ComComboBox1->toolTip().toStdString(), "Контроллер: Hamlib 1 (Hamlib Dummy)");
+    ASSERT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 355"; }));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ControllerDialogTest, ChoicesThatCannotWorkAreRefusedAndNothingIsSaved)
+{
+    FakeController line;
+    TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
+    const std::string before = File();
+    f.OpenControllerDialog();
+    ControllerDialog* dialog = Dialog();
+
+    dialog->Select(603);
+    dialog->Speed->setCurrentIndex(dialog->Speed->findData(115200));
+    dialog->accept();
+    EXPECT_EQ(dialog->Result->text().toStdString(),
+        "Скорость 115200 бит/с не подходит модели Yaesu GS-232B: от 1200 до 9600 бит/с.");
+
+    dialog->Select(2);
+    dialog->Address->clear();
+    dialog->accept();
+    EXPECT_EQ(dialog->Result->text().toStdString(), "Укажите адрес rotctld: хост:порт.");
+
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(File(), before);
+    EXPECT_TRUE(f.ComPort1->Connected());
+}
+
+TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)
+{
+    FakeController line;
+    TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
+    f.OpenControllerDialog();
+    ControllerDialog* dialog = Dialog();
+
+    // The three-digit protocol: the window lets go of the port for the check.
+    QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
+    EXPECT_FALSE(f.ComPort1->Connected());
+    line.Send("123\r");
+    ASSERT_TRUE(WaitFor([&] { return dialog->Result->text().toStdString() == "Азимут: 123"; }))
+        << dialog->Result->text().toStdString();
+
+    dialog->Select(1);
+    QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return dialog->Result->text().toStdString() == "Азимут: 360"; }));
+
+    dialog->Select(603); // nobody answers GS-232B on the line
+    QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor(
+        [&] { return dialog->Result->text().toStdString() == "Контроллер не отвечает"; }));
+    EXPECT_TRUE(dialog->isVisible());
+
+    // Cancel: the window takes its port again, as it was.
+    dialog->reject();
+    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
+    EXPECT_EQ(f.Rotator().model, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+} // namespace

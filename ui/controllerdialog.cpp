@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "controllerdialog.h"
+
+#include "hamlib/loader.h"
+#include "hamlibline.h"
+#include "port/comport.h"
+#include "qtdispatcher.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace zoravek {
+
+namespace {
+    const char* const kThreeDigitName = "Трёхзначный протокол (по умолчанию)";
+    const char* const kSilent = "Контроллер не отвечает";
+    const int kSpeeds[] = { 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800 };
+    // How long "Проверить" waits for a position.
+    constexpr int kCheckPatienceMs = 5000;
+    constexpr int kModelRole = Qt::UserRole;
+    constexpr int kNetworkRole = Qt::UserRole + 1;
+
+    QString Q(const std::string& text)
+    {
+        return QString::fromStdString(text);
+    }
+} // namespace
+
+ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::string& port,
+    const std::string& devicePath, QWidget* parent)
+    : QDialog(parent)
+    , Search(new QLineEdit(this))
+    , Models(new QTreeWidget(this))
+    , Speed(new QComboBox(this))
+    , Poll(new QSpinBox(this))
+    , Offset(new QSpinBox(this))
+    , Address(new QLineEdit(this))
+    , CheckButton(new QPushButton(QStringLiteral("Проверить"), this))
+    , Result(new QLabel(this))
+    , port_(port)
+    , devicePath_(devicePath)
+    , patience_(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("Контроллер"));
+    Search->setPlaceholderText(QStringLiteral("Поиск: производитель, модель или номер"));
+    Search->setClearButtonEnabled(true);
+    Models->setHeaderHidden(true);
+    Models->setMinimumSize(360, 260);
+    Speed->addItem(QStringLiteral("как принято у модели"), 0);
+    for (int speed : kSpeeds)
+        Speed->addItem(QString::number(speed), speed);
+    if (Speed->findData(current.speed) < 0)
+        Speed->addItem(QString::number(current.speed), current.speed);
+    Speed->setCurrentIndex(Speed->findData(current.speed));
+    Poll->setRange(RotatorChoice::kMinPollMs, RotatorChoice::kMaxPollMs);
+    Poll->setSuffix(QStringLiteral(" мс"));
+    Poll->setValue(current.pollMs);
+    Offset->setRange(-359, 359);
+    Offset->setSuffix(QStringLiteral("°"));
+    Offset->setValue(current.offset);
+    Address->setPlaceholderText(QStringLiteral("хост:порт, например 192.168.1.20:4533"));
+    if (current.model == RotatorChoice::kNetworkModel)
+        Address->setText(Q(port));
+    Result->setTextFormat(Qt::PlainText);
+    Result->setWordWrap(true);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Скорость, бит/с:"), Speed);
+    form->addRow(QStringLiteral("Опрос положения:"), Poll);
+    form->addRow(QStringLiteral("Поправка азимута:"), Offset);
+    form->addRow(QStringLiteral("Адрес rotctld:"), Address);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->addButton(CheckButton, QDialogButtonBox::ActionRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Search);
+    layout->addWidget(Models, 1);
+    layout->addLayout(form);
+    layout->addWidget(Result);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &ControllerDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(CheckButton, &QPushButton::clicked, this, &ControllerDialog::Check);
+    connect(Search, &QLineEdit::textChanged, this, &ControllerDialog::Filter);
+    connect(Models, &QTreeWidget::currentItemChanged, this, &ControllerDialog::ModelChanged);
+    patience_->setSingleShot(true);
+    connect(patience_, &QTimer::timeout, this, [this] { EndCheck(kSilent); });
+
+    FillModels();
+    Select(current.model);
+    Search->setFocus();
+}
+
+ControllerDialog::~ControllerDialog() = default;
+
+void ControllerDialog::FillModels()
+{
+    auto* threeDigit = new QTreeWidgetItem(Models, { kThreeDigitName });
+    threeDigit->setData(0, kModelRole, RotatorChoice::kThreeDigit);
+    std::vector<hamlib::ModelInfo> models;
+    try {
+        models = HamlibPlugin().models();
+    } catch (const Exception& e) {
+        Result->setText(Q(e.what()));
+    }
+    std::sort(models.begin(), models.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.maker, a.name, a.model) < std::tie(b.maker, b.name, b.model);
+    });
+    std::map<std::string, QTreeWidgetItem*> makers;
+    for (const hamlib::ModelInfo& info : models) {
+        QTreeWidgetItem*& maker = makers[info.maker];
+        if (!maker) {
+            maker = new QTreeWidgetItem(Models, { Q(info.maker) });
+            maker->setFlags(Qt::ItemIsEnabled);
+        }
+        auto* item = new QTreeWidgetItem(
+            maker, { Q(info.name) + QStringLiteral(" (") + QString::number(info.model) + ")" });
+        item->setData(0, kModelRole, info.model);
+        item->setData(0, kNetworkRole, info.network);
+    }
+}
+
+void ControllerDialog::Filter(const QString& text)
+{
+    const QString wanted = text.trimmed();
+    for (int i = 0; i < Models->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = Models->topLevelItem(i);
+        const bool makerMatches = top->text(0).contains(wanted, Qt::CaseInsensitive);
+        bool any = top->childCount() == 0 && makerMatches;
+        for (int j = 0; j < top->childCount(); ++j) {
+            QTreeWidgetItem* item = top->child(j);
+            const bool show = makerMatches || item->text(0).contains(wanted, Qt::CaseInsensitive);
+            item->setHidden(!show);
+            any = any || show;
+        }
+        top->setHidden(!any);
+        top->setExpanded(!wanted.isEmpty());
+    }
+}
+
+void ControllerDialog::Select(int model)
+{
+    for (QTreeWidgetItemIterator it(Models); *it; ++it)
+        if ((*it)->data(0, kModelRole).isValid() && (*it)->data(0, kModelRole).toInt() == model) {
+            Models->setCurrentItem(*it);
+            Models->scrollToItem(*it);
+            return;
+        }
+    Models->setCurrentItem(Models->topLevelItem(0));
+}
+
+int ControllerDialog::SelectedModel() const
+{
+    const QTreeWidgetItem* item = Models->currentItem();
+    if (!item || !item->data(0, kModelRole).isValid())
+        return -1;
+    return item->data(0, kModelRole).toInt();
+}
+
+void ControllerDialog::ModelChanged()
+{
+    const QTreeWidgetItem* item = Models->currentItem();
+    const bool network = item && item->data(0, kNetworkRole).toBool();
+    const bool hamlib = SelectedModel() > 0;
+    Address->setEnabled(network);
+    Speed->setEnabled(hamlib && !network);
+    Poll->setEnabled(hamlib);
+}
+
+RotatorChoice ControllerDialog::Choice() const
+{
+    RotatorChoice choice;
+    choice.model = std::max(SelectedModel(), 0);
+    choice.speed = Speed->currentData().toInt();
+    choice.pollMs = Poll->value();
+    choice.offset = Offset->value();
+    return choice;
+}
+
+std::string ControllerDialog::Port() const
+{
+    return Address->isEnabled() ? Address->text().trimmed().toStdString() : port_;
+}
+
+std::string ControllerDialog::Problem() const
+{
+    const int model = SelectedModel();
+    if (model < 0)
+        return "Выберите модель контроллера.";
+    if (model == RotatorChoice::kThreeDigit)
+        return {};
+    if (Address->isEnabled() && Port().find(':') == std::string::npos)
+        return "Укажите адрес rotctld: хост:порт.";
+    try {
+        hamlib::OpenSettings settings;
+        settings.model = model;
+        settings.speed = Choice().speed;
+        return HamlibPlugin().check(settings).value_or(std::string());
+    } catch (const Exception& e) {
+        return e.what();
+    }
+}
+
+void ControllerDialog::Check()
+{
+    EndCheck(QString());
+    if (const std::string problem = Problem(); !problem.empty()) {
+        Result->setText(Q(problem));
+        return;
+    }
+    if (OnReleaseLine)
+        OnReleaseLine();
+    Result->setText(QStringLiteral("Проверяю…"));
+    CheckButton->setEnabled(false);
+    patience_->start(kCheckPatienceMs);
+    const RotatorChoice choice = Choice();
+    try {
+        if (!choice.Hamlib()) {
+            dispatcher_ = std::make_unique<QtDispatcher>();
+            port1_ = std::make_unique<TComPort>(*dispatcher_);
+            port1_->OnRxFlag = [this](TComPort& sender) {
+                std::string read;
+                sender.ReadStr(read, line::kReportReadCount);
+                sender.ClearBuffer(true, false);
+                const ReportDisplay display = Calibrated(JudgeReport(read), Offset->value());
+                if (display.judgement.outcome == ReportOutcome::Valid)
+                    EndCheck(Q(display.label1.value_or(std::string())));
+            };
+            port1_->SetPort(port_);
+            port1_->Open();
+            return;
+        }
+        hamlib_ = std::make_unique<HamlibLine>();
+        hamlib_->OnPosition = [this](double azimuth) {
+            EndCheck(Q(Calibrated(PositionReport(azimuth), Offset->value())
+                           .label1.value_or(std::string())));
+        };
+        hamlib_->OnFailed = [this, model = choice.model](const hamlib::Failure& failure) {
+            EndCheck(Q(OpenFailureText(model, failure, devicePath_)));
+        };
+        hamlib::OpenSettings settings;
+        settings.model = choice.model;
+        settings.port = Address->isEnabled() ? Port() : devicePath_;
+        settings.speed = choice.speed;
+        settings.pollMs = choice.pollMs;
+        hamlib_->Open(settings);
+    } catch (const Exception& e) {
+        EndCheck(Q(e.what()));
+    }
+}
+
+void ControllerDialog::EndCheck(const QString& text)
+{
+    patience_->stop();
+    // Closed, not destroyed: this may run inside the line's own handler.
+    if (hamlib_)
+        hamlib_->Close();
+    if (port1_)
+        port1_->Close();
+    CheckButton->setEnabled(true);
+    if (!text.isEmpty())
+        Result->setText(text);
+}
+
+void ControllerDialog::accept()
+{
+    if (const std::string problem = Problem(); !problem.empty()) {
+        Result->setText(Q(problem));
+        return;
+    }
+    EndCheck(QString());
+    QDialog::accept();
+}
+
+} // namespace zoravek
