@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ namespace line {
     inline constexpr int kInputBufferSize = 1024;
 
     inline constexpr int kReportFrameLength = 4; // three azimuth characters and CR
+    // One frame's time on the line: a start bit, the data bits and the stop bits per character.
+    inline constexpr std::chrono::microseconds kFrameTime { std::int64_t { 1'000'000 }
+        * kReportFrameLength * (1 + kDataBits + kStopBits) / kBaudRate };
     inline constexpr int kReportReadCount = 4; // what the report handler asks the port for
     inline constexpr std::int32_t kMinReportedAzimuth = 1;
     inline constexpr std::int32_t kMaxReportedAzimuth = 360;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mapmaker/locator.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zoravek::mapmaker {
 
 namespace {
@@ -72,6 +75,26 @@ std::string CanonicalLocator(std::string_view locator)
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char up = Upper(out[i]);
         out[i] = i / 2 == 2 ? static_cast<char>(up - 'A' + 'a') : up;
+    }
+    return out;
+}
+
+std::string LocatorOf(GeoPoint place, int length)
+{
+    double lon = place.lon + 180.0;
+    double lat = place.lat + 90.0;
+    std::string out;
+    for (int i = 0; i < length / 2 && i < 4; ++i) {
+        const Level& level = kLevels[i];
+        const int x
+            = std::clamp(static_cast<int>(std::floor(lon / level.lonStep)), 0, level.count - 1);
+        const int y
+            = std::clamp(static_cast<int>(std::floor(lat / level.latStep)), 0, level.count - 1);
+        lon -= x * level.lonStep;
+        lat -= y * level.latStep;
+        const char first = i == 2 ? 'a' : level.first;
+        out += static_cast<char>(first + x);
+        out += static_cast<char>(first + y);
     }
     return out;
 }

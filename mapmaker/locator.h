@@ -30,4 +30,8 @@ GeoPoint LocatorCentre(std::string_view locator);
 // Throws ELocatorError as LocatorCentre does.
 std::string CanonicalLocator(std::string_view locator);
 
+// The locator of the square that holds the place, in its usual spelling, of 2 to 8 characters
+// (an even number). The poles and the antimeridian fall in the last square.
+std::string LocatorOf(GeoPoint place, int length = 6);
+
 } // namespace zoravek::mapmaker

@@ -3,51 +3,112 @@
 
 #include "core/errors.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QMetaObject>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace zoravek {
 
 struct RotctlServer::Client
 {
-    Client(QTcpSocket* s, rotctl::Rotator& rotator)
-        : socket(s)
+    Client(std::uint64_t i, UniqueFd f, rotctl::Rotator& rotator)
+        : id(i)
+        , fd(std::move(f))
         , session(rotator)
     {
     }
-    QTcpSocket* socket;
+    std::uint64_t id;
+    UniqueFd fd;
     rotctl::Session session;
+    QSocketNotifier* reading = nullptr;
+    QSocketNotifier* writing = nullptr;
     std::string unread; // read from the socket, left for the next turn
+    std::string unsent; // replies the kernel has not taken yet
     bool turnQueued = false;
-    // The client has gone: what it sent before is still carried out, its replies are dropped.
-    bool gone = false;
+    // The far end sent its last byte: a half-close (answered to the end) or a close (found out
+    // when a reply meets the reset).
+    bool ended = false;
 };
 
 namespace {
 
-    QHostAddress HostAddress(const std::string& host)
+    struct SocketAddress
     {
-        if (host == "localhost")
-            return QHostAddress(QHostAddress::LocalHost);
-        return QHostAddress(QString::fromStdString(host));
+        sockaddr_storage storage {};
+        socklen_t length = 0;
+        int family = AF_INET;
+    };
+
+    SocketAddress Resolve(const rotctl::ListenAddress& address)
+    {
+        SocketAddress result;
+        if (address.host.find(':') != std::string::npos) {
+            auto& in6 = reinterpret_cast<sockaddr_in6&>(result.storage);
+            in6.sin6_family = AF_INET6;
+            in6.sin6_port = htons(address.port);
+            inet_pton(AF_INET6, address.host.c_str(), &in6.sin6_addr);
+            result.length = sizeof in6;
+            result.family = AF_INET6;
+        } else {
+            auto& in = reinterpret_cast<sockaddr_in&>(result.storage);
+            in.sin_family = AF_INET;
+            in.sin_port = htons(address.port);
+            const std::string host = address.host == "localhost" ? "127.0.0.1" : address.host;
+            inet_pton(AF_INET, host.c_str(), &in.sin_addr);
+            result.length = sizeof in;
+        }
+        return result;
     }
 
-    std::string Reason(QAbstractSocket::SocketError error, const std::string& where)
+    std::string Reason(int error, const std::string& where)
     {
         switch (error) {
-        case QAbstractSocket::AddressInUseError:
+        case EADDRINUSE:
             return "адрес " + where + " уже занят другой программой (например, rotctld)";
-        case QAbstractSocket::SocketAccessError:
+        case EACCES:
+        case EPERM:
             return "нет прав принимать соединения на " + where;
-        case QAbstractSocket::SocketAddressNotAvailableError:
+        case EADDRNOTAVAIL:
             return "адреса " + where + " нет на этом компьютере";
         default:
             return "не удаётся принимать соединения на " + where;
         }
+    }
+
+    void SetOption(int fd, int level, int name, int value)
+    {
+        // Each option only tunes the socket; one the kernel refuses leaves it working.
+        ::setsockopt(fd, level, name, &value, sizeof value);
+    }
+
+    // The far end has closed the connection (a reset came back) or it failed; a half-close alone
+    // is not gone.
+    bool PeerGone(int fd)
+    {
+        pollfd p { fd, POLLOUT, 0 };
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+
+    // How many bytes at the front hold at most `lines` whole lines; the rest waits for the next
+    // turn. A tail without a line end goes with them (the session keeps it).
+    std::size_t TurnLength(const std::string& unread, int lines)
+    {
+        std::size_t take = 0;
+        for (int i = 0; i < lines; ++i) {
+            const std::size_t end = unread.find_first_of("\r\n", take);
+            if (end == std::string::npos)
+                return unread.size();
+            take = end + 1;
+        }
+        return take;
     }
 
 } // namespace
@@ -55,25 +116,44 @@ namespace {
 RotctlServer::RotctlServer(rotctl::Rotator& rotator, QObject* parent)
     : QObject(parent)
     , rotator_(rotator)
-    , server_(new QTcpServer(this))
 {
-    connect(server_, &QTcpServer::newConnection, this, [this] { Accept(); });
 }
 
 RotctlServer::~RotctlServer()
 {
+    // The notifiers go before their sockets close.
+    if (accepting_)
+        accepting_->setEnabled(false);
     for (auto& client : clients_) {
-        client->socket->disconnect(this);
-        client->socket->abort();
+        client->reading->setEnabled(false);
+        client->writing->setEnabled(false);
     }
 }
 
 void RotctlServer::Listen(const rotctl::ListenAddress& address)
 {
-    if (!server_->listen(HostAddress(address.host), address.port))
-        throw Exception(Reason(server_->serverError(), rotctl::ShowListen(address)));
+    const std::string where = rotctl::ShowListen(address);
+    const SocketAddress at = Resolve(address);
+    UniqueFd fd(::socket(at.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd)
+        throw Exception(Reason(errno, where));
+    // A restart finds the port free at once, though the last run's connections linger.
+    SetOption(fd.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
+    if (at.family == AF_INET6)
+        SetOption(fd.Get(), IPPROTO_IPV6, IPV6_V6ONLY, 1);
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&at.storage), at.length) < 0
+        || ::listen(fd.Get(), SOMAXCONN) < 0)
+        throw Exception(Reason(errno, where));
+
+    sockaddr_storage bound {};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&bound), &length);
     address_ = address;
-    address_->port = server_->serverPort();
+    address_->port = ntohs(at.family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                                 : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+    listener_ = std::move(fd);
+    accepting_ = new QSocketNotifier(listener_.Get(), QSocketNotifier::Read, this);
+    connect(accepting_, &QSocketNotifier::activated, this, [this] { Accept(); });
 }
 
 std::optional<std::string> RotctlServer::Address() const
@@ -83,142 +163,170 @@ std::optional<std::string> RotctlServer::Address() const
     return rotctl::ShowListen(*address_);
 }
 
-quint16 RotctlServer::Port() const
+std::uint16_t RotctlServer::Port() const
 {
-    return server_->serverPort();
+    return address_ ? address_->port : 0;
 }
 
 int RotctlServer::Clients() const
 {
-    return static_cast<int>(std::count_if(
-        clients_.begin(), clients_.end(), [](const auto& client) { return !client->gone; }));
+    return static_cast<int>(clients_.size());
 }
 
 void RotctlServer::Accept()
 {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        if (Clients() >= kMaxClients) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    bool changed = false;
+    for (;;) {
+        UniqueFd fd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            break; // EAGAIN: none left; anything else (out of descriptors): the next wake-up
         }
-        // Replies are small and awaited one by one: send each at once.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // Keep what the kernel holds for a client that does not read near the limit we count.
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16 * 1024);
-        socket->setReadBufferSize(kReadChunk);
-        clients_.push_back(std::make_unique<Client>(socket, rotator_));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); });
-        if (OnClientsChanged)
-            OnClientsChanged();
-        // Bytes may have come with the connection itself.
-        if (socket->bytesAvailable() > 0)
-            Serve(socket);
+        if (Clients() >= kMaxClients)
+            RemoveGone();
+        if (Clients() >= kMaxClients)
+            continue; // closed at once
+        // Replies are small and awaited one by one: send each at once. Keep what the kernel
+        // holds for a client that does not read near the limit we count.
+        SetOption(fd.Get(), IPPROTO_TCP, TCP_NODELAY, 1);
+        SetOption(fd.Get(), SOL_SOCKET, SO_SNDBUF, 16 * 1024);
+        const std::uint64_t id = nextId_++;
+        auto client = std::make_unique<Client>(id, std::move(fd), rotator_);
+        client->reading = new QSocketNotifier(client->fd.Get(), QSocketNotifier::Read, this);
+        client->writing = new QSocketNotifier(client->fd.Get(), QSocketNotifier::Write, this);
+        client->writing->setEnabled(false);
+        connect(client->reading, &QSocketNotifier::activated, this, [this, id] { Serve(id); });
+        connect(client->writing, &QSocketNotifier::activated, this, [this, id] { Writable(id); });
+        clients_.push_back(std::move(client));
+        changed = true;
     }
+    if (changed && OnClientsChanged)
+        OnClientsChanged();
 }
 
-RotctlServer::Client* RotctlServer::Find(QTcpSocket* socket)
+RotctlServer::Client* RotctlServer::Find(std::uint64_t id)
 {
     for (auto& client : clients_)
-        if (client->socket == socket)
+        if (client->id == id)
             return client.get();
     return nullptr;
 }
 
-void RotctlServer::Serve(QTcpSocket* socket)
+void RotctlServer::Serve(std::uint64_t id)
 {
-    Client* client = Find(socket);
+    Client* client = Find(id);
     if (!client)
         return;
     client->turnQueued = false;
-    if (client->unread.empty()) {
+    // A client that closed (not half-closed) has its commands dropped: nobody waits for them.
+    if (PeerGone(client->fd.Get()))
+        return Remove(id);
+    if (client->unread.empty() && !client->ended) {
         std::array<char, kReadChunk> chunk;
-        const qint64 n = socket->read(chunk.data(), chunk.size());
+        const ssize_t n = ::recv(client->fd.Get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (n > 0)
             client->unread.assign(chunk.data(), static_cast<std::size_t>(n));
+        else if (n == 0)
+            client->ended = true;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return Remove(id);
     }
-    std::size_t take = 0;
-    for (int lines = 0; lines < kLinesPerTurn; ++lines) {
-        const std::size_t end = client->unread.find_first_of("\r\n", take);
-        take = end == std::string::npos ? client->unread.size() : end + 1;
-        if (end == std::string::npos)
-            break;
-    }
-    const std::string replies
-        = client->session.Receive(std::string_view(client->unread).substr(0, take));
-    client->unread.erase(0, take);
 
-    const bool more
-        = !client->session.Closed() && (!client->unread.empty() || socket->bytesAvailable() > 0);
-    if (client->gone) {
-        if (more)
-            QueueTurn(*client);
-        else
-            Remove(socket);
-        return;
-    }
-    if (!replies.empty()) {
-        socket->write(replies.data(), static_cast<qint64>(replies.size()));
-        // Out now, not at the next turn of the event loop.
-        socket->flush();
-        // A write can find the client gone; Drop has then taken over.
-        client = Find(socket);
-        if (!client || client->gone)
-            return;
-    }
-    if (socket->bytesToWrite() > kMaxUnread) {
-        // A client that does not read its replies: cut off, nothing more it sent is done.
-        client->gone = true;
-        socket->abort();
-        Remove(socket);
-        if (OnClientsChanged)
-            OnClientsChanged();
-        return;
-    }
+    const std::size_t take = TurnLength(client->unread, kLinesPerTurn);
+    client->unsent += client->session.Receive(std::string_view(client->unread).substr(0, take));
+    client->unread.erase(0, take);
+    if (client->session.Refused())
+        return Remove(id);
+    if (!Flush(*client))
+        return Remove(id);
+    if (client->unsent.size() > kMaxUnread)
+        return Remove(id); // it does not read its replies: nothing more it sent is done
+
     if (client->session.Closed()) {
         // The replies before the quit still go out; nothing more is read.
-        socket->disconnectFromHost();
+        client->unread.clear();
+        client->ended = true;
+    }
+    if (!client->unread.empty())
+        return QueueTurn(*client);
+    if (client->ended) {
+        client->reading->setEnabled(false);
+        if (client->unsent.empty())
+            Remove(id);
         return;
     }
-    if (more)
-        QueueTurn(*client);
+    client->reading->setEnabled(true);
 }
 
 void RotctlServer::QueueTurn(Client& client)
 {
+    // Its notifier rests while the bytes already read wait for their turn.
+    client.reading->setEnabled(false);
     if (client.turnQueued)
         return;
     client.turnQueued = true;
     // The rest waits for the next turn of the event loop, after the window's own events.
     QMetaObject::invokeMethod(
-        this, [this, socket = client.socket] { Serve(socket); }, Qt::QueuedConnection);
+        this, [this, id = client.id] { Serve(id); }, Qt::QueuedConnection);
 }
 
-void RotctlServer::Drop(QTcpSocket* socket)
+bool RotctlServer::Flush(Client& client)
 {
-    Client* client = Find(socket);
-    if (!client || client->gone)
+    std::size_t sent = 0;
+    while (sent < client.unsent.size()) {
+        const ssize_t n = ::send(client.fd.Get(), client.unsent.data() + sent,
+            client.unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        else
+            return false;
+    }
+    client.unsent.erase(0, sent);
+    client.writing->setEnabled(!client.unsent.empty());
+    return true;
+}
+
+void RotctlServer::Writable(std::uint64_t id)
+{
+    Client* client = Find(id);
+    if (!client)
         return;
-    client->gone = true;
-    if (OnClientsChanged)
-        OnClientsChanged();
-    // A script may send its commands and close at once ("echo P 90 0 | nc"): what it sent
-    // before closing is still carried out.
-    if (!client->session.Closed() && (!client->unread.empty() || socket->bytesAvailable() > 0))
-        QueueTurn(*client);
-    else
-        Remove(socket);
+    if (!Flush(*client))
+        return Remove(id);
+    // A client that ended waits only for its last replies to go.
+    if (client->ended && client->unsent.empty() && client->unread.empty() && !client->turnQueued)
+        Remove(id);
 }
 
-void RotctlServer::Remove(QTcpSocket* socket)
+void RotctlServer::Remove(std::uint64_t id)
 {
-    const auto it = std::find_if(clients_.begin(), clients_.end(),
-        [socket](const auto& client) { return client->socket == socket; });
+    const auto it = std::find_if(
+        clients_.begin(), clients_.end(), [id](const auto& client) { return client->id == id; });
     if (it == clients_.end())
         return;
+    // Called from a notifier's own signal: it is stopped now and deleted later.
+    for (QSocketNotifier* notifier : { (*it)->reading, (*it)->writing }) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
     clients_.erase(it);
-    socket->deleteLater();
+    if (OnClientsChanged)
+        OnClientsChanged();
+}
+
+void RotctlServer::RemoveGone()
+{
+    std::vector<std::uint64_t> gone;
+    for (const auto& client : clients_)
+        if (PeerGone(client->fd.Get()))
+            gone.push_back(client->id);
+    for (const std::uint64_t id : gone)
+        Remove(id);
 }
 
 } // namespace zoravek

@@ -2,21 +2,24 @@
 #pragma once
 
 // The rotctld-compatible TCP server. It runs on the window's thread, so network commands, clicks
-// and reports reach the one serial line in the order they came.
+// and reports reach the one serial line in the order they came. Plain non-blocking sockets, woken
+// by socket notifiers as the serial port is.
 
+#include "core/unique_fd.h"
 #include "net/listen.h"
 #include "net/rotctl.h"
 
 #include <QObject>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace zoravek {
 
@@ -26,10 +29,10 @@ class RotctlServer : public QObject
 public:
     static constexpr int kMaxClients = 32;
     // Replies a client has not read, held here; past this the client is disconnected.
-    static constexpr qint64 kMaxUnread = 64 * 1024;
+    static constexpr std::size_t kMaxUnread = 64 * 1024;
     // What one client's turn may take on, so that a busy client cannot hold up the window: a
     // chunk read from the socket, and of it at most so many commands.
-    static constexpr qint64 kReadChunk = 4096;
+    static constexpr std::size_t kReadChunk = 4096;
     static constexpr int kLinesPerTurn = 16;
 
     explicit RotctlServer(rotctl::Rotator& rotator, QObject* parent = nullptr);
@@ -39,7 +42,7 @@ public:
     void Listen(const rotctl::ListenAddress& address);
     // Where it listens, with the port it got ("127.0.0.1:4533"); nullopt when not listening.
     std::optional<std::string> Address() const;
-    quint16 Port() const;
+    std::uint16_t Port() const;
     int Clients() const;
 
     // Called when a client comes or goes.
@@ -49,17 +52,23 @@ private:
     struct Client;
     void Accept();
     // One turn for a client: a chunk of what it sent, and its replies.
-    void Serve(QTcpSocket* socket);
+    void Serve(std::uint64_t id);
     void QueueTurn(Client& client);
-    // The client went away; it is removed once what it sent has been carried out.
-    void Drop(QTcpSocket* socket);
-    void Remove(QTcpSocket* socket);
-    Client* Find(QTcpSocket* socket);
+    void Writable(std::uint64_t id);
+    // Sends what the kernel takes; false when the client has really gone.
+    bool Flush(Client& client);
+    // Closes the connection; whatever it sent and is not yet carried out is dropped.
+    void Remove(std::uint64_t id);
+    // Removes the clients whose far end has closed or reset the connection.
+    void RemoveGone();
+    Client* Find(std::uint64_t id);
 
     rotctl::Rotator& rotator_;
-    QTcpServer* server_;
+    UniqueFd listener_;
+    QSocketNotifier* accepting_ = nullptr;
     std::optional<rotctl::ListenAddress> address_;
     std::vector<std::unique_ptr<Client>> clients_;
+    std::uint64_t nextId_ = 1;
 };
 
 } // namespace zoravek

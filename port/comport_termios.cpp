@@ -50,10 +50,7 @@ namespace {
     constexpr tcflag_t kFraming
         = CharacterSize(line::kDataBits) | (line::kStopBits == 2 ? CSTOPB : 0);
 
-    // One command frame on the line: a start bit, the data bits and the stop bits per character.
-    constexpr microseconds kFrameTime { std::int64_t { 1'000'000 } * line::kReportFrameLength
-        * (1 + line::kDataBits + line::kStopBits) / line::kBaudRate };
-    constexpr microseconds kCharacterTime = kFrameTime / line::kReportFrameLength;
+    constexpr microseconds kCharacterTime = line::kFrameTime / line::kReportFrameLength;
 
     bool IsHangUp(short revents)
     {
@@ -170,7 +167,7 @@ void DiscardStaleOutput(int fd)
     // Called before a frame's first byte, so what is queued belongs to earlier frames: give it
     // the time one frame takes on the line, then drop it. The window's thread waits no longer,
     // and a stalled adapter never sends a stale frame's tail glued to the new one.
-    const auto deadline = Deadline::In(kFrameTime);
+    const auto deadline = Deadline::In(line::kFrameTime);
     for (;;) {
         int unsent = 0;
         if (::ioctl(fd, TIOCOUTQ, &unsent) < 0)

@@ -209,11 +209,14 @@ std::int32_t WholeAzimuth(double degrees)
 
 std::string Kilometres(double metres)
 {
-    const auto km = static_cast<long long>(std::llround(metres / 1000.0));
-    std::string digits = std::to_string(km);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), " ");
-    return digits + " км";
+    const std::string digits = std::to_string(std::llround(metres / 1000.0));
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ' ';
+        text += digits[i];
+    }
+    return text + " км";
 }
 
 } // namespace zoravek

@@ -2,9 +2,11 @@
 #include "form1.h"
 
 #include "aimentry.h"
+#include "beamwedge.h"
 #include "errorbox.h"
 #include "hamlibline.h"
 #include "netcontrol.h"
+#include "pointerreadout.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -131,6 +133,9 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     FillPortList();
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
+    Wedge1 = new BeamWedge(*Image1, BeamWidthSetting(settings_));
+    Map.OnBearingLine = [this](std::int32_t azimuth) { Wedge1->ShowBearing(azimuth); };
+    Readout1 = new PointerReadout(*Image1, Map);
     Aim1 = new AimEntry(*Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); });
     // After the stored settings, so that their start-up texts and boxes come first.
     Network1 = new NetworkControl(*this, tracking_);
@@ -198,6 +203,8 @@ void TForm1::PointAntenna(std::int32_t azimuth)
 
 void TForm1::Button3Click()
 {
+    if (Network1)
+        Network1->LineCommanded();
     StopButton(tracking_, Line());
 }
 

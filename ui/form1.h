@@ -31,8 +31,10 @@ class QTimer;
 namespace zoravek {
 
 class AimEntry;
+class BeamWedge;
 class HamlibLine;
 class NetworkControl;
+class PointerReadout;
 namespace hamlib {
     struct Failure;
 }
@@ -88,7 +90,11 @@ public:
     QFileDialog* OpenPictureDialog1;
     MapView Map;
     NetworkControl* Network1 = nullptr; // the rotctld-compatible server; started last
-    AimEntry* Aim1 = nullptr; // "Цель:", aiming by typing
+    // Painted over the map view, never into the map: the beam, the readout under the pointer and
+    // "Цель:", aiming by typing.
+    BeamWedge* Wedge1 = nullptr;
+    PointerReadout* Readout1 = nullptr;
+    AimEntry* Aim1 = nullptr;
 
     // A command toward a whole azimuth from outside the map (network control, aiming by typing):
     // what a click toward it does. Raises on a port error.

@@ -76,6 +76,8 @@ void MapView::DrawBearingLine(std::int32_t azimuth)
     }
 
     DrawLine(QColor(255, 0, 0), centre, BearingEndPoint(azimuth, centre));
+    if (OnBearingLine)
+        OnBearingLine(azimuth);
     if (!error.empty() && OnReloadError)
         OnReloadError(error);
 }

@@ -34,6 +34,8 @@ public:
     void DrawTargetLine(MapPoint point) override;
 
     std::function<void(const std::string& message)> OnReloadError;
+    // After each red line, with its azimuth: what is painted over the view follows it.
+    std::function<void(std::int32_t azimuth)> OnBearingLine;
 
 private:
     // Puts a freshly decoded map in the view and keeps it, unmarked, for the next reports.

@@ -6,6 +6,10 @@
 #include "net/listen.h"
 
 #include <QLabel>
+#include <QTimer>
+
+#include <chrono>
+#include <utility>
 
 namespace zoravek {
 
@@ -20,8 +24,13 @@ NetworkControl::NetworkControl(TForm1& form, TrackingState& tracking)
     , Server1(*this, this)
     , form_(form)
     , tracking_(tracking)
+    , lineFree_(new QTimer(this))
 {
     Server1.OnClientsChanged = [this] { ShowState(); };
+    lineFree_->setSingleShot(true);
+    lineFree_->setTimerType(Qt::PreciseTimer);
+    lineFree_->setInterval(std::chrono::ceil<std::chrono::milliseconds>(line::kFrameTime));
+    connect(lineFree_, &QTimer::timeout, this, [this] { SendHeld(); });
 }
 
 void NetworkControl::Start(const TIniFile& settings, const std::optional<std::string>& listen)
@@ -49,8 +58,19 @@ void NetworkControl::PortOpened()
     reported_ = false;
 }
 
+void NetworkControl::LineCommanded()
+{
+    held_.reset();
+    lineFree_->start();
+}
+
 bool NetworkControl::Point(std::int32_t azimuth)
 {
+    // The last frame still has the line: this target waits for it, in place of any older one.
+    if (lineFree_->isActive() && form_.LineConnected()) {
+        held_ = azimuth;
+        return true;
+    }
     try {
         form_.PointAntenna(azimuth);
         return true;
@@ -61,8 +81,15 @@ bool NetworkControl::Point(std::int32_t azimuth)
     }
 }
 
+void NetworkControl::SendHeld()
+{
+    if (const auto azimuth = std::exchange(held_, std::nullopt))
+        Point(*azimuth);
+}
+
 bool NetworkControl::Stop()
 {
+    held_.reset();
     try {
         StopButton(tracking_, form_.Line());
         return true;

@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include <optional>
 #include <string>
 
@@ -37,6 +39,9 @@ public:
     // PortOpened each time it has opened the port.
     void ReportArrived();
     void PortOpened();
+    // The window calls this after every command frame sent and every stop: a target held for the
+    // line is older than what the line has now and is dropped.
+    void LineCommanded();
 
     RotctlServer Server1;
 
@@ -48,11 +53,16 @@ public:
 private:
     // The status lines' tooltip: listening where, how many programs connected.
     void ShowState();
+    void SendHeld();
 
     TForm1& form_;
     TrackingState& tracking_;
     std::optional<std::string> failure_;
     mutable bool reported_ = false; // a valid report since the port was opened
+    // A target that came while the last frame still had the line: sent when the line is free,
+    // replaced by any newer one meanwhile, so a flood of commands leaves one frame waiting.
+    std::optional<std::int32_t> held_;
+    QTimer* lineFree_;
 };
 
 } // namespace zoravek

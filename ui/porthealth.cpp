@@ -108,6 +108,8 @@ void TForm1::EndWait()
 
 void TForm1::CommandSent()
 {
+    if (Network1)
+        Network1->LineCommanded();
     replies_.CommandSent(ReplyWatch::Clock::now());
     WatchReplies();
 }

@@ -23,11 +23,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -86,6 +94,65 @@ private:
 
     QTcpSocket socket_;
     std::string received_;
+    bool connected_ = false;
+};
+
+// A plain socket, for what Qt's own cannot do: a half-close, a close with the replies unread.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port)
+        : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // The kernel completes the connection; the window need not run for it.
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { Close(); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool Connected() const { return connected_; }
+    void Send(const std::string& text)
+    {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void HalfClose() { shutdown(fd_, SHUT_WR); }
+    void Close()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    // What comes until the server closes, the window running meanwhile; nullopt if it never does.
+    std::optional<std::string> ReadToEnd(int ms = 10000)
+    {
+        fcntl(fd_, F_SETFL, O_NONBLOCK);
+        std::string text;
+        bool ended = false;
+        WaitFor(
+            [&] {
+                char chunk[4096];
+                ssize_t n;
+                while ((n = recv(fd_, chunk, sizeof chunk, 0)) > 0)
+                    text.append(chunk, static_cast<std::size_t>(n));
+                ended = n == 0 || (n < 0 && errno != EAGAIN);
+                return ended;
+            },
+            ms);
+        return ended ? std::optional(text) : std::nullopt;
+    }
+
+private:
+    int fd_;
     bool connected_ = false;
 };
 
@@ -165,6 +232,21 @@ protected:
         line.Send("180\r");
         EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
         return f;
+    }
+
+    // What the program sends on the line while the window runs: the given number of bytes, or
+    // what came within a second.
+    static std::string LineGets(FakeController& line, std::size_t bytes)
+    {
+        std::string sent;
+        WaitFor(
+            [&] {
+                sent += line.Received(1, std::chrono::milliseconds(20));
+                return sent.size() >= bytes;
+            },
+            1000);
+        QTest::qWait(50);
+        return sent + line.Received(1, std::chrono::milliseconds(20));
     }
 
     quint16 Port() const { return form->Network1->Server1.Port(); }
@@ -360,6 +442,96 @@ TEST_F(Network, WebPageCannotTurnTheAntenna)
     // Programs that speak the protocol are served as before.
     EXPECT_EQ(other.Ask("P 200 0\n", 1), "RPRT 0\n");
     EXPECT_EQ(line.Received(4), "200\r");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, HalfClosedClientGetsEveryReply)
+{
+    StartOnSimulator({ "--start", "120", "--interval", "20" });
+    std::string polls;
+    for (int i = 0; i < 40; ++i)
+        polls += "p\n";
+    RawClient client(Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send(polls);
+    client.HalfClose(); // as `nc -N` does at the end of its input
+    const auto replies = client.ReadToEnd();
+    ASSERT_TRUE(replies) << "the server closes once it has answered";
+    std::string expected;
+    for (int i = 0; i < 40; ++i)
+        expected += "120.00\n0.00\n";
+    EXPECT_EQ(*replies, expected);
+    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }));
+}
+
+TEST_F(Network, NewerTargetReplacesOneNotYetOnTheLine)
+{
+    FakeController line;
+    StartOnFakeLine(line);
+    Client client(Port());
+
+    // Every command is answered; the line gets the first frame and then only the newest target.
+    EXPECT_EQ(client.Ask("P 10 0\nP 20 0\nP 30 0\n", 3), "RPRT 0\nRPRT 0\nRPRT 0\n");
+    EXPECT_EQ(LineGets(line, 8), "010\r030\r");
+    EXPECT_EQ(tracking.targetAzimuth, 30);
+
+    // A stop drops the target still waiting: the antenna stays stopped.
+    EXPECT_EQ(client.Ask("P 40 0\nP 50 0\nS\n", 3), "RPRT 0\nRPRT 0\nRPRT 0\n");
+    QTest::qWait(50);
+    EXPECT_EQ(LineGets(line, 6), "040\r\r");
+    EXPECT_EQ(tracking.moving, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(Network, FloodOfShortConnectionsOnAStalledLine)
+{
+    // A line nobody reads once the controller has reported, as a stalled adapter.
+    FakeController line;
+    StartOnFakeLine(line);
+    std::string commands;
+    while (commands.size() + 8 <= 4096)
+        commands += "P 100 0\n";
+
+    constexpr int kFlood = 150;
+    const quint16 port = Port();
+    std::atomic<bool> done = false;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread flood([&] {
+        for (int i = 0; i < kFlood; ++i) {
+            RawClient client(port);
+            client.Send(commands);
+        }
+        done = true;
+    });
+    // Meanwhile and after, the server stays reachable.
+    int answered = 0;
+    while (!done || answered == 0) {
+        RawClient probe(port);
+        probe.Send("_\n");
+        probe.HalfClose();
+        const auto reply = probe.ReadToEnd(2000);
+        answered += reply && *reply == std::string(rotctl::InfoText()) + "\n";
+        if (clock.elapsed() > 30000)
+            break;
+    }
+    flood.join();
+    EXPECT_GT(answered, 0);
+    ASSERT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }, 5000))
+        << "the closed clients are gone";
+    const qint64 elapsed = clock.elapsed();
+
+    RawClient late(port);
+    late.Send("_\n");
+    late.HalfClose();
+    EXPECT_TRUE(late.ReadToEnd(2000)) << "answered at once after the flood";
+
+    // The line never got more frames than it could carry in the time; the last one is the target.
+    QTest::qWait(20);
+    const std::string frames = line.Received(1 << 20, std::chrono::milliseconds(300));
+    EXPECT_LE(frames.size(), 4 * (1 + elapsed / 4)) << "in " << elapsed << " ms";
+    EXPECT_EQ(frames.substr(frames.size() - 4), "100\r");
+    EXPECT_EQ(tracking.targetAzimuth, 100);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -8,6 +8,7 @@
 using zoravek::mapmaker::CanonicalLocator;
 using zoravek::mapmaker::ELocatorError;
 using zoravek::mapmaker::LocatorCentre;
+using zoravek::mapmaker::LocatorOf;
 
 namespace {
 
@@ -53,6 +54,16 @@ TEST_P(LocatorCentreTest, IsTheMiddleOfTheSquare)
     const auto p = LocatorCentre(c.locator);
     EXPECT_NEAR(p.lat, c.lat, 1e-9);
     EXPECT_NEAR(p.lon, c.lon, 1e-9);
+}
+
+TEST_P(LocatorCentreTest, CentreGivesTheLocatorBack)
+{
+    const auto& c = GetParam();
+    const std::string canonical = CanonicalLocator(c.locator);
+    const int length = static_cast<int>(canonical.size());
+    EXPECT_EQ(LocatorOf(LocatorCentre(c.locator), length), canonical);
+    // A shorter locator is the square that holds it.
+    EXPECT_EQ(LocatorOf(LocatorCentre(c.locator), 4), canonical.substr(0, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locators, LocatorCentreTest, testing::ValuesIn(kCentres),
@@ -105,6 +116,15 @@ TEST_P(BadLocatorTest, IsRefusedWithTheLocatorInTheMessage)
 
 INSTANTIATE_TEST_SUITE_P(Locators, BadLocatorTest, testing::ValuesIn(kBad),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocatorOf, EdgesOfTheWorldStayInItsSquares)
+{
+    EXPECT_EQ(LocatorOf({ -90.0, -180.0 }, 8), "AA00aa00");
+    EXPECT_EQ(LocatorOf({ 90.0, 180.0 }, 8), "RR99xx99");
+    // The corner of a square belongs to the square north-east of it.
+    EXPECT_EQ(LocatorOf({ 48.0, 10.0 }, 6), "JN58aa");
+    EXPECT_EQ(LocatorOf({ 47.999999, 9.999999 }, 6), "JN47xx");
+}
 
 TEST(CanonicalLocator, FieldUpperSubsquareLower)
 {

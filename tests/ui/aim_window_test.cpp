@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "Цель:" in the real window: keys open it, Enter aims as a click does, refusals aim nothing.
+// What is painted over the map view in the real window: "Цель:" (keys open it, Enter aims as a
+// click does, refusals aim nothing), the readout under the pointer and the beam-width wedge.
 
 #include "ui/aim.h"
 #include "ui/aimentry.h"
+#include "ui/beamwedge.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "ui/pointerreadout.h"
+
+#include "mapmaker/georef.h"
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
@@ -12,11 +17,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,10 +54,10 @@ protected:
         fs::remove_all(dir);
     }
 
-    TForm1& Start(const std::string& station = "[Station]\nLocator=JN58td\n")
+    // extra: more of options.ini after the port.
+    TForm1& Start(const std::string& extra = "[Station]\nLocator=JN58td\n")
     {
-        std::ofstream(iniPath) << "[ComPort]\nComPort1=" << controller.SlavePath() << "\n"
-                               << station;
+        std::ofstream(iniPath) << "[ComPort]\nComPort1=" << controller.SlavePath() << "\n" << extra;
         settings = std::make_unique<TIniFile>(iniPath.string());
         FormOptions options;
         options.listPorts = [] { return std::vector<std::string> {}; };
@@ -216,6 +223,127 @@ TEST_F(AimEntryTest, PortErrorOfAnAimGoesToTheErrorBox)
     Enter();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(f.Aim1->isVisible());
+}
+
+// A picture of the given size in one colour, placed on the Earth as a made map of it would be.
+std::string GeorefMap(const fs::path& dir, int size, double metresPerPixel)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 40));
+    image.setPixelColor(0, size - 1, QColor(1, 2, 3));
+    const std::string path = (dir / "placed.bmp").string();
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+    mapmaker::WriteGeoref(
+        path, { { 48.1458333, 11.625 }, metresPerPixel, { size / 2.0, size / 2.0 } });
+    return path;
+}
+
+TEST(PointerReadoutText, AzimuthAsAClickAndThePlaceOnAPlacedMap)
+{
+    const QSize view(400, 400);
+    // Without a known projection: the azimuth alone, by the click's rule.
+    EXPECT_EQ(ReadoutText({ 300, 100 }, view, {}, std::nullopt), "44°");
+    EXPECT_EQ(ReadoutText({ 0, 200 }, view, {}, std::nullopt), "270°");
+    EXPECT_EQ(ReadoutText({ 199, 0 }, view, {}, std::nullopt), "359°");
+    EXPECT_EQ(ReadoutText({ 200, 200 }, view, {}, std::nullopt), "") << "the centre";
+
+    // A 600-pixel map centred in the view: the view's (300, 200) is the picture's (400, 300),
+    // 100 pixels east of the station.
+    const mapmaker::MapGeoref georef { { 48.1458333, 11.625 }, 10'000.0, { 300, 300 } };
+    const QPoint offset(-100, -100);
+    EXPECT_EQ(ReadoutText({ 300, 200 }, view, offset, georef),
+        "90°, 1 000 км, " + mapmaker::LocatorOf(mapmaker::PlaceAt(georef, { 400, 300 }), 6)
+            + "; длинный путь 270°");
+    // Tokyo is 9 390 km away at 39.96°: the pixel nearest to it on a 2400-pixel map in a view of
+    // its size, 939 pixels out.
+    const mapmaker::MapGeoref large { { 48.1458333, 11.625 }, 10'000.0, { 1200, 1200 } };
+    const double r = 9'390'424.992 / 10'000.0;
+    const double a = 39.95617939 * 3.14159265358979 / 180.0;
+    const QPoint tokyo(static_cast<int>(std::lround(1200 + r * std::sin(a))),
+        static_cast<int>(std::lround(1200 - r * std::cos(a))));
+    const std::string text = ReadoutText(tokyo, { 2400, 2400 }, {}, large);
+    EXPECT_EQ(text.rfind("39°, 9 39", 0), 0u) << text; // the click's rule truncates
+    EXPECT_NE(text.find(", PM95"), std::string::npos) << text;
+    EXPECT_NE(text.find("длинный путь 219°"), std::string::npos) << text;
+    // Past the rim the picture shows no place.
+    const mapmaker::MapGeoref small { { 48.1458333, 11.625 }, 200'000.0, { 200, 200 } };
+    EXPECT_EQ(ReadoutText({ 399, 200 }, view, {}, small), "90°");
+}
+
+TEST_F(AimEntryTest, ReadoutFollowsThePointerOverTheViewOnly)
+{
+    const std::string map = GeorefMap(dir, 600, 10'000.0);
+    TForm1& f = Start("[Image]\nImage1=" + map + "\n");
+    const QImage before = f.Image1->Bitmap();
+    PointerReadout* readout = f.Image1->findChild<PointerReadout*>();
+    ASSERT_TRUE(readout);
+    EXPECT_FALSE(readout->isVisible());
+
+    auto move = [&](QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, at, f.Image1->mapToGlobal(at), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f.Image1, &event);
+    };
+    move({ 300, 200 });
+    ASSERT_TRUE(readout->isVisible());
+    EXPECT_EQ(readout->text().toStdString().rfind("90°, 1 000 км, ", 0), 0u);
+    EXPECT_TRUE(f.Image1->geometry().contains(readout->geometry()));
+    move({ 200, 200 });
+    EXPECT_FALSE(readout->isVisible()) << "the centre has no direction";
+    move({ 0, 200 });
+    EXPECT_EQ(readout->text().toStdString().rfind("270°, 2 000 км", 0), 0u);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.Image1, &leave);
+    EXPECT_FALSE(readout->isVisible());
+    EXPECT_EQ(f.Image1->Bitmap(), before) << "nothing is drawn into the map";
+
+    // Without its two files beside it the map shows the azimuth alone.
+    fs::remove(mapmaker::WorldFilePath(map));
+    f.Map.LoadMapPicture(map);
+    move({ 300, 200 });
+    EXPECT_EQ(readout->text().toStdString(), "90°");
+}
+
+TEST_F(AimEntryTest, BeamWedgeFollowsTheRedLineOverTheView)
+{
+    const std::string map = GeorefMap(dir, 400, 50'000.0);
+    TForm1& f = Start("[Image]\nImage1=" + map + "\n[Rotator]\nBeamWidth=40\n");
+    BeamWedge* wedge = f.Image1->findChild<BeamWedge*>();
+    ASSERT_TRUE(wedge);
+    EXPECT_FALSE(wedge->isVisible()) << "nothing before the first report";
+
+    const QColor green(40, 120, 40);
+    // A pixel 100 pixels from the antenna toward an azimuth, as the view shows it.
+    auto shown = [&](double azimuth) {
+        const double a = azimuth * 3.14159265358979 / 180.0;
+        const QPoint at(
+            static_cast<int>(200 + 100 * std::sin(a)), static_cast<int>(200 - 100 * std::cos(a)));
+        return f.Image1->grab().toImage().pixelColor(at);
+    };
+    controller.Send("090\r");
+    ASSERT_TRUE(WaitFor([&] { return wedge->isVisible(); }));
+    EXPECT_NE(shown(75), green) << "inside the beam";
+    EXPECT_NE(shown(105), green);
+    EXPECT_EQ(shown(115), green) << "outside the beam";
+    EXPECT_EQ(f.Image1->Bitmap().pixelColor(200 + 97, 200 - 26), green) << "not in the bitmap";
+
+    controller.Send("180\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
+    EXPECT_EQ(shown(75), green) << "the wedge moved on";
+    EXPECT_NE(shown(170), green);
+}
+
+TEST_F(AimEntryTest, NoBeamWidthNoWedge)
+{
+    for (const char* value : { "", "0", "-5", "wide" }) {
+        SCOPED_TRACE(value);
+        form.reset();
+        tracking.currentAzimuth = 0;
+        TForm1& f = Start(std::string("[Rotator]\nBeamWidth=") + value + "\n");
+        controller.Send("090\r");
+        ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 90; }));
+        EXPECT_FALSE(f.Image1->findChild<BeamWedge*>()->isVisible());
+    }
 }
 
 } // namespace

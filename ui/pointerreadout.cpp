@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/pointerreadout.h"
+
+#include "core/geometry.h"
+#include "ui/aim.h"
+#include "ui/mapview.h"
+#include "ui/timage.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <filesystem>
+
+namespace zoravek {
+
+namespace {
+    constexpr int kMargin = 4;
+} // namespace
+
+std::string ReadoutText(
+    QPoint at, QSize view, QPoint offset, const std::optional<mapmaker::MapGeoref>& georef)
+{
+    const MapPoint point { static_cast<float>(at.x()), static_cast<float>(at.y()) };
+    const auto azimuth = AzimuthFromPoint(point, MapCentre(view.width(), view.height()));
+    if (!azimuth)
+        return {};
+    std::string text = std::to_string(*azimuth) + "°";
+    if (georef) {
+        // Picture coordinates, as the map maker drew the place there.
+        const mapmaker::PixelPoint p { static_cast<double>(at.x() - offset.x()),
+            static_cast<double>(at.y() - offset.y()) };
+        const double metres
+            = std::hypot(p.x - georef->centre.x, p.y - georef->centre.y) * georef->metresPerPixel;
+        // Past the rim the picture shows no place.
+        if (metres <= mapmaker::kWholeWorldKm * 1000.0)
+            text += ", " + Kilometres(metres) + ", "
+                + mapmaker::LocatorOf(mapmaker::PlaceAt(*georef, p), 6) + "; длинный путь "
+                + std::to_string(Opposite(*azimuth)) + "°";
+    }
+    return text;
+}
+
+PointerReadout::PointerReadout(TImage& view, const MapView& map)
+    : QLabel(&view)
+    , view_(view)
+    , map_(map)
+{
+    setTextFormat(Qt::PlainText);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255, 210));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    setPalette(palette);
+    setContentsMargins(4, 1, 4, 1);
+    hide();
+    view.setMouseTracking(true);
+    view.installEventFilter(this);
+}
+
+bool PointerReadout::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const QPointF at = static_cast<QMouseEvent*>(event)->position();
+        // Whole pixels as a click takes them.
+        Follow(QPoint(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y()))));
+        break;
+    }
+    case QEvent::Leave:
+        hide();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void PointerReadout::Follow(QPoint at)
+{
+    if (!view_.rect().contains(at)) {
+        hide();
+        return;
+    }
+    const std::string text = ReadoutText(at, view_.size(), view_.Offset(), Georef());
+    if (text.empty()) {
+        hide();
+        return;
+    }
+    const QString shown = QString::fromStdString(text);
+    if (shown != this->text() || !isVisible()) {
+        setText(shown);
+        const QSize size = sizeHint();
+        setGeometry(kMargin, view_.height() - size.height() - kMargin, size.width(), size.height());
+        show();
+    }
+}
+
+const std::optional<mapmaker::MapGeoref>& PointerReadout::Georef()
+{
+    const std::string& path = map_.MapFilePath();
+    if (!georefRead_ || path != georefPath_ || view_.Generation() != georefGeneration_) {
+        georefRead_ = true;
+        georefPath_ = path;
+        georefGeneration_ = view_.Generation();
+        georef_.reset();
+        // Only when the view shows that map: a map that could not be loaded is a blank picture.
+        const QImage& shown = view_.Bitmap();
+        std::error_code error;
+        if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
+            georef_ = mapmaker::ReadGeoref(path);
+            if (georef_
+                && (std::lround(georef_->centre.x) != shown.width() / 2
+                    || std::lround(georef_->centre.y) != shown.height() / 2))
+                georef_.reset();
+        }
+    }
+    return georef_;
+}
+
+} // namespace zoravek

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "mapmaker/georef.h"
+
+#include <QLabel>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zoravek {
+
+class MapView;
+class TImage;
+
+// What the readout says for a point of the view (Image1's coordinates): the azimuth a click there
+// sends; on a map that knows where it lies, also the distance, the locator of the place and the
+// long path's bearing. Empty at the centre, which has no direction. offset: where the picture's
+// top-left pixel shows in the view.
+std::string ReadoutText(
+    QPoint at, QSize view, QPoint offset, const std::optional<mapmaker::MapGeoref>& georef);
+
+// The readout in the bottom-left corner of the map view while the pointer is over it, painted over
+// the view and never into the map.
+class PointerReadout : public QLabel
+{
+    Q_OBJECT
+public:
+    PointerReadout(TImage& view, const MapView& map);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Follow(QPoint at);
+    // The place of the map the view shows, read again only when another map file is shown.
+    const std::optional<mapmaker::MapGeoref>& Georef();
+
+    TImage& view_;
+    const MapView& map_;
+    std::string georefPath_;
+    std::uint64_t georefGeneration_ = 0;
+    bool georefRead_ = false;
+    std::optional<mapmaker::MapGeoref> georef_;
+};
+
+} // namespace zoravek
