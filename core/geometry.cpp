@@ -32,7 +32,7 @@ std::optional<std::int32_t> AzimuthFromPoint(MapPoint point, MapPoint centre)
     // Far from the map the single-precision distance can fall a hair short of |dx|.
     const double c = std::clamp(dx / static_cast<double>(d), -1.0, 1.0);
     const double a = point.y > centre.y ? std::acos(c) : -std::acos(c);
-    double t = a * 180.0 / kPi + 90.0;
+    double t = a * 180.0 / kBearingPi + 90.0;
     if (point.x < centre.x && point.y < centre.y)
         t += 360.0;
     return static_cast<std::int32_t>(t);
@@ -44,7 +44,7 @@ MapPoint BearingEndPoint(std::int32_t azimuth, MapPoint centre)
     const double cy = centre.y;
     // The bearing radius comes from the horizontal centre alone, for every map shape.
     const double r = std::trunc(cx - 20.0);
-    const double theta = (static_cast<double>(azimuth) - 90.0) * kPi / 180.0;
+    const double theta = (static_cast<double>(azimuth) - 90.0) * kBearingPi / 180.0;
     // Rounding to single precision brings ends that lie a hair below a pixel onto it.
     return MapPoint { static_cast<float>(std::cos(theta) * r + cx),
         static_cast<float>(std::sin(theta) * r + cy) };

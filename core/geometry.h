@@ -6,9 +6,10 @@
 
 namespace zoravek {
 
-// The value the geometry uses for pi. It is a hair below the true pi; the azimuths and line ends
-// the program has always produced depend on it, so std::numbers::pi must not replace it.
-inline constexpr double kPi = 3.14159265;
+// The value the bearing geometry uses for pi, named apart from the true pi that map drawing uses.
+// It is a hair below the true pi; the azimuths and line ends the program has always produced
+// depend on it, so std::numbers::pi must not replace it.
+inline constexpr double kBearingPi = 3.14159265;
 
 // A point of the map control in pixels, origin top-left, y downward, held in single precision.
 struct MapPoint

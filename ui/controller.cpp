@@ -18,7 +18,6 @@
 namespace zoravek {
 
 namespace {
-    const char* const kChangePort = "Измените порт";
     const char* const kThreeDigitTitle = "трёхзначный протокол";
     const QKeySequence kControllerShortcut(Qt::CTRL | Qt::Key_K);
 

@@ -176,6 +176,9 @@ private:
     bool exitSaved_ = false; // ВЫХОД has just stored what closing would store again
 };
 
+// Label1's text when the port cannot be used and another is to be picked.
+inline const char* const kChangePort = "Измените порт";
+
 // The one main window while it exists.
 extern TForm1* Form1;
 

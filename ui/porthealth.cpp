@@ -15,7 +15,6 @@ namespace zoravek {
 namespace {
     const char* const kAwaitingPort = "Порт отключён, ожидаю подключения";
     const char* const kControllerSilent = "Контроллер не отвечает";
-    const char* const kChangePort = "Измените порт";
     // A controller on the network has no device to watch: it is tried again at this pace.
     constexpr int kNetworkRetryMs = 3000;
 } // namespace

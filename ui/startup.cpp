@@ -22,7 +22,6 @@ namespace zoravek {
 
 namespace {
     const char* const kChoosePort = "Выберите порт";
-    const char* const kChangePort = "Измените порт";
     const char* const kChooseMap = "Выберите карту";
     // The part of the frame the operator drags the window by.
     constexpr int kTitleBarHeight = 30;
