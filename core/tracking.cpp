@@ -14,7 +14,17 @@ namespace {
         state.clickPoint = point;
         map.DrawTargetLine(point);
         state.targetAzimuth = azimuth;
-        controller.SendTarget(ControllerAzimuth(azimuth, state.offset));
+        const std::int32_t sent = ControllerAzimuth(azimuth, state.offset);
+        state.pendingCommand = BuildCommandFrame(sent);
+        state.pendingCount = static_cast<std::int32_t>(state.pendingCommand.size());
+
+        // A frame that fails part-way is dropped, never resent: the next click sends its own bytes.
+        struct PendingReset
+        {
+            std::int32_t& count;
+            ~PendingReset() { count = 0; }
+        } reset { state.pendingCount };
+        controller.SendTarget(sent);
     }
 
 } // namespace

@@ -25,6 +25,8 @@ struct TrackingState
     std::int32_t targetAzimuth = 0;
     std::int32_t moving = 0; // 0 or 1
     MapPoint clickPoint;
+    CommandFrame pendingCommand {}; // the last command's frame, as the controller counts it
+    std::int32_t pendingCount = 0;
     std::int32_t offset = 0; // the calibration offset: targets go to the controller minus it
 };
 

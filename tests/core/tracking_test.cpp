@@ -57,13 +57,15 @@ namespace {
     };
 
     TrackingState State(std::int32_t current, std::int32_t target, std::int32_t moving,
-        MapPoint click = {})
+        MapPoint click = {}, const char* pending = "\0\0\0\0")
     {
         TrackingState s;
         s.currentAzimuth = current;
         s.targetAzimuth = target;
         s.moving = moving;
         s.clickPoint = click;
+        for (int i = 0; i < 4; ++i)
+            s.pendingCommand[i] = pending[i];
         return s;
     }
 
@@ -73,6 +75,9 @@ namespace {
         EXPECT_EQ(actual.targetAzimuth, expected.targetAzimuth);
         EXPECT_EQ(actual.moving, expected.moving);
         EXPECT_EQ(actual.clickPoint, expected.clickPoint);
+        EXPECT_EQ(std::string(actual.pendingCommand.begin(), actual.pendingCommand.end()),
+            std::string(expected.pendingCommand.begin(), expected.pendingCommand.end()));
+        EXPECT_EQ(actual.pendingCount, expected.pendingCount);
     }
 
     enum class Event { Click, Command, Report, Stop };
@@ -93,30 +98,30 @@ namespace {
         const MapPoint old { 399, 1 };
         const Row rows[] = {
             { "idle, click", State(10, 10, 0), Event::Click, 300, 100,
-                State(10, 44, 1, { 300, 100 }), { Target({ 300, 100 }) },
+                State(10, 44, 1, { 300, 100 }, "044\r"), { Target({ 300, 100 }) },
                 "<purge out>044<CR>" },
-            { "moving, click replaces the target", State(10, 45, 1, old), Event::Click, 0,
-                199, State(10, 270, 1, { 0, 199 }), { Target({ 0, 199 }) },
+            { "moving, click replaces the target", State(10, 45, 1, old, "045\r"), Event::Click, 0,
+                199, State(10, 270, 1, { 0, 199 }, "270\r"), { Target({ 0, 199 }) },
                 "<purge out>270<CR>" },
             { "click left on the centre row is west", State(0, 0, 0), Event::Click, 0, 200,
-                State(0, 270, 1, { 0, 200 }), { Target({ 0, 200 }) },
+                State(0, 270, 1, { 0, 200 }, "270\r"), { Target({ 0, 200 }) },
                 "<purge out>270<CR>" },
             { "release outside the map still clicks", State(0, 0, 0), Event::Click, -50, 500,
-                State(0, 219, 1, { -50, 500 }), { Target({ -50, 500 }) },
+                State(0, 219, 1, { -50, 500 }, "219\r"), { Target({ -50, 500 }) },
                 "<purge out>219<CR>" },
             { "idle, click on the centre is ignored", State(7, 7, 0), Event::Click, 200, 200,
                 State(7, 7, 0), {}, "" },
-            { "moving, click on the centre is ignored", State(7, 45, 1, old), Event::Click,
-                200, 200, State(7, 45, 1, old), {}, "" },
+            { "moving, click on the centre is ignored", State(7, 45, 1, old, "045\r"), Event::Click,
+                200, 200, State(7, 45, 1, old, "045\r"), {}, "" },
             { "idle, network command toward east", State(10, 10, 0), Event::Command, 90, 0,
-                State(10, 90, 1, BearingEndPoint(90, kCentre)),
+                State(10, 90, 1, BearingEndPoint(90, kCentre), "090\r"),
                 { Target(BearingEndPoint(90, kCentre)) }, "<purge out>090<CR>" },
             { "moving, network command toward north replaces the target",
-                State(10, 45, 1, old), Event::Command, 0, 0,
-                State(10, 0, 1, BearingEndPoint(0, kCentre)),
+                State(10, 45, 1, old, "045\r"), Event::Command, 0, 0,
+                State(10, 0, 1, BearingEndPoint(0, kCentre), "000\r"),
                 { Target(BearingEndPoint(0, kCentre)) }, "<purge out>000<CR>" },
             { "network command keeps its azimuth, not the line end's", State(10, 10, 0),
-                Event::Command, 359, 0, State(10, 359, 1, BearingEndPoint(359, kCentre)),
+                Event::Command, 359, 0, State(10, 359, 1, BearingEndPoint(359, kCentre), "359\r"),
                 { Target(BearingEndPoint(359, kCentre)) }, "<purge out>359<CR>" },
             { "idle, report: target follows", State(10, 10, 0, old), Event::Report, 123, 0,
                 State(123, 123, 0, old), { Bearing(123) }, "" },
@@ -200,7 +205,7 @@ namespace {
         line.failAt = 1; // the port refuses the second byte
         EXPECT_THROW(MapClick(state, 300, 100, kCentre, map, controller), Exception);
         EXPECT_EQ(line.log, "<purge out>0"); // the frame stops at the refused byte
-        ExpectState(state, State(30, 44, 1, { 300, 100 }));
+        ExpectState(state, State(30, 44, 1, { 300, 100 }, "044\r"));
         EXPECT_EQ(map.draws, std::vector<std::string> { Target({ 300, 100 }) });
 
         line.failAt = -1;
@@ -208,7 +213,7 @@ namespace {
         map.draws.clear();
         MapClick(state, 399, 200, kCentre, map, controller);
         EXPECT_EQ(line.log, "<purge out>090<CR>");
-        ExpectState(state, State(30, 90, 1, { 399, 200 }));
+        ExpectState(state, State(30, 90, 1, { 399, 200 }, "090\r"));
     }
 
     TEST(Tracking, ClosedPortFailsAtFirstByte)
