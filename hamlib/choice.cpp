@@ -41,10 +41,11 @@ RotatorChoice ReadRotatorChoice(const TIniFile& settings, std::vector<std::strin
 
 void WriteRotatorChoice(TIniFile& settings, const RotatorChoice& choice)
 {
-    settings.WriteSetting(kSection, "Model", IntToStr(choice.model));
-    settings.WriteSetting(kSection, "Speed", IntToStr(choice.speed));
-    settings.WriteSetting(kSection, "Poll", IntToStr(choice.pollMs));
-    settings.WriteSetting(kSection, "Offset", IntToStr(choice.offset));
+    // One replace of the file: a choice is never stored half.
+    settings.WriteSettings({ { kSection, "Model", IntToStr(choice.model) },
+        { kSection, "Speed", IntToStr(choice.speed) },
+        { kSection, "Poll", IntToStr(choice.pollMs) },
+        { kSection, "Offset", IntToStr(choice.offset) } });
 }
 
 } // namespace zoravek

@@ -106,8 +106,6 @@ void DiscardStaleOutput(int fd);
 void DiscardDeviceInput(int fd);
 // Reads until `text` holds `wanted` bytes, the gap after a byte passes or the deadline does.
 void ReadWithTimeouts(int fd, std::string& text, std::size_t wanted, Deadline total);
-// Bytes waiting in the driver; 0 when it cannot say.
-int BytesWaiting(int fd);
 
 struct Pulled
 {

@@ -215,11 +215,6 @@ void ReadWithTimeouts(int fd, std::string& text, std::size_t wanted, Deadline to
         Fail(msg::kClearCommError);
 }
 
-int BytesWaiting(int fd)
-{
-    int waiting = 0;
-    return ::ioctl(fd, FIONREAD, &waiting) < 0 ? 0 : waiting;
-}
 
 Pulled PullInto(int fd, std::string& buffer, std::size_t limit, Overflow overflow)
 {
