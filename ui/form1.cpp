@@ -148,8 +148,6 @@ TForm1::~TForm1()
     // its handlers would reach for the port being destroyed.
     ComPort1->OnRxFlag = nullptr;
     ComPort1->OnLineLost = nullptr;
-    // A report already handed over is run while the port closes, when the window is half gone.
-    ComPort1->OnRxFlag = nullptr;
     Hamlib1->Close();
     ComPort1.reset();
     if (Form1 == this)
