@@ -136,6 +136,9 @@ struct Window
             if (Clock::now() > end)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+            // Idle between turns, as the window's own event loop is: a spinning window thread
+            // would take a core from the worker.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         return true;
     }
@@ -148,17 +151,14 @@ struct Window
     std::unique_ptr<TForm1> form;
 };
 
-void ClickToLine(const std::string& ini, int clicks, int pollMs)
+// Clicks on the window -> times from each click to the first byte of its command on the line.
+// Each click waits `gap(i)` after the previous command's first byte.
+template <typename Gap> std::vector<double> Clicks(Window& w, Gs232b& controller, int clicks, Gap gap)
 {
-    Gs232b controller(false);
-    Window w(controller.Port(), ini, pollMs);
-    if (!w.Spin([&] { return w.tracking.currentAzimuth == 180; }))
-        std::exit(1);
     std::vector<double> ms;
     for (int i = 0; i < clicks; ++i) {
         controller.TakeCommand();
-        // Clicks land at any moment of the poll cycle, as an operator's do.
-        QTest::qWait(37 + i % 5 * 23);
+        QTest::qWait(gap(i));
         const auto start = Clock::now();
         w.Click(i % 2 ? 399 : 0, 200);
         std::optional<Clock::time_point> at;
@@ -166,9 +166,27 @@ void ClickToLine(const std::string& ini, int clicks, int pollMs)
             std::exit(1);
         ms.push_back(Ms(*at - start));
     }
+    return ms;
+}
+
+void ClickToLine(const std::string& ini, int clicks, int pollMs)
+{
+    Gs232b controller(false);
+    Window w(controller.Port(), ini, pollMs);
+    if (!w.Spin([&] { return w.tracking.currentAzimuth == 180; }))
+        std::exit(1);
+    // An operator's clicks: the last command has had its time on the line (Hamlib spaces a
+    // GS-232B command 100 ms from the next), and the click lands anywhere in the poll cycle.
+    const auto single = Clicks(w, controller, clicks, [&](int i) { return 110 + i * 37 % pollMs; });
     std::printf("click -> first byte of the command on the line (GS-232B, Poll=%d ms, %d clicks)\n"
                 "  median %.2f ms   p99 %.2f ms   (target median <= 2 ms)\n",
-        pollMs, clicks, Percentile(ms, 0.5), Percentile(ms, 0.99));
+        pollMs, clicks, Percentile(single, 0.5), Percentile(single, 0.99));
+    // A second click while the first command still has the line waits for the controller's
+    // spacing: shown apart, as the floor the backend sets.
+    const auto quick = Clicks(w, controller, clicks / 2, [](int i) { return 20 + i % 5 * 15; });
+    std::printf("  a second click 20-80 ms after a command: median %.1f ms   p99 %.1f ms"
+                "   (the backend spaces commands 100 ms)\n",
+        Percentile(quick, 0.5), Percentile(quick, 0.99));
 
     std::vector<double> drawn;
     for (int i = 0; i < 20; ++i) {

@@ -5,7 +5,7 @@
 //      pseudo-terminal: median and 99th percentile, on a quiet line and with reports at 240/s.
 //   2. 16 clients polling p ten times a second each while reports arrive at 240/s: p round trip
 //      (median, 99th percentile), the longest gap of a 10 ms timer on the window's thread, and the
-//      resident memory at the start and the end of the run.
+//      resident memory at the start, each minute and at the end of the run.
 //
 // Usage: rotctl [SECONDS]   (the length of part 2; default 30)
 
@@ -298,7 +298,11 @@ int main(int argc, char* argv[])
     };
     std::atomic<bool> stop = false;
     std::atomic<int> finished = 0;
+    // Room for the whole run up front: the samples then grow in place, by what they hold.
     std::vector<std::vector<double>> roundTrips(kClients);
+    for (auto& r : roundTrips)
+        r.reserve(static_cast<std::size_t>(seconds) * 10 + 100);
+    std::atomic<long> polls = 0;
     std::vector<std::thread> pollers;
     for (int c = 0; c < kClients; ++c)
         pollers.emplace_back([&, c] {
@@ -311,11 +315,13 @@ int main(int argc, char* argv[])
                 if (!connection.Ask("p\n", 2))
                     break;
                 roundTrips[c].push_back(Ms(Clock::now() - sent));
+                ++polls;
             }
             ++finished;
         });
 
     std::vector<double> gaps;
+    gaps.reserve(static_cast<std::size_t>(seconds) * 100 + 1000);
     Clock::time_point last = Clock::now();
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -325,10 +331,25 @@ int main(int argc, char* argv[])
         last = now;
     });
     tick.start(10);
+    // Resident memory each minute, less the samples kept above: does it settle, or keep growing?
+    const auto ownSamples = [&] {
+        const auto samples = static_cast<double>(polls) + static_cast<double>(gaps.size());
+        return samples * sizeof(double) / (1024.0 * 1024.0);
+    };
+    int minutes = 0;
+    QTimer minute;
+    QObject::connect(&minute, &QTimer::timeout, [&] {
+        const double rss = bench::MemoryKb("VmRSS") / 1024.0;
+        std::printf("  minute %d: resident %.1f MB, without this benchmark's samples %.1f MB\n",
+            ++minutes, rss, rss - ownSamples());
+        std::fflush(stdout);
+    });
+    minute.start(60 * 1000);
     std::atomic<bool> done = false;
     QTimer::singleShot(seconds * 1000, [&] { done = true; });
     RunUntil(done);
     tick.stop();
+    minute.stop();
     const long rssEnd = bench::MemoryKb("VmRSS");
     stop = true;
     std::atomic<bool> joined = false;
@@ -353,13 +374,10 @@ int main(int argc, char* argv[])
         gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()));
     std::printf("  reports: %ld sent, %ld handled by the window\n", reports, handled);
     // The samples this benchmark keeps grow with the run and count in the process's memory.
-    std::size_t samples = gaps.capacity();
-    for (const auto& r : roundTrips)
-        samples += r.capacity();
     std::printf("  resident memory: start %.1f MB, end %.1f MB, peak %.1f MB (of which this "
                 "benchmark's own samples: %.1f MB)\n",
         rssStart / 1024.0, rssEnd / 1024.0, bench::MemoryKb("VmHWM") / 1024.0,
-        static_cast<double>(samples * sizeof(double)) / (1024.0 * 1024.0));
+        ownSamples());
     std::printf("  error boxes: %ld\n", boxes);
 
     form.reset();

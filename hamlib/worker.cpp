@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -105,6 +106,8 @@ namespace {
                 caps.timeout > 0 ? std::min(caps.timeout, kTimeoutMs) : kTimeoutMs);
             rot_set_conf(rot_, rot_token_lookup(rot_, "timeout"), timeout.c_str());
             rot_set_conf(rot_, rot_token_lookup(rot_, "retry"), "0");
+            postWriteDelay_ = rot_token_lookup(rot_, "post_write_delay");
+            pause_ = std::to_string(rot_->state.rotport.post_write_delay);
 
             errno = 0;
             const int rc = rot_open(rot_);
@@ -146,11 +149,22 @@ namespace {
             }
         }
 
+        // The backend's pause after each write (50 ms on a GS-232B) spaces commands the controller
+        // does not answer. A position read waits for the answer, which itself tells that the
+        // controller is ready again, so the read skips the pause: the line is free for a click
+        // that much sooner.
+        void PauseAfterWrites(bool on)
+        {
+            rot_set_conf(rot_, postWriteDelay_, on ? pause_.c_str() : "0");
+        }
+
         int ReadPosition()
         {
             azimuth_t az = 0;
             elevation_t el = 0;
+            PauseAfterWrites(false);
             const int rc = rot_get_position(rot_, &az, &el);
+            PauseAfterWrites(true);
             if (rc == RIG_OK) {
                 elevation_ = el;
                 Deliver([&] { events_.position(az); });
@@ -196,6 +210,8 @@ namespace {
         OpenSettings settings_;
         ControllerEvents events_;
         ROT* rot_ = nullptr;
+        token_t postWriteDelay_ = 0;
+        std::string pause_ = "0";
         std::optional<elevation_t> elevation_;
     };
 
