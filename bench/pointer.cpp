@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +48,7 @@ QPoint Spot(int n)
     return QPoint(200 + static_cast<int>(r * std::sin(a)), 200 - static_cast<int>(r * std::cos(a)));
 }
 
-void Move(TImage& view, QPoint at)
+void Move(QWidget& view, QPoint at)
 {
     QMouseEvent event(
         QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -56,37 +57,57 @@ void Move(TImage& view, QPoint at)
 
 struct PathRun
 {
-    double medianMs = 0;
-    double p99Ms = 0;
+    double overMedianMs = 0, overP99Ms = 0;
+    double awayMedianMs = 0, awayP99Ms = 0;
     int handled = 0;
     int moves = 0;
 };
 
-// Reports at 240 per second for `seconds`; the timed part of each is the window's report handler
-// and the repaint it causes. With `movesPerSecond`, pointer moves (each with its own repaint) are
-// made between reports, outside the timed part.
-PathRun ReportsWhilePointing(TForm1& form, int seconds, double movesPerSecond)
+// Reports at 240 per second for `seconds` while the pointer moves at 200 events per second or
+// more; the timed part of each report is the window's report handler and the repaint it causes.
+// Every other report the pointer is over the map (the readout shown, moving with it), and in
+// between it is over the panel beside the map (the readout gone). Both kinds of report follow the
+// same kind of work, outside the timed part, so neither finds a warmer processor than the other.
+PathRun ReportsWhilePointing(TForm1& form, int seconds)
 {
-    std::vector<double> took;
+    std::vector<double> over, away;
     PathRun run;
+    int report = 0;
     auto nextMove = Clock::now();
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(movesPerSecond > 0 ? 1.0 / movesPerSecond : 1.0));
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(5));
+    QWidget& beside = *form.Button3->parentWidget();
     const ReportHandler handler = [&](TComPort& port) {
-        if (movesPerSecond > 0) {
-            for (const auto now = Clock::now(); nextMove <= now; nextMove += period)
-                Move(*form.Image1, Spot(run.moves++));
-            QApplication::processEvents();
+        const bool onMap = report++ % 2 == 0;
+        if (!onMap) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(form.Image1, &leave);
         }
+        int due = 0;
+        for (const auto now = Clock::now(); nextMove <= now; nextMove += period)
+            ++due;
+        // Over the map at least one move, so the readout is there when the report comes.
+        for (int i = 0; i < std::max(due, onMap ? 1 : 0); ++i) {
+            if (onMap)
+                Move(*form.Image1, Spot(run.moves));
+            else
+                Move(beside, QPoint(2 + run.moves % 20, 2));
+            ++run.moves;
+        }
+        // The moves' own repaints done here, not left pending for the report's paint to carry.
+        QApplication::processEvents();
+        QEvent paintNow(QEvent::UpdateRequest);
+        QApplication::sendEvent(&form, &paintNow);
         const auto start = Clock::now();
         form.ComPort1RxFlag(port);
         QApplication::processEvents();
-        took.push_back(Ms(Clock::now() - start));
+        (onMap ? over : away).push_back(Ms(Clock::now() - start));
     };
     const PacedFigures paced = DrivePacedReports(240.0, std::chrono::seconds(seconds), handler);
     run.handled = paced.handled;
-    run.medianMs = Percentile(took, 0.5);
-    run.p99Ms = Percentile(took, 0.99);
+    run.overMedianMs = Percentile(over, 0.5);
+    run.overP99Ms = Percentile(over, 0.99);
+    run.awayMedianMs = Percentile(away, 0.5);
+    run.awayP99Ms = Percentile(away, 0.99);
     return run;
 }
 
@@ -131,21 +152,15 @@ void Measure(int side)
             Percentile(moves, 0.5), Percentile(moves, 0.99),
             form.Readout1->text().toStdString().c_str());
 
-        // Reports at 240/s with the pointer away, then moving at 200/s; the same again.
-        QEvent leave(QEvent::Leave);
-        PathRun away[2], pointing[2];
-        for (int round = 0; round < 2; ++round) {
-            QApplication::sendEvent(form.Image1, &leave);
-            away[round] = ReportsWhilePointing(form, 4, 0);
-            pointing[round] = ReportsWhilePointing(form, 4, 200);
+        // Reports at 240/s with the pointer moving, in three rounds.
+        for (int round = 1; round <= 3; ++round) {
+            const PathRun r = ReportsWhilePointing(form, 5);
+            std::printf("  report -> red line painted, round %d (%d reports, %d moves): pointer "
+                        "over the map median %.3f ms (p99 %.3f); beside it median %.3f ms (p99 "
+                        "%.3f); ratio %.2f\n",
+                round, r.handled, r.moves, r.overMedianMs, r.overP99Ms, r.awayMedianMs,
+                r.awayP99Ms, r.overMedianMs / r.awayMedianMs);
         }
-        for (int round = 0; round < 2; ++round)
-            std::printf("  report -> red line painted, round %d: pointer away median %.3f ms (p99 "
-                        "%.3f, %d reports); pointer moving median %.3f ms (p99 %.3f, %d reports, "
-                        "%d moves); ratio %.2f\n",
-                round + 1, away[round].medianMs, away[round].p99Ms, away[round].handled,
-                pointing[round].medianMs, pointing[round].p99Ms, pointing[round].handled,
-                pointing[round].moves, pointing[round].medianMs / away[round].medianMs);
     }
     std::filesystem::remove_all(dir);
 }
@@ -164,6 +179,6 @@ int main(int argc, char* argv[])
     Measure(400);
     Measure(2000);
     std::printf("Targets: readout median <= 0.2 ms per move; report -> red line with the pointer "
-                "moving within 10 %% of the pointer away.\n");
+                "moving over the map within 10 %% of the pointer beside it.\n");
     return 0;
 }
