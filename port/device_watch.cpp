@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "port/device_watch.h"
 
+#include "core/path_exists.h"
+
 #include <dirent.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,16 +21,6 @@ namespace {
     bool IsPath(const std::string& port)
     {
         return port.find('/') != std::string::npos;
-    }
-
-    // A device node that opens, following links (a by-id link, a test's link to a
-    // pseudo-terminal).
-    bool Exists(const std::string& path)
-    {
-        struct stat st
-        {
-        };
-        return ::stat(path.c_str(), &st) == 0;
     }
 
     // The last part of what a link holds ("../../ttyUSB1" gives "ttyUSB1"); empty for no link.
@@ -168,11 +159,11 @@ std::optional<std::string> DeviceWatch::Present() const
     if (!identity_.empty()) {
         const std::string link = folders_.byId + "/" + identity_;
         const std::string kernelName = LinkLeaf(link);
-        if (kernelName.empty() || !Exists(DevicePathIn(folders_, kernelName)))
+        if (kernelName.empty() || !PathExists(DevicePathIn(folders_, kernelName)))
             return std::nullopt;
         return kernelName;
     }
-    if (!Exists(DevicePathIn(folders_, port_)))
+    if (!PathExists(DevicePathIn(folders_, port_)))
         return std::nullopt;
     return port_;
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/path_exists.h"
 #include "port/comport.h"
 #include "port/device_watch.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -16,14 +16,6 @@ namespace zoravek {
 
 namespace {
     namespace fs = std::filesystem;
-
-    bool Exists(const std::string& path)
-    {
-        struct stat st
-        {
-        };
-        return ::lstat(path.c_str(), &st) == 0;
-    }
 
     // Legacy 8250 ports get a ttyS entry each whether a UART answers or not; serial core marks
     // the ones with no UART found as type 0.
@@ -117,7 +109,7 @@ std::optional<std::vector<std::string>> EnumComPorts(const std::string& sysfsRoo
             continue;
         const std::string path = sysfsRoot + "/" + name;
         // Virtual terminals and pseudo-terminals have no device behind them.
-        if (!Exists(path + "/device"))
+        if (!PathExists(path + "/device"))
             continue;
         if (name.rfind("ttyS", 0) == 0 && IsUnknownUart(path))
             continue;

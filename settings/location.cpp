@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/location.h"
 
+#include "core/path_exists.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -22,22 +24,29 @@ namespace {
         return path;
     }
 
-    // $XDG_CONFIG_HOME/zoravek/options.ini, or under ~/.config when the variable is unset, empty
-    // or not an absolute path (the base directory rules ignore a relative one). Empty when there
-    // is no home folder either.
-    std::string UserFile(const LocationInputs& inputs)
+    // The XDG base directory rule: the variable's folder when it is an absolute path (the rules
+    // ignore a relative one), else `underHome` in the home folder. Empty with neither; "" for "/".
+    std::optional<std::string> BaseFolder(
+        const std::optional<std::string>& variable, const std::string& home, const char* underHome)
     {
         std::string base;
-        if (inputs.xdgConfigHome && !inputs.xdgConfigHome->empty()
-            && inputs.xdgConfigHome->front() == '/')
-            base = WithoutTrailingSeparators(*inputs.xdgConfigHome);
-        else if (!inputs.home.empty())
-            base = WithoutTrailingSeparators(inputs.home) + "/.config";
+        if (variable && !variable->empty() && variable->front() == '/')
+            base = WithoutTrailingSeparators(*variable);
+        else if (!home.empty())
+            base = WithoutTrailingSeparators(home) + underHome;
         else
-            return {};
+            return std::nullopt;
         if (base == "/")
             base.clear();
-        return base + "/zoravek/" + kFileName;
+        return base;
+    }
+
+    // $XDG_CONFIG_HOME/zoravek/options.ini, or under ~/.config. Empty when there is no home
+    // folder either.
+    std::string UserFile(const LocationInputs& inputs)
+    {
+        const auto base = BaseFolder(inputs.xdgConfigHome, inputs.home, "/.config");
+        return base ? *base + "/zoravek/" + kFileName : std::string();
     }
 
     // Made absolute once, so that the file stays the same one and the error text names it fully.
@@ -83,10 +92,7 @@ namespace {
 
 bool SystemPathProbe::Exists(const std::string& path) const
 {
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0;
+    return PathExists(path);
 }
 
 bool SystemPathProbe::CanWrite(const std::string& path) const
@@ -118,6 +124,17 @@ SettingsLocation ChooseSettingsLocation(const LocationInputs& inputs, const Path
     if (user.empty())
         return { beside, {} };
     return { user, { besideExists ? beside : std::string(), true } };
+}
+
+std::string MadeMapsFolder(const std::optional<std::string>& xdgDataHome, const std::string& home)
+{
+    return BaseFolder(xdgDataHome, home, "/.local/share").value_or(std::string()) + "/zoravek/maps";
+}
+
+std::string MadeMapsFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return MadeMapsFolder(data ? std::optional<std::string>(data) : std::nullopt, HomeFolder());
 }
 
 LocationInputs CurrentLocationInputs(std::optional<std::string> settingsOption)

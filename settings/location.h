@@ -56,6 +56,12 @@ struct SettingsLocation
 // writes beside itself, not even run by root: an options.ini there only gives starting values.
 SettingsLocation ChooseSettingsLocation(const LocationInputs& inputs, const PathProbe& probe);
 
+// Where the map maker puts the maps it makes: $XDG_DATA_HOME/zoravek/maps, or
+// ~/.local/share/zoravek/maps when the variable is unset, empty or not an absolute path.
+std::string MadeMapsFolder(const std::optional<std::string>& xdgDataHome, const std::string& home);
+// The same for this process's environment and user.
+std::string MadeMapsFolder();
+
 // The inputs of this process: its environment, its user's home and its executable's folder.
 LocationInputs CurrentLocationInputs(std::optional<std::string> settingsOption);
 

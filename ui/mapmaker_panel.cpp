@@ -5,7 +5,6 @@
 
 #include "mapmaker/mapmaker.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -17,7 +16,6 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace zoravek {
@@ -46,18 +44,6 @@ namespace {
         }
     }
 } // namespace
-
-std::string MadeMapsFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    // The XDG base directory rules say a relative path is to be ignored.
-    if (data && data[0] == '/')
-        base = data;
-    else
-        base = QDir::homePath().toStdString() + "/.local/share";
-    return base + "/zoravek/maps";
-}
 
 MapMakerPanel::MapMakerPanel(TIniFile& settings, int defaultSize, QWidget* parent)
     : QGroupBox(QStringLiteral("Создать карту"), parent)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settings/inifile.h"
+#include "settings/location.h"
 
 #include <QFutureWatcher>
 #include <QGroupBox>
@@ -16,9 +17,6 @@ class QPushButton;
 class QSpinBox;
 
 namespace zoravek {
-
-// Where made maps go: $XDG_DATA_HOME/zoravek/maps, or ~/.local/share/zoravek/maps when unset.
-std::string MadeMapsFolder();
 
 // "Создать карту": the station's locator, the map's size and radius, and a button that makes the
 // map off the window thread (reports keep being handled meanwhile) into MadeMapsFolder(). The last

@@ -122,6 +122,27 @@ namespace {
             check(row, "/opt/зоравек/bin");
     }
 
+    // Made maps follow the same base directory rule as the user's settings file.
+    TEST(MadeMapsFolder, DataHomeWhenAbsoluteElseUnderHome)
+    {
+        struct Row
+        {
+            std::optional<std::string> xdgDataHome;
+            std::string home;
+            std::string expected;
+        } rows[] = {
+            { "/data/", "/home/оператор", "/data/zoravek/maps" },
+            { std::nullopt, "/home/оператор/", "/home/оператор/.local/share/zoravek/maps" },
+            { "", "/home/оператор", "/home/оператор/.local/share/zoravek/maps" },
+            { "relative/data", "/home/оператор", "/home/оператор/.local/share/zoravek/maps" },
+            { "/", "/home/оператор", "/zoravek/maps" },
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.xdgDataHome.value_or("(unset)"));
+            EXPECT_EQ(MadeMapsFolder(row.xdgDataHome, row.home), row.expected);
+        }
+    }
+
     std::string ReadFile(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
