@@ -6,6 +6,7 @@
 
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -20,7 +21,10 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::ErrorBoxes;
+using zoravek::testing::SavePlainMap;
 using zoravek::testing::Simulator;
+using zoravek::testing::TempFolder;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -30,23 +34,16 @@ class EndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("zoravek-e2e-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         link = (dir / "rotator").string();
         map = (dir / "map.bmp").string();
-        QImage image(400, 400, QImage::Format_RGB32);
-        image.fill(QColor(200, 220, 240));
-        image.save(QString::fromStdString(map), "BMP");
+        SavePlainMap(map, QColor(200, 220, 240));
         std::ofstream(dir / "options.ini")
             << "[ComPort]\nComPort1=" << link << "\n[Image]\nImage1=" << map << "\n";
-        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
     }
     void TearDown() override
     {
         form.reset();
         sim.reset();
-        fs::remove_all(dir);
     }
 
     TForm1& Start(std::vector<std::string> simArgs)
@@ -66,10 +63,12 @@ protected:
     std::string Label1() const { return form->Label1->text().toStdString(); }
     QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
 
-    fs::path dir;
+    TempFolder folder { "e2e" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
     std::string link;
     std::string map;
-    std::vector<std::string> boxes;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;

@@ -8,6 +8,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -38,8 +39,11 @@
 extern char** environ;
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::ErrorBoxes;
 using zoravek::testing::FakeController;
+using zoravek::testing::SavePlainMap;
 using zoravek::testing::Simulator;
+using zoravek::testing::TempFolder;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -100,13 +104,6 @@ private:
     Clock::duration longest_ {};
 };
 
-void SaveMap(const std::string& path, QColor colour)
-{
-    QImage image(400, 400, QImage::Format_RGB32);
-    image.fill(colour);
-    image.save(QString::fromStdString(path), "BMP");
-}
-
 std::string FileBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -135,23 +132,17 @@ class Faults : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("zoravek-fault-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         ini = dir / "options.ini";
         map = (dir / "map.bmp").string();
         newMap = (dir / "new.bmp").string();
-        SaveMap(map, kOldMapColour);
-        SaveMap(newMap, kNewMapColour);
-        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
+        SavePlainMap(map, kOldMapColour);
+        SavePlainMap(newMap, kNewMapColour);
     }
     void TearDown() override
     {
         if (form)
             EndClean();
         sim.reset();
-        fs::remove_all(dir);
-        ShowErrorBox = [](QWidget*, const std::string&) {};
     }
 
     void StoreSettings(const std::string& port)
@@ -216,11 +207,13 @@ protected:
     std::string Label2() const { return form->Label2->text().toStdString(); }
     QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
 
-    fs::path dir;
+    TempFolder folder { "fault" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
     fs::path ini;
     std::string map;
     std::string newMap;
-    std::vector<std::string> boxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
@@ -424,7 +417,7 @@ TEST_F(Faults, MapChangedWithinTheSameSecondShowsAtTheNextReport)
     TForm1& f = StartOn(line);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        SaveMap(map, kOldMapColour);
+        SavePlainMap(map, kOldMapColour);
         ASSERT_TRUE(ReportHandled(line, 123));
         ASSERT_EQ(Pixel(5, 5), kOldMapColour);
         struct stat before
@@ -433,12 +426,12 @@ TEST_F(Faults, MapChangedWithinTheSameSecondShowsAtTheNextReport)
         ASSERT_EQ(::stat(map.c_str(), &before), 0);
         timespec times[2] = { { 0, UTIME_OMIT }, before.st_mtim };
         if (row.rename) {
-            SaveMap(newMap, kNewMapColour);
+            SavePlainMap(newMap, kNewMapColour);
             ASSERT_EQ(::utimensat(AT_FDCWD, newMap.c_str(), times, 0), 0);
             ASSERT_EQ(std::rename(newMap.c_str(), map.c_str()), 0);
         } else {
             const std::string bytes = [&] {
-                SaveMap(newMap, kNewMapColour);
+                SavePlainMap(newMap, kNewMapColour);
                 return FileBytes(newMap);
             }();
             ASSERT_EQ(bytes.size(), static_cast<std::size_t>(before.st_size));

@@ -10,6 +10,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
+#include "tests/support/window_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,8 +30,11 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::ErrorBoxes;
 using zoravek::testing::FakeController;
+using zoravek::testing::SavePlainMap;
 using zoravek::testing::Simulator;
+using zoravek::testing::TempFolder;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -49,22 +53,10 @@ protected:
     void SetUp() override
     {
         HamlibPluginFile = ZORAVEK_HAMLIB_PLUGIN;
-        dir = fs::temp_directory_path()
-            / ("zoravek-hamlib-" + std::to_string(getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         map = (dir / "map.bmp").string();
-        QImage image(400, 400, QImage::Format_RGB32);
-        image.fill(QColor(200, 220, 240));
-        image.save(QString::fromStdString(map), "BMP");
-        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
+        SavePlainMap(map, QColor(200, 220, 240));
     }
-    void TearDown() override
-    {
-        form.reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { form.reset(); }
 
     TForm1& Start(const std::string& port, const std::string& rotator)
     {
@@ -121,9 +113,11 @@ protected:
 
     std::string Boxes() const { return boxes.empty() ? std::string() : boxes.front(); }
 
-    fs::path dir;
+    TempFolder folder { "hamlib" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
     std::string map;
-    std::vector<std::string> boxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;

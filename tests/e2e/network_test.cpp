@@ -9,6 +9,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,8 +41,11 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::ErrorBoxes;
 using zoravek::testing::FakeController;
+using zoravek::testing::SavePlainMap;
 using zoravek::testing::Simulator;
+using zoravek::testing::TempFolder;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -175,22 +179,14 @@ class Network : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("zoravek-network-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         link = (dir / "rotator").string();
         map = (dir / "map.bmp").string();
-        QImage image(400, 400, QImage::Format_RGB32);
-        image.fill(kMapColour);
-        image.save(QString::fromStdString(map), "BMP");
-        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
+        SavePlainMap(map, kMapColour);
     }
     void TearDown() override
     {
         form.reset();
         sim.reset();
-        fs::remove_all(dir);
-        ShowErrorBox = [](QWidget*, const std::string&) {};
     }
 
     // The window with the stored port (none when empty), the map, and the listen value.
@@ -278,10 +274,12 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return tracking.moving == 0; })) << "the antenna reaches 90";
     }
 
-    fs::path dir;
+    TempFolder folder { "network" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
     std::string link;
     std::string map;
-    std::vector<std::string> boxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;

@@ -9,6 +9,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/waiting.h"
 
 #include <QComboBox>
@@ -23,8 +24,10 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::ErrorBoxes;
 using zoravek::testing::FakeController;
 using zoravek::testing::Simulator;
+using zoravek::testing::TempFolder;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -37,20 +40,15 @@ class Reconnect : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zoravek-replug-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
         devices.dev = (dir / "dev").string();
         devices.byId = (dir / "dev" / "serial" / "by-id").string();
         fs::create_directories(devices.byId);
         link = (dir / "rotator").string();
-        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
     }
     void TearDown() override
     {
         form.reset();
         sim.reset();
-        fs::remove_all(dir);
-        ShowErrorBox = [](QWidget*, const std::string&) {};
     }
 
     // The window on `port`, its drop-down listing what the test's device folder holds.
@@ -86,10 +84,12 @@ protected:
     std::string Label1() const { return form->Label1->text().toStdString(); }
     std::string Label2() const { return form->Label2->text().toStdString(); }
 
-    fs::path dir;
+    TempFolder folder { "replug" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
     DeviceFolders devices;
     std::string link;
-    std::vector<std::string> boxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;

@@ -13,6 +13,7 @@
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,7 +31,9 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::ErrorBoxes;
 using zoravek::testing::FakeController;
+using zoravek::testing::TempFolder;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -38,21 +41,8 @@ namespace {
 class AimEntryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path()
-            / ("zoravek-aim-" + std::to_string(getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        iniPath = dir / "options.ini";
-        ShowErrorBox = [this](QWidget*, const std::string& message) { boxes.push_back(message); };
-    }
-    void TearDown() override
-    {
-        form.reset();
-        fs::remove_all(dir);
-    }
+    void SetUp() override { iniPath = dir / "options.ini"; }
+    void TearDown() override { form.reset(); }
 
     // extra: more of options.ini after the port.
     TForm1& Start(const std::string& extra = "[Station]\nLocator=JN58td\n")
@@ -81,10 +71,12 @@ protected:
         QTest::keyClick(form->Aim1->Edit, Qt::Key_Return, modifiers);
     }
 
-    fs::path dir;
+    TempFolder folder { "aim" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
     fs::path iniPath;
     FakeController controller;
-    std::vector<std::string> boxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;

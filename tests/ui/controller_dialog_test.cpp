@@ -9,6 +9,7 @@
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,7 +28,9 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::ErrorBoxes;
 using zoravek::testing::FakeController;
+using zoravek::testing::TempFolder;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -38,19 +41,9 @@ protected:
     void SetUp() override
     {
         HamlibPluginFile = ZORAVEK_HAMLIB_PLUGIN;
-        dir = fs::temp_directory_path()
-            / ("zoravek-dialog-" + std::to_string(getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         iniPath = dir / "options.ini";
-        ShowErrorBox = [this](QWidget*, const std::string& m) { boxes.push_back(m); };
     }
-    void TearDown() override
-    {
-        form.reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { form.reset(); }
 
     TForm1& Start(const std::string& content)
     {
@@ -89,10 +82,12 @@ protected:
         return shown;
     }
 
-    fs::path dir;
+    TempFolder folder { "dialog" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
     fs::path iniPath;
     std::optional<std::vector<std::string>> ports = std::vector<std::string> {};
-    std::vector<std::string> boxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;
@@ -213,8 +208,8 @@ TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)
 
     dialog->Select(603); // nobody answers GS-232B on the line
     QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor(
-        [&] { return dialog->Result->text().toStdString() == "Контроллер не отвечает"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return dialog->Result->text().toStdString() == "Контроллер не отвечает"; }));
     EXPECT_TRUE(dialog->isVisible());
 
     // Cancel: the window takes its port again, as it was.

@@ -8,6 +8,7 @@
 #include "core/unique_fd.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,7 +31,9 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::ErrorBoxes;
 using zoravek::testing::FakeController;
+using zoravek::testing::TempFolder;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -51,21 +54,8 @@ std::string ReadFile(const fs::path& path)
 class FormTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path()
-            / ("zoravek-form-" + std::to_string(getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        iniPath = dir / "options.ini";
-        ShowErrorBox = [this](QWidget*, const std::string& message) { boxes.push_back(message); };
-    }
-    void TearDown() override
-    {
-        form.reset();
-        fs::remove_all(dir);
-    }
+    void SetUp() override { iniPath = dir / "options.ini"; }
+    void TearDown() override { form.reset(); }
 
     void Store(const std::string& content) { std::ofstream(iniPath, std::ios::binary) << content; }
 
@@ -98,11 +88,13 @@ protected:
 
     QColor Pixel(int x, int y) { return form->Image1->Bitmap().pixelColor(x, y); }
 
-    fs::path dir;
+    TempFolder folder { "form" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
     fs::path iniPath;
     std::optional<std::vector<std::string>> ports = std::vector<std::string> {};
     ScreenLayout screens { { QRect(0, 0, 1920, 1080) }, QRect(0, 0, 1920, 1050) };
-    std::vector<std::string> boxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;
@@ -717,8 +709,8 @@ TEST(ErrorBoxTest, CaptionAndFullStop)
 TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
 {
     FakeController controller;
-    Store("[ComPort]\r\nComPort1=" + controller.SlavePath() + "\r\n[Image]\r\nImage1="
-        + MakeMap("map.bmp") + "\r\n");
+    Store("[ComPort]\r\nComPort1=" + controller.SlavePath()
+        + "\r\n[Image]\r\nImage1=" + MakeMap("map.bmp") + "\r\n");
     TForm1& f = Start();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the window tests set up again and again: a folder of their own, a plain map picture in it,
+// and the error boxes kept for the test to read instead of shown.
+
+#include "ui/errorbox.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zoravek::testing {
+
+// A new empty folder under the temporary folder, removed with everything in it at the end.
+class TempFolder
+{
+public:
+    explicit TempFolder(const std::string& name)
+    {
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / ("zoravek-" + name + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        path_ = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A map picture of one colour, as the window loads it.
+inline bool SavePlainMap(const std::string& path, QColor colour, int width = 400, int height = 400)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(QString::fromStdString(path), "BMP");
+}
+
+// Every error box the window shows from now on, in order; at the end the boxes go quiet.
+class ErrorBoxes
+{
+public:
+    ErrorBoxes()
+    {
+        ShowErrorBox
+            = [this](QWidget*, const std::string& message) { messages.push_back(message); };
+    }
+    ~ErrorBoxes()
+    {
+        ShowErrorBox = [](QWidget*, const std::string&) {};
+    }
+    ErrorBoxes(const ErrorBoxes&) = delete;
+    ErrorBoxes& operator=(const ErrorBoxes&) = delete;
+
+    std::vector<std::string> messages;
+};
+
+} // namespace zoravek::testing
