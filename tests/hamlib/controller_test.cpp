@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace zoravek {
 namespace {
@@ -154,6 +157,41 @@ namespace {
         ::usleep(1200000); // longer than a call on the line
         EXPECT_EQ(told.events, after);
         EXPECT_TRUE(told.Read([&] { return told.positions.empty(); }));
+    }
+
+    // A GS-232B answers no command: the backend's pause after writing one (50 ms) stays, so the
+    // controller has its time before the next; only position reads, which wait for the answer,
+    // go without it.
+    TEST(HamlibWorker, CommandKeepsTheBackendsPauseBeforeTheNextWrite)
+    {
+        using Clock = std::chrono::steady_clock;
+        testing::FakeController line;
+        Told told;
+        auto controller = Plugin().open(Settings(603, line.SlavePath()), told.Events());
+        struct Heard
+        {
+            Clock::time_point at;
+            std::string text;
+        };
+        std::vector<Heard> heard;
+        int reads = 0;
+        std::size_t command = 0;
+        while (heard.size() < 60 && (command == 0 || heard.size() < command + 2)) {
+            std::string text = line.ReadUntil('\r');
+            ASSERT_FALSE(text.empty()) << "the worker went quiet";
+            heard.push_back({ Clock::now(), text });
+            if (text == "C2\r") {
+                line.Send("AZ=180  EL=000\r\n");
+                if (++reads == 3)
+                    controller->Target(90);
+            }
+            if (text == "W090 000\r")
+                command = heard.size() - 1;
+        }
+        ASSERT_NE(command, 0u) << "no command on the line";
+        EXPECT_GE(heard[command + 1].at - heard[command].at, std::chrono::milliseconds(45))
+            << "next write \"" << heard[command + 1].text << "\" came too soon";
+        EXPECT_EQ(told.Last(), 180.0);
     }
 
     TEST(HamlibWorker, OpenFailuresAndALostLineAreTold)
