@@ -41,12 +41,7 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
-using zoravek::testing::ErrorBoxes;
-using zoravek::testing::FakeController;
-using zoravek::testing::SavePlainMap;
-using zoravek::testing::Simulator;
-using zoravek::testing::TempFolder;
-using zoravek::testing::WaitFor;
+using namespace zoravek::testing;
 
 namespace {
 

@@ -24,11 +24,7 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
-using zoravek::testing::ErrorBoxes;
-using zoravek::testing::FakeController;
-using zoravek::testing::Simulator;
-using zoravek::testing::TempFolder;
-using zoravek::testing::WaitFor;
+using namespace zoravek::testing;
 
 namespace {
 

@@ -31,10 +31,7 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
-using zoravek::testing::ErrorBoxes;
-using zoravek::testing::FakeController;
-using zoravek::testing::TempFolder;
-using zoravek::testing::WaitFor;
+using namespace zoravek::testing;
 
 namespace {
 

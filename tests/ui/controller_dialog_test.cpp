@@ -28,10 +28,7 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
-using zoravek::testing::ErrorBoxes;
-using zoravek::testing::FakeController;
-using zoravek::testing::TempFolder;
-using zoravek::testing::WaitFor;
+using namespace zoravek::testing;
 
 namespace {
 
