@@ -35,8 +35,6 @@ namespace {
 AimEntry::AimEntry(
     QWidget& view, QWidget& window, TIniFile& settings, std::function<void(std::int32_t)> point)
     : QFrame(&view)
-    , Edit(new QLineEdit(this))
-    , Hint(new QLabel(this))
     , view_(view)
     , window_(window)
     , settings_(settings)
@@ -45,6 +43,20 @@ AimEntry::AimEntry(
     AskStationLocator = [this](const QString& why) { return AskDefault(why); };
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAutoFillBackground(true);
+    hide();
+    // Keys go to whatever has the focus (a button, the port list); the window's keys are looked at
+    // before they get there.
+    qApp->installEventFilter(this);
+}
+
+// The entry's own widgets, made when it first opens: a line edit lays its text out as it is made,
+// which loads the whole font database, and the window's first paint must not wait for that.
+void AimEntry::Build()
+{
+    if (Edit)
+        return;
+    Edit = new QLineEdit(this);
+    Hint = new QLabel(this);
     auto* label = new QLabel(QStringLiteral("Цель:"), this);
     Edit->setMaxLength(64);
     Edit->setPlaceholderText(QStringLiteral("54, PM95, 35.68 139.69"));
@@ -58,13 +70,8 @@ AimEntry::AimEntry(
     column->setSpacing(2);
     column->addLayout(row);
     column->addWidget(Hint);
-    hide();
-
     connect(Edit, &QLineEdit::textEdited, this, [this] { Typed(); });
     Edit->installEventFilter(this);
-    // Keys go to whatever has the focus (a button, the port list); the window's keys are looked at
-    // before they get there.
-    qApp->installEventFilter(this);
 }
 
 AimEntry::~AimEntry()
@@ -74,6 +81,7 @@ AimEntry::~AimEntry()
 
 void AimEntry::Open(const QString& text)
 {
+    Build();
     if (!isVisible())
         before_ = QApplication::focusWidget();
     setGeometry(kMargin, kMargin, view_.width() - 2 * kMargin, sizeHint().height());
@@ -90,7 +98,8 @@ void AimEntry::Open(const QString& text)
 void AimEntry::Close()
 {
     hide();
-    Edit->clear();
+    if (Edit)
+        Edit->clear();
     if (before_)
         before_->setFocus(Qt::OtherFocusReason);
     before_ = nullptr;

@@ -29,8 +29,9 @@ public:
         std::function<void(std::int32_t azimuth)> point);
     ~AimEntry() override;
 
-    QLineEdit* Edit;
-    QLabel* Hint;
+    // Made when the entry first opens.
+    QLineEdit* Edit = nullptr;
+    QLabel* Hint = nullptr;
 
     // Asks the operator for the station's locator, saying why; nullopt when cancelled. Tests
     // replace it.
@@ -43,6 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Build();
     bool WindowKey(QObject* receiver, const QKeyEvent& key);
     bool EditKey(const QKeyEvent& key);
     void ShowHint(const QString& text, bool wrong);
