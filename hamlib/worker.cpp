@@ -6,6 +6,7 @@
 #include <hamlib/rotator.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -107,7 +108,10 @@ namespace {
             rot_set_conf(rot_, rot_token_lookup(rot_, "timeout"), timeout.c_str());
             rot_set_conf(rot_, rot_token_lookup(rot_, "retry"), "0");
             postWriteDelay_ = rot_token_lookup(rot_, "post_write_delay");
-            pause_ = std::to_string(rot_->state.rotport.post_write_delay);
+            std::array<char, 64> pause {};
+            if (postWriteDelay_ != RIG_CONF_END
+                && rot_get_conf(rot_, postWriteDelay_, pause.data()) == RIG_OK)
+                pause_ = pause.data();
 
             errno = 0;
             const int rc = rot_open(rot_);
@@ -155,7 +159,8 @@ namespace {
         // that much sooner.
         void PauseAfterWrites(bool on)
         {
-            rot_set_conf(rot_, postWriteDelay_, on ? pause_.c_str() : "0");
+            if (pause_)
+                rot_set_conf(rot_, postWriteDelay_, on ? pause_->c_str() : "0");
         }
 
         int ReadPosition()
@@ -211,7 +216,7 @@ namespace {
         ControllerEvents events_;
         ROT* rot_ = nullptr;
         token_t postWriteDelay_ = 0;
-        std::string pause_ = "0";
+        std::optional<std::string> pause_; // the backend's own, as read at open
         std::optional<elevation_t> elevation_;
     };
 
