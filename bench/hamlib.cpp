@@ -5,6 +5,7 @@
 // start-up with the default controller and with Hamlib's dummy against a bare Qt window.
 
 #include "bench/bench_line.h"
+#include "bench/stats.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/netcontrol.h"
@@ -31,21 +32,13 @@
 
 extern char** environ;
 
+using zoravek::bench::Ms;
+using zoravek::bench::Percentile;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace zoravek;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
 
 // A GS-232B controller on the far end: answers "C2" with the azimuth it is told, notes when
 // the first byte of each "W" command arrives, or answers nothing at all.

@@ -4,6 +4,7 @@
 // that follows), at 400 x 400 and 2000 x 2000, on maps that know where they lie.
 
 #include "bench/report_path.h"
+#include "bench/stats.h"
 #include "mapmaker/georef.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
@@ -26,19 +27,6 @@ using namespace zoravek::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
 
 // Where the pointer is at the n-th move: round and round the map, never on the centre.
 QPoint Spot(int n)

@@ -10,6 +10,7 @@
 #include "ui/form1.h"
 #include "ui/netcontrol.h"
 
+#include "bench/stats.h"
 #include "tests/support/pty.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ using namespace zoravek;
 using zoravek::testing::FakeController;
 using Clock = std::chrono::steady_clock;
 
+using zoravek::bench::Percentile;
+
 namespace {
 
 const QString kAwaiting = QStringLiteral("Порт отключён, ожидаю подключения");
@@ -56,13 +59,6 @@ template <typename Done> bool RunUntil(Done done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(at, values.size() - 1)];
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/report_path.h"
+#include "bench/stats.h"
 
 #include "core/protocol.h"
 #include "tests/support/loop_dispatcher.h"
@@ -53,20 +54,6 @@ namespace {
         int master_ = -1;
         std::string slave_;
     };
-
-    double Ms(Clock::duration d)
-    {
-        return std::chrono::duration<double, std::milli>(d).count();
-    }
-
-    double Percentile(std::vector<double> sorted, double fraction)
-    {
-        if (sorted.empty())
-            return 0;
-        const auto index
-            = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
-        return sorted[index];
-    }
 
 } // namespace
 

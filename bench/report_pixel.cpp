@@ -11,6 +11,7 @@
 // (a plain one unless given).
 
 #include "bench/bench_line.h"
+#include "bench/stats.h"
 
 #include <xcb/xcb.h>
 
@@ -32,6 +33,8 @@
 #include <vector>
 
 extern char** environ;
+
+using zoravek::bench::Percentile;
 
 namespace {
 
@@ -188,12 +191,6 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
 } // namespace

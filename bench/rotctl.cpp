@@ -10,6 +10,7 @@
 // Usage: rotctl [SECONDS]   (the length of part 2; default 30)
 
 #include "bench/bench_line.h"
+#include "bench/stats.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/netcontrol.h"
@@ -45,21 +46,10 @@ namespace fs = std::filesystem;
 using namespace zoravek;
 using Clock = std::chrono::steady_clock;
 
+using zoravek::bench::Ms;
+using zoravek::bench::Percentile;
+
 namespace {
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[i];
-}
 
 // The controller's side of a pseudo-terminal: reports on a schedule when asked, and the time at
 // which each frame's CR arrives.
