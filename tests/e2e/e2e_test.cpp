@@ -47,11 +47,7 @@ protected:
         sim = std::make_unique<Simulator>(simArgs, link);
         EXPECT_TRUE(sim->Ready());
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
-        // The drop-down lists no host ports: the port comes from the settings file.
-        FormOptions options;
-        options.listPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
-        form = std::make_unique<TForm1>(*settings, tracking, options);
+        form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
         form->show();
         return *form;
     }

@@ -148,11 +148,7 @@ protected:
     TForm1& StartForm(const std::string& settingsPath)
     {
         settings = std::make_unique<TIniFile>(settingsPath);
-        // The drop-down lists no host ports: the port comes from the settings file.
-        FormOptions options;
-        options.listPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
-        form = std::make_unique<TForm1>(*settings, tracking, options);
+        form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
         form->show();
         // The meter watches what follows start-up: the first paint may take long on a slow run.
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -59,10 +59,7 @@ protected:
             << "[ComPort]\nComPort1=" << port << "\n[Image]\nImage1=" << map << "\n[Rotator]\n"
             << rotator;
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
-        FormOptions options;
-        options.listPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
-        form = std::make_unique<TForm1>(*settings, tracking, options);
+        form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
         form->show();
         return *form;
     }

@@ -193,11 +193,7 @@ protected:
         ini << "[Image]\nImage1=" << map << "\n[Network]\nListen=" << listen << "\n";
         ini.close();
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
-        // The drop-down lists no host ports: the port comes from the settings file.
-        FormOptions options;
-        options.listPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
-        form = std::make_unique<TForm1>(*settings, tracking, options);
+        form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
         form->show();
         return *form;
     }

@@ -2,9 +2,10 @@
 #pragma once
 
 // What the window tests set up again and again: a folder of their own, a plain map picture in it,
-// and the error boxes kept for the test to read instead of shown.
+// the error boxes kept for the test to read instead of shown, and a port list with nothing in it.
 
 #include "ui/errorbox.h"
+#include "ui/form1.h"
 
 #include <QColor>
 #include <QImage>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,5 +71,20 @@ public:
 
     std::vector<std::string> messages;
 };
+
+// This machine's serial ports as the tests see them: none, so the port comes from the settings
+// file alone.
+inline std::optional<std::vector<std::string>> NoHostPorts()
+{
+    return std::vector<std::string> {};
+}
+
+// The window's options with that port list.
+inline FormOptions WithNoHostPorts()
+{
+    FormOptions options;
+    options.listPorts = NoHostPorts;
+    return options;
+}
 
 } // namespace zoravek::testing

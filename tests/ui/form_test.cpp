@@ -586,8 +586,7 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     EXPECT_EQ(Text(f.Label1), "");
 
     // The enumeration that finds nothing leaves no port to choose.
-    f.ListPorts
-        = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+    f.ListPorts = NoHostPorts;
     f.ComComboBox1->showPopup();
     EXPECT_EQ(f.ComComboBox1->count(), 3) << "only the open port reached by its path stays listed";
     f.ComComboBox1->hidePopup();

@@ -9,6 +9,7 @@
 #include "mapmaker/georef.h"
 
 #include "tests/support/qtwait.h"
+#include "tests/support/window_fixture.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -28,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using namespace zoravek;
+using zoravek::testing::NoHostPorts;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -197,8 +199,7 @@ TEST_F(MapMakerPanelTest, TheDialogSelectsTheMadeMapAndTheWindowLoadsIt)
     TIniFile settings(iniPath.string());
     TrackingState tracking;
     TForm1 form(settings, tracking);
-    form.ListPorts
-        = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+    form.ListPorts = NoHostPorts;
 
     bool driven = false;
     QTimer::singleShot(0, [&] {
