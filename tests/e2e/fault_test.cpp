@@ -5,6 +5,7 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 
+#include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
@@ -27,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <spawn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -98,14 +98,6 @@ private:
     Clock::time_point last_;
     Clock::duration longest_ {};
 };
-
-std::string FileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {
@@ -355,7 +347,7 @@ TEST_P(MapReplaced, BetweenTwoReports)
     TForm1& f = StartOn(line);
     ASSERT_TRUE(ReportHandled(line, 123));
     EXPECT_EQ(Pixel(5, 5), kOldMapColour);
-    const std::string good = FileBytes(map);
+    const std::string good = ReadFile(map);
     WriteBytes(map, GetParam().bytes(good));
     ASSERT_TRUE(ReportHandled(line, 180));
     if (GetParam().message) {
@@ -423,7 +415,7 @@ TEST_F(Faults, MapChangedWithinTheSameSecondShowsAtTheNextReport)
         } else {
             const std::string bytes = [&] {
                 SavePlainMap(newMap, kNewMapColour);
-                return FileBytes(newMap);
+                return ReadFile(newMap);
             }();
             ASSERT_EQ(bytes.size(), static_cast<std::size_t>(before.st_size));
             std::fstream(map, std::ios::binary | std::ios::in | std::ios::out) << bytes;
@@ -450,11 +442,11 @@ TEST_F(Faults, SettingsFileOfBinaryGarbageStartsWithDefaults)
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     QTest::qWait(50);
-    EXPECT_EQ(FileBytes(ini), garbage) << "the file changed before the program wrote it";
+    EXPECT_EQ(ReadFile(ini), garbage) << "the file changed before the program wrote it";
 
     f.Map.SetMapFilePath(map);
     EndClean();
-    const std::string written = FileBytes(ini);
+    const std::string written = ReadFile(ini);
     EXPECT_NE(written.find("[Image]"), std::string::npos);
     EXPECT_EQ(TIniFile(ini.string()).ReadSetting("Image", "Image1", "?"), map);
 }
@@ -483,7 +475,7 @@ TEST_P(SettingsRefused, WindowStaysOpenAndTheOldFileIsWhole)
     FakeController line;
     StoreSettings(line.SlavePath());
     const fs::path path = GetParam().prepare(dir);
-    const std::string before = fs::is_regular_file(path) ? FileBytes(path) : std::string();
+    const std::string before = fs::is_regular_file(path) ? ReadFile(path) : std::string();
     TForm1& f = StartForm(path.string());
 
     EXPECT_FALSE(f.close());
@@ -492,7 +484,7 @@ TEST_P(SettingsRefused, WindowStaysOpenAndTheOldFileIsWhole)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Unable to write to " + path.string());
     if (!before.empty()) {
-        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_EQ(ReadFile(path), before);
     }
     EXPECT_EQ(f.ComPort1->Connected(), !before.empty()) << "the port stays as it was";
     if (f.ComPort1->Connected()) {

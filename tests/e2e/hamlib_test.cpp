@@ -7,6 +7,7 @@
 #include "ui/form1.h"
 #include "ui/hamlibline.h"
 
+#include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
@@ -70,13 +71,7 @@ protected:
     }
     std::string Label1() const { return form->Label1->text().toStdString(); }
     QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
-    std::string File() const
-    {
-        std::ifstream in(dir / "options.ini");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string File() const { return ReadFile(dir / "options.ini"); }
 
     // A click toward 45 turns the antenna and the red line follows it there; then toward 270 and
     // a stop on the way leaves it where it stopped.

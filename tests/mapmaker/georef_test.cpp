@@ -4,6 +4,8 @@
 #include "mapmaker/georef.h"
 #include "mapmaker/mapmaker.h"
 
+#include "tests/support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 namespace mm = zoravek::mapmaker;
 namespace fs = std::filesystem;
+using zoravek::testing::ReadFile;
 
 namespace {
 
@@ -54,12 +57,6 @@ std::vector<mm::PixelPoint> Transform(
     EXPECT_EQ(out.size(), in.size());
     out.resize(in.size());
     return out;
-}
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct MadeMap
@@ -193,7 +190,7 @@ struct Spoilt
 
 void Replace(const fs::path& file, const std::string& from, const std::string& to)
 {
-    std::string text = Read(file);
+    std::string text = ReadFile(file);
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
@@ -221,7 +218,7 @@ const Spoilt kSpoilt[] = {
         [](const fs::path& b) { std::ofstream(World(b), std::ios::app) << "1\n"; } },
     { "world_file_five_lines",
         [](const fs::path& b) {
-            std::string t = Read(World(b));
+            std::string t = ReadFile(World(b));
             t.erase(t.rfind('\n', t.size() - 2) + 1);
             std::ofstream(World(b), std::ios::trunc) << t;
         } },
@@ -302,7 +299,7 @@ TEST(Georef, ARefusedSidecarLeavesThePictureAndNoStalePair)
     EXPECT_NE(why.find("Карта записана без привязки для ГИС"), std::string::npos) << why;
     EXPECT_NE(why.find(Aux(bmp).string()), std::string::npos) << why;
     const auto picture = mm::EncodeBmp24(mm::MakeMap(request));
-    EXPECT_EQ(Read(bmp), std::string(picture.begin(), picture.end()));
+    EXPECT_EQ(ReadFile(bmp), std::string(picture.begin(), picture.end()));
     EXPECT_FALSE(fs::exists(World(bmp)));
     EXPECT_FALSE(mm::ReadGeoref(bmp.string()));
     fs::remove_all(folder);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/atomicfile.h"
+#include "tests/support/files.h"
 #include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -19,6 +19,8 @@ namespace zoravek {
 namespace {
 
     namespace fs = std::filesystem;
+    using testing::FolderEntries;
+    using testing::ReadFile;
 
     class AtomicFileTest : public ::testing::Test
     {
@@ -32,18 +34,6 @@ namespace {
         }
         void TearDown() override { fs::remove_all(folder_); }
 
-        static std::string Read(const fs::path& path)
-        {
-            std::ifstream in(path, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        std::set<std::string> Entries() const
-        {
-            std::set<std::string> names;
-            for (const auto& entry : fs::directory_iterator(folder_))
-                names.insert(entry.path().filename().string());
-            return names;
-        }
         static mode_t Mode(const std::string& path)
         {
             struct stat st
@@ -62,17 +52,17 @@ namespace {
         const mode_t saved = ::umask(027);
         WriteFileAtomically(path_, "first");
         ::umask(saved);
-        EXPECT_EQ(Read(path_), "first");
+        EXPECT_EQ(ReadFile(path_), "first");
         EXPECT_EQ(Mode(path_), 0640u);
 
         ::chmod(path_.c_str(), 0604);
         WriteFileAtomically(path_, std::string("second\0with nul", 15));
-        EXPECT_EQ(Read(path_), std::string("second\0with nul", 15));
+        EXPECT_EQ(ReadFile(path_), std::string("second\0with nul", 15));
         EXPECT_EQ(Mode(path_), 0604u);
 
         WriteFileAtomically(path_, "");
-        EXPECT_EQ(Read(path_), "");
-        EXPECT_EQ(Entries(), std::set<std::string> { "файл.bmp" });
+        EXPECT_EQ(ReadFile(path_), "");
+        EXPECT_EQ(FolderEntries(folder_), std::set<std::string> { "файл.bmp" });
     }
 
     TEST_F(AtomicFileTest, ALinkIsFollowedAndKept)
@@ -82,7 +72,7 @@ namespace {
         fs::create_symlink(real, path_);
         WriteFileAtomically(path_, "new");
         EXPECT_TRUE(fs::is_symlink(path_));
-        EXPECT_EQ(Read(real), "new");
+        EXPECT_EQ(ReadFile(real), "new");
     }
 
     // Whatever step is refused, the old file stays whole and no temporary is left beside it.
@@ -109,10 +99,10 @@ namespace {
                 EXPECT_EQ(e.Error(), row.error);
                 EXPECT_FALSE(e.FolderRefusedNewFile());
             }
-            EXPECT_EQ(Entries(), (std::set<std::string> { "файл.bmp", "a folder" }));
+            EXPECT_EQ(FolderEntries(folder_), (std::set<std::string> { "файл.bmp", "a folder" }));
             EXPECT_TRUE(fs::is_empty(folder_ / "a folder"));
         }
-        EXPECT_EQ(Read(path_), "old");
+        EXPECT_EQ(ReadFile(path_), "old");
     }
 
     // A write that runs out of room half-way (the file size limit stands in for a full disk).
@@ -136,8 +126,8 @@ namespace {
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         EXPECT_EQ(error, EFBIG);
-        EXPECT_EQ(Read(path_), "old");
-        EXPECT_EQ(Entries(), std::set<std::string> { "файл.bmp" });
+        EXPECT_EQ(ReadFile(path_), "old");
+        EXPECT_EQ(FolderEntries(folder_), std::set<std::string> { "файл.bmp" });
     }
 
     // A folder that refuses new files is told apart, and the file in it can still be rewritten
@@ -159,7 +149,7 @@ namespace {
             for (const std::string& contents :
                 { std::string("short"), std::string(100, 'l'), std::string() }) {
                 RewriteFileInPlace(path, contents);
-                if (Read(path) != contents)
+                if (ReadFile(path) != contents)
                     return 3;
             }
             return 0;
@@ -167,7 +157,7 @@ namespace {
         if (!result)
             GTEST_SKIP() << "this machine does not let the test drop root";
         EXPECT_EQ(*result, 0);
-        EXPECT_EQ(Entries(), std::set<std::string> { "файл.bmp" });
+        EXPECT_EQ(FolderEntries(folder_), std::set<std::string> { "файл.bmp" });
     }
 
     TEST_F(AtomicFileTest, RewriteInPlaceRefusesWhatIsNotAFile)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/inifile.h"
+#include "tests/support/files.h"
 #include "tests/support/printable.h"
 
 #include <gtest/gtest.h>
@@ -42,18 +43,7 @@ namespace {
         {
             std::ofstream(path_, std::ios::binary) << contents;
         }
-        std::string Get() const
-        {
-            std::ifstream in(path_, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        std::set<std::string> FolderEntries() const
-        {
-            std::set<std::string> names;
-            for (const auto& entry : fs::directory_iterator(folder_))
-                names.insert(entry.path().filename().string());
-            return names;
-        }
+        std::string Get() const { return testing::ReadFile(path_); }
 
         fs::path root_;
         fs::path folder_;
@@ -100,7 +90,7 @@ namespace {
         EXPECT_EQ(Printable(Get()),
             Printable("[ComPort]\nComPort1=ttyUSB0\n[Image]\nImage1=\n[Form]\nForm1Top=131\n"
                       "Form1Left=-8\n"));
-        EXPECT_EQ(FolderEntries(), std::set<std::string> { "options.ini" });
+        EXPECT_EQ(testing::FolderEntries(folder_), std::set<std::string> { "options.ini" });
         EXPECT_EQ(ini.ReadSetting("Image", "Image1", "def"), "def"); // empty reads as default
         EXPECT_EQ(ini.FileName(), path_);
     }
@@ -279,7 +269,8 @@ namespace {
             }
             EXPECT_EQ(ini.ReadSetting("A", "k", "def"), "def");
             EXPECT_EQ(Get(), "[A]\r\nk=1\r\n");
-            EXPECT_EQ(FolderEntries(), (std::set<std::string> { "options.ini", "a folder" }));
+            EXPECT_EQ(testing::FolderEntries(folder_),
+                (std::set<std::string> { "options.ini", "a folder" }));
             EXPECT_TRUE(fs::is_empty(folder_ / "a folder"));
         }
     }
@@ -334,7 +325,7 @@ namespace {
         std::signal(SIGXFSZ, previous);
         EXPECT_TRUE(refused);
         EXPECT_EQ(Get(), old);
-        EXPECT_EQ(FolderEntries(), std::set<std::string> { "options.ini" });
+        EXPECT_EQ(testing::FolderEntries(folder_), std::set<std::string> { "options.ini" });
     }
 
     // The program's read-only settings stand in until the user's file exists, and the first write

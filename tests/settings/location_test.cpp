@@ -4,6 +4,7 @@
 
 #include "settings/location.h"
 
+#include "tests/support/files.h"
 #include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace {
     namespace fs = std::filesystem;
     using zoravek::testing::AsUnprivilegedUser;
     using zoravek::testing::GiveToUnprivilegedUser;
+    using zoravek::testing::ReadFile;
 
     class FakeProbe : public PathProbe
     {
@@ -141,12 +143,6 @@ namespace {
             SCOPED_TRACE(row.xdgDataHome.value_or("(unset)"));
             EXPECT_EQ(MadeMapsFolder(row.xdgDataHome, row.home), row.expected);
         }
-    }
-
-    std::string ReadFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // A program folder of real files, handed to a user whom permissions bind (root's rights would

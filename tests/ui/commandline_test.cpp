@@ -4,12 +4,13 @@
 
 #include "ui/commandline.h"
 
+#include "tests/support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@ namespace zoravek {
 namespace {
 
     namespace fs = std::filesystem;
+    using testing::ReadFile;
     using Action = CommandLine::Action;
 
     struct ParseRow
@@ -142,12 +144,6 @@ namespace {
         std::string out;
         std::string err;
     };
-
-    std::string ReadFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 
     // The real program, with no display of any kind: what it answers must need none.
     ProgramRun RunProgram(const std::string& arguments)

@@ -7,6 +7,7 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 
+#include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
@@ -24,7 +25,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace zoravek;
@@ -60,13 +60,7 @@ protected:
         return dialog;
     }
 
-    std::string File() const
-    {
-        std::ifstream in(iniPath);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string File() const { return ReadFile(iniPath); }
 
     // The texts of the models a search leaves visible.
     static std::vector<std::string> Visible(const QTreeWidget* tree)

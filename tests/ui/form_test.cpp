@@ -6,6 +6,7 @@
 #include "ui/startup.h"
 
 #include "core/unique_fd.h"
+#include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
@@ -25,7 +26,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -38,14 +38,6 @@ namespace {
 std::string Text(const QLabel* label)
 {
     return label->text().toStdString();
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class FormTest : public ::testing::Test

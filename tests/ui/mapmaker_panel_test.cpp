@@ -8,6 +8,7 @@
 
 #include "mapmaker/georef.h"
 
+#include "tests/support/files.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
 
@@ -24,23 +25,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace zoravek;
 using zoravek::testing::NoHostPorts;
+using zoravek::testing::ReadFile;
 using zoravek::testing::WaitFor;
 
 namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class MapMakerPanelTest : public ::testing::Test
 {
