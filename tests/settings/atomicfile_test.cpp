@@ -21,18 +21,12 @@ namespace {
     namespace fs = std::filesystem;
     using testing::FolderEntries;
     using testing::ReadFile;
+    using testing::TempFolder;
 
     class AtomicFileTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            std::string pattern = (fs::temp_directory_path() / "zoravek-atomic-XXXXXX").string();
-            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-            folder_ = pattern;
-            path_ = (folder_ / "файл.bmp").string();
-        }
-        void TearDown() override { fs::remove_all(folder_); }
+        void SetUp() override { path_ = (folder_ / "файл.bmp").string(); }
 
         static mode_t Mode(const std::string& path)
         {
@@ -42,7 +36,8 @@ namespace {
             return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
         }
 
-        fs::path folder_;
+        TempFolder temp_ { "atomic" };
+        const fs::path& folder_ = temp_.Path();
         std::string path_;
     };
 

@@ -30,14 +30,10 @@ namespace {
     protected:
         void SetUp() override
         {
-            std::string pattern = (fs::temp_directory_path() / "zoravek-settings-XXXXXX").string();
-            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-            root_ = pattern;
             folder_ = root_ / "мои настройки";
             fs::create_directory(folder_);
             path_ = (folder_ / "options.ini").string();
         }
-        void TearDown() override { fs::remove_all(root_); }
 
         void Put(const std::string& contents) const
         {
@@ -45,7 +41,8 @@ namespace {
         }
         std::string Get() const { return testing::ReadFile(path_); }
 
-        fs::path root_;
+        testing::TempFolder temp_ { "settings" };
+        const fs::path& root_ = temp_.Path();
         fs::path folder_;
         std::string path_;
     };

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Files and folders as the tests look at them.
+// Files and folders as the tests make and look at them.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,32 @@
 #include <string>
 
 namespace zoravek::testing {
+
+// A new empty folder under the temporary folder, removed with everything in it at the end.
+class TempFolder
+{
+public:
+    explicit TempFolder(const std::string& name)
+    {
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / ("zoravek-" + name + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        path_ = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // The whole file, byte for byte; empty when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path)

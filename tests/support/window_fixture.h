@@ -4,6 +4,7 @@
 // What the window tests set up again and again: a folder of their own, a plain map picture in it,
 // the error boxes kept for the test to read instead of shown, and a port list with nothing in it.
 
+#include "tests/support/files.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 
@@ -11,39 +12,12 @@
 #include <QImage>
 #include <QString>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zoravek::testing {
-
-// A new empty folder under the temporary folder, removed with everything in it at the end.
-class TempFolder
-{
-public:
-    explicit TempFolder(const std::string& name)
-    {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / ("zoravek-" + name + "-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A map picture of one colour, as the window loads it.
 inline bool SavePlainMap(const std::string& path, QColor colour, int width = 400, int height = 400)
