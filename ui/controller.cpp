@@ -6,6 +6,7 @@
 #include "errorbox.h"
 #include "hamlibline.h"
 #include "controllerdialog.h"
+#include "qtext.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,11 +21,6 @@ namespace zoravek {
 namespace {
     const char* const kThreeDigitTitle = "трёхзначный протокол";
     const QKeySequence kControllerShortcut(Qt::CTRL | Qt::Key_K);
-
-    QString Q(const std::string& text)
-    {
-        return QString::fromStdString(text);
-    }
 } // namespace
 
 void TForm1::WireController()

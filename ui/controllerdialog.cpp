@@ -5,6 +5,7 @@
 #include "hamlibline.h"
 #include "port/comport.h"
 #include "qtdispatcher.h"
+#include "qtext.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -31,11 +32,6 @@ namespace {
     constexpr int kCheckPatienceMs = 5000;
     constexpr int kModelRole = Qt::UserRole;
     constexpr int kNetworkRole = Qt::UserRole + 1;
-
-    QString Q(const std::string& text)
-    {
-        return QString::fromStdString(text);
-    }
 } // namespace
 
 ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::string& port,

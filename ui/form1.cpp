@@ -7,6 +7,7 @@
 #include "hamlibline.h"
 #include "netcontrol.h"
 #include "pointerreadout.h"
+#include "qtext.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -20,11 +21,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
     const QString kCaption = QStringLiteral("Зоравек");
-
-    QString Q(const std::string& text)
-    {
-        return QString::fromStdString(text);
-    }
 
     // Strip controls keep their distance to the bottom edge (and some to the right edge).
     struct StripPlace
