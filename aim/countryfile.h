@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The country file every logger uses (the "big" CTY.DAT format): entities with their place, and
+// the prefixes and whole callsigns that belong to each. A callsign's place is its entity's, or
+// the place its own line overrides.
+
+#include "core/errors.h"
+#include "mapmaker/locator.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zoravek::aim {
+
+// A callsign that names no country: maritime or aeronautical mobile, or no callsign at all.
+class ECallsignError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// One DXCC entity as its header line gives it.
+struct Entity
+{
+    std::string name; // "Japan", as the file spells it
+    std::string prefix; // its main prefix, "JA"; "*" marks entities outside the DXCC list
+    int cqZone = 0;
+    int ituZone = 0;
+    std::string continent;
+    mapmaker::GeoPoint place; // longitude east, as everywhere else in the program
+    double utcOffset = 0; // hours, east positive
+};
+
+// Where a callsign lands: its entity, with what its prefix or its own line overrides.
+struct CallsignPlace
+{
+    const Entity* entity = nullptr;
+    mapmaker::GeoPoint place;
+    int cqZone = 0;
+    int ituZone = 0;
+    std::string continent;
+    double utcOffset = 0;
+};
+
+class CountryFile
+{
+public:
+    // The entities and prefixes that could be read; a damaged record is skipped and counted.
+    static CountryFile Parse(std::string_view text);
+
+    // The callsign's place: an exact call first, then the longest prefix that matches. Any case;
+    // portable forms are understood ("DL/G3ABC" is in Germany; "/P", "/M", "/QRP", "/A" and a lone
+    // digit keep the home country). Throws ECallsignError for "/MM" and "/AM", and for a text that
+    // is no callsign. Returns nullptr's place (entity == nullptr) when no prefix matches.
+    CallsignPlace Find(std::string_view callsign) const;
+
+    std::size_t Entities() const { return entities_.size(); }
+    std::size_t Skipped() const { return skipped_; }
+
+private:
+    struct Alias
+    {
+        std::size_t entity = 0;
+        CallsignPlace overrides; // entity left null; zero fields not overridden
+        bool hasPlace = false, hasCq = false, hasItu = false, hasContinent = false,
+             hasOffset = false;
+    };
+    CallsignPlace Resolve(const Alias& alias) const;
+    const Alias* Longest(std::string_view call) const;
+
+    std::vector<std::unique_ptr<Entity>> entities_; // stable addresses for CallsignPlace
+    std::unordered_map<std::string, Alias> prefixes_;
+    std::unordered_map<std::string, Alias> exact_;
+    std::size_t longestPrefix_ = 0;
+    std::size_t skipped_ = 0;
+};
+
+// The callsign as the country file spells it (upper case, trimmed), or empty when the text is no
+// callsign: letters, digits and '/', with at least one letter and one digit.
+std::string CanonicalCallsign(std::string_view text);
+
+} // namespace zoravek::aim
