@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "net/stationdatagrams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace zoravek::stationnet {
+namespace {
+
+    // A WSJT-X datagram built field by field from the published layout.
+    class Datagram
+    {
+    public:
+        Datagram& U32(std::uint32_t value)
+        {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes_ += static_cast<char>(value >> shift & 0xff);
+            return *this;
+        }
+        Datagram& U64(std::uint64_t value)
+        {
+            U32(static_cast<std::uint32_t>(value >> 32));
+            return U32(static_cast<std::uint32_t>(value));
+        }
+        Datagram& Bool(bool value)
+        {
+            bytes_ += static_cast<char>(value);
+            return *this;
+        }
+        Datagram& Utf8(const std::string& text)
+        {
+            U32(static_cast<std::uint32_t>(text.size()));
+            bytes_ += text;
+            return *this;
+        }
+        Datagram& Null() { return U32(0xffffffff); }
+        std::string bytes() const { return bytes_; }
+
+    private:
+        std::string bytes_;
+    };
+
+    std::string Status(std::uint32_t schema, const std::string& dxCall, const std::string& dxGrid,
+        std::uint32_t magic = 0xadbccbda, std::uint32_t type = 1)
+    {
+        Datagram d;
+        d.U32(magic).U32(schema).U32(type).Utf8("WSJT-X");
+        d.U64(14074000).Utf8("FT8").Utf8(dxCall).Utf8("-10").Utf8("FT8");
+        d.Bool(true).Bool(false).Bool(true).U32(1500).U32(1500).Utf8("KO85TS").Utf8("KO85");
+        dxGrid.empty() ? d.Null() : d.Utf8(dxGrid);
+        // What newer versions add after the DX grid.
+        d.Bool(false).Null().Bool(false).Bool(false).U32(0).U32(15).Null().Utf8(
+            "JA1ABC KO85TS R-10");
+        return d.bytes();
+    }
+
+    TEST(WsjtxStatus, ReadsTheDxCallAndGridOfBothSchemas)
+    {
+        for (const std::uint32_t schema : { 2u, 3u }) {
+            const auto status = ReadWsjtxStatus(Status(schema, "JA1ABC", "PM95"));
+            ASSERT_TRUE(status) << schema;
+            EXPECT_EQ(*status, (WsjtxStatus { "WSJT-X", "JA1ABC", "PM95" }));
+        }
+        const auto noGrid = ReadWsjtxStatus(Status(2, "JA1ABC", ""));
+        ASSERT_TRUE(noGrid);
+        EXPECT_EQ(noGrid->dxGrid, "");
+    }
+
+    TEST(WsjtxStatus, EndingAtTheDxGridIsEnoughAndEverythingElseIsIgnored)
+    {
+        const std::string full = Status(2, "JA1ABC", "PM95");
+        // Up to and with the DX grid: old versions stop there.
+        const std::size_t throughGrid = full.find("PM95") + 4;
+        EXPECT_TRUE(ReadWsjtxStatus(full.substr(0, throughGrid)));
+        struct Case
+        {
+            const char* name;
+            std::string datagram;
+        };
+        const Case ignored[] = {
+            { "cut inside the grid", full.substr(0, throughGrid - 1) },
+            { "cut in the header", full.substr(0, 10) },
+            { "empty", "" },
+            { "bad magic", Status(2, "JA1ABC", "PM95", 0xadbccbdb) },
+            { "schema 1", Status(1, "JA1ABC", "PM95") },
+            { "schema 4", Status(4, "JA1ABC", "PM95") },
+            { "decode message", Status(2, "JA1ABC", "PM95", 0xadbccbda, 2) },
+            { "heartbeat", Status(2, "JA1ABC", "PM95", 0xadbccbda, 0) },
+            { "oversized", full + std::string(kLargestDatagram, 'x') },
+            { "length past the end",
+                Datagram().U32(0xadbccbda).U32(2).U32(1).U32(0x7fffffff).bytes() },
+        };
+        for (const Case& c : ignored)
+            EXPECT_FALSE(ReadWsjtxStatus(c.datagram)) << c.name;
+    }
+
+    TEST(N1mmRotor, ReadsTurnsAndStopsWithOddSpacing)
+    {
+        const auto turn = ReadN1mmRotor("<N1MMRotor><rotor>mast</rotor><goazi>200.0</goazi>"
+                                        "<offset>0.0</offset><bidirectional>0</bidirectional>"
+                                        "<freqband>14.0</freqband></N1MMRotor>");
+        ASSERT_TRUE(turn);
+        EXPECT_FALSE(turn->stop);
+        EXPECT_EQ(turn->rotor, "mast");
+        EXPECT_EQ(turn->goazi, 200.0);
+        EXPECT_EQ(N1mmRotorAzimuth(*turn), 200);
+
+        const auto spaced
+            = ReadN1mmRotor("\r\n<?xml version=\"1.0\"?>\r\n< N1MMRotor >\r\n"
+                            "  <goazi> 45,5 </goazi>\r\n  <rotor> 20m Yagi </rotor>\r\n"
+                            "  <offset>10</offset><bidirectional>1</bidirectional>\r\n"
+                            "</ N1MMRotor >");
+        ASSERT_TRUE(spaced);
+        EXPECT_EQ(spaced->rotor, "20m Yagi");
+        EXPECT_EQ(spaced->goazi, 45.5);
+        EXPECT_TRUE(spaced->bidirectional);
+
+        const auto stop
+            = ReadN1mmRotor("<N1MMRotor><stop><rotor>mast</rotor><freqband>14</freqband>"
+                            "</stop></N1MMRotor>");
+        ASSERT_TRUE(stop);
+        EXPECT_TRUE(stop->stop);
+        EXPECT_EQ(stop->rotor, "mast");
+    }
+
+    TEST(N1mmRotor, RefusesWhatIsNotARotorPacket)
+    {
+        const char* const refused[] = {
+            "",
+            "<N1MMRotor><rotor>mast</rotor></N1MMRotor>", // no goazi
+            "<N1MMRotor><rotor>mast</rotor><goazi>abc</goazi></N1MMRotor>",
+            "<N1MMRotor><rotor>mast</rotor><goazi>nan</goazi></N1MMRotor>",
+            "<N1MMRotor><rotor>mast</rotor><goazi>1e300</goazi></N1MMRotor>",
+            "<N1MMRotor><goazi>10</goazi></N1MMRotor>", // no rotor
+            "<N1MMRotor><rotor>mast</rotor><goazi>10</goazi>", // not closed
+            "<contactinfo><rotor>mast</rotor><goazi>10</goazi></contactinfo>",
+            "<N1MMRotor><stop></stop></N1MMRotor>",
+        };
+        for (const char* packet : refused)
+            EXPECT_FALSE(ReadN1mmRotor(packet)) << packet;
+        std::string oversized = "<N1MMRotor><rotor>mast</rotor><goazi>10</goazi></N1MMRotor>";
+        oversized += std::string(kLargestDatagram, ' ');
+        EXPECT_FALSE(ReadN1mmRotor(oversized));
+        // Entities are not expanded: the name is taken as it stands.
+        const auto named
+            = ReadN1mmRotor("<N1MMRotor><rotor>a&amp;b</rotor><goazi>1</goazi></N1MMRotor>");
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->rotor, "a&amp;b");
+    }
+
+    TEST(N1mmRotor, OffsetAndBothWayBeamsGiveTheRotorHeading)
+    {
+        struct Case
+        {
+            double goazi, offset;
+            bool both;
+            std::int32_t heading;
+        };
+        const Case cases[] = {
+            { 200, 0, false, 200 },
+            { 200, 90, false, 110 },
+            { 10, 90, false, 280 },
+            { 359.6, 0, false, 0 },
+            { 200, 0, true, 20 },
+            { 90, 0, true, 90 },
+            { 180, 0, true, 0 },
+            { -90, 0, false, 270 },
+        };
+        for (const Case& c : cases) {
+            N1mmRotor packet;
+            packet.goazi = c.goazi;
+            packet.offset = c.offset;
+            packet.bidirectional = c.both;
+            EXPECT_EQ(N1mmRotorAzimuth(packet), c.heading) << c.goazi << " " << c.offset;
+        }
+        EXPECT_EQ(N1mmHeading("mast", 200), "mast @ 2000");
+        EXPECT_EQ(N1mmHeading("mast", 0), "mast @ 0");
+    }
+
+} // namespace
+} // namespace zoravek::stationnet
