@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/stationdatagrams.h"
 
+#include "core/errors.h"
+#include "net/udp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <poll.h>
 #include <string>
 
 namespace zoravek::stationnet {
@@ -177,6 +181,45 @@ namespace {
         }
         EXPECT_EQ(N1mmHeading("mast", 200), "mast @ 2000");
         EXPECT_EQ(N1mmHeading("mast", 0), "mast @ 0");
+    }
+
+} // namespace
+} // namespace zoravek::stationnet
+
+namespace zoravek::stationnet {
+namespace {
+
+    bool Readable(int fd)
+    {
+        pollfd p { fd, POLLIN, 0 };
+        return ::poll(&p, 1, 10000) == 1;
+    }
+
+    TEST(Udp, ADatagramArrivesWholeAndALongerOneShowsTooLong)
+    {
+        const UniqueFd listener = ListenUdp({ "127.0.0.1", 0 });
+        const rotctl::ListenAddress to { "127.0.0.1", LocalPort(listener.Get()) };
+        ASSERT_NE(to.port, 0);
+        const UniqueFd sender = OpenUdpSender(to);
+        SendDatagram(sender.Get(), to, "mast @ 2000");
+        ASSERT_TRUE(Readable(listener.Get()));
+        EXPECT_EQ(ReceiveDatagram(listener.Get(), 64), "mast @ 2000");
+        SendDatagram(sender.Get(), to, std::string(100, 'x'));
+        ASSERT_TRUE(Readable(listener.Get()));
+        EXPECT_EQ(ReceiveDatagram(listener.Get(), 64)->size(), 65u);
+        EXPECT_FALSE(ReceiveDatagram(listener.Get(), 64)); // nothing more waits
+    }
+
+    TEST(Udp, AnAddressInUseIsRefusedWithItsReason)
+    {
+        const UniqueFd first = ListenUdp({ "127.0.0.1", 0 });
+        const rotctl::ListenAddress taken { "127.0.0.1", LocalPort(first.Get()) };
+        try {
+            ListenUdp(taken);
+            ADD_FAILURE();
+        } catch (const zoravek::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("уже занят"), std::string::npos) << e.what();
+        }
     }
 
 } // namespace
