@@ -279,3 +279,53 @@ CallsignPlace CountryFile::Find(std::string_view callsign) const
 }
 
 } // namespace zoravek::aim
+
+namespace zoravek::aim {
+
+CountryFileCache::CountryFileCache(std::string path, Reader read)
+    : path_(std::move(path))
+    , read_(std::move(read))
+{
+}
+
+CountryFileCache::~CountryFileCache()
+{
+    if (reading_.joinable())
+        reading_.join();
+}
+
+std::shared_ptr<const CountryFile> CountryFileCache::Get(std::function<void()> done)
+{
+    std::lock_guard lock(mutex_);
+    if (file_ || failure_ || reading_.joinable())
+        return file_;
+    reading_ = std::thread([this, done = std::move(done)] {
+        std::shared_ptr<const CountryFile> file;
+        std::optional<std::string> failure;
+        try {
+            file = std::make_shared<const CountryFile>(CountryFile::Parse(read_(path_)));
+            if (file->Entities() == 0)
+                failure = "в файле стран " + path_ + " нет ни одной страны";
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (failure)
+                failure_ = failure;
+            else
+                file_ = std::move(file);
+        }
+        if (done)
+            done();
+    });
+    return nullptr;
+}
+
+std::optional<std::string> CountryFileCache::Failure() const
+{
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+} // namespace zoravek::aim

@@ -9,9 +9,13 @@
 #include "mapmaker/locator.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -83,5 +87,39 @@ private:
 // The callsign as the country file spells it (upper case, trimmed), or empty when the text is no
 // callsign: letters, digits and '/', with at least one letter and one digit.
 std::string CanonicalCallsign(std::string_view text);
+
+} // namespace zoravek::aim
+
+namespace zoravek::aim {
+
+// Where Debian's hamradio-files puts the country file; [Station] CountryFile names another.
+inline constexpr const char* kDebianCountryFile = "/usr/share/hamradio-files/cty.dat";
+
+// The country file read once, on first use and off the caller's thread: a lookup never waits for
+// the disk. read: the whole file's text, raising Exception with the reason it cannot be had.
+class CountryFileCache
+{
+public:
+    using Reader = std::function<std::string(const std::string& path)>;
+    CountryFileCache(std::string path, Reader read);
+    ~CountryFileCache(); // waits for a read under way
+    CountryFileCache(const CountryFileCache&) = delete;
+    CountryFileCache& operator=(const CountryFileCache&) = delete;
+
+    // The file once read; until then nullptr, and the first call starts the read. done runs on the
+    // reading thread when it ends (kept from the first call only).
+    std::shared_ptr<const CountryFile> Get(std::function<void()> done = {});
+    // Why the file could not be read, once the read has ended in failure.
+    std::optional<std::string> Failure() const;
+    const std::string& Path() const { return path_; }
+
+private:
+    const std::string path_;
+    const Reader read_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const CountryFile> file_;
+    std::optional<std::string> failure_;
+    std::thread reading_;
+};
 
 } // namespace zoravek::aim

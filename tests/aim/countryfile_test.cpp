@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace zoravek::aim {
 namespace {
@@ -142,6 +146,49 @@ namespace {
         const CallsignPlace w1aw = file.Find("W1AW");
         EXPECT_EQ(w1aw.entity->name, "United States of America");
         EXPECT_LT(w1aw.place.lon, -60); // west of Greenwich
+    }
+
+} // namespace
+} // namespace zoravek::aim
+
+namespace zoravek::aim {
+namespace {
+
+    TEST(CountryFileCache, ReadsOnceOffTheCallersThreadAndKeepsAFailure)
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        int reads = 0;
+        bool done = false;
+        CountryFileCache cache("fixture", [&](const std::string&) {
+            std::lock_guard lock(mutex);
+            ++reads;
+            return std::string(kFixture);
+        });
+        EXPECT_EQ(cache.Get([&] {
+            std::lock_guard lock(mutex);
+            done = true;
+            ended.notify_all();
+        }),
+            nullptr);
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(ended.wait_for(lock, std::chrono::seconds(30), [&] { return done; }));
+        }
+        const auto file = cache.Get();
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Find("JA1ABC").entity->name, "Japan");
+        EXPECT_EQ(cache.Get(), file);
+        EXPECT_EQ(reads, 1);
+        EXPECT_FALSE(cache.Failure());
+
+        CountryFileCache missing(
+            "nowhere", [](const std::string&) -> std::string { throw Exception("нет файла"); });
+        EXPECT_EQ(missing.Get(), nullptr);
+        for (int i = 0; i < 3000 && !missing.Failure(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(missing.Failure(), "нет файла");
+        EXPECT_EQ(missing.Get(), nullptr);
     }
 
 } // namespace
