@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/aimnotice.h"
+
+#include "ui/qtext.h"
+
+#include <QTimer>
+
+namespace zoravek {
+
+namespace {
+    constexpr int kMargin = 4;
+    constexpr int kShownMs = 4000;
+} // namespace
+
+AimNotice::AimNotice(QWidget& view)
+    : QLabel(&view)
+    , view_(view)
+    , hide_(new QTimer(this))
+{
+    setTextFormat(Qt::PlainText);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255, 210));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    setPalette(palette);
+    setContentsMargins(4, 1, 4, 1);
+    hide();
+    hide_->setSingleShot(true);
+    hide_->setInterval(kShownMs);
+    connect(hide_, &QTimer::timeout, this, &QWidget::hide);
+}
+
+void AimNotice::Show(const std::string& text)
+{
+    setText(Q(text));
+    adjustSize();
+    const int width = std::min(this->width(), view_.width() - 2 * kMargin);
+    setGeometry(view_.width() - kMargin - width, kMargin, width, height());
+    show();
+    raise();
+    hide_->start();
+}
+
+} // namespace zoravek

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The station's other programs point the antenna: WSJT-X or JTDX by the DX station of their
+// Status, a contest logger by its N1MM rotor packets; the loggers hear back where the antenna
+// points. Each aim goes the way a network command goes, so it can do no more than a click.
+
+#include "core/unique_fd.h"
+#include "net/listen.h"
+#include "net/rotctl.h"
+#include "net/stationdatagrams.h"
+#include "settings/inifile.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace zoravek {
+
+class StationPrograms : public QObject
+{
+    Q_OBJECT
+public:
+    // Whom to ask for a turn and a stop, and where the reported azimuth is read.
+    StationPrograms(rotctl::Rotator& rotator, QObject* parent = nullptr);
+    ~StationPrograms() override;
+
+    // Reads [Network] Wsjtx, WsjtxFollow, N1mm, N1mmRotor and N1mmHeading and listens where they
+    // say. Each value that does not fit or address that cannot be taken adds a line to the text
+    // returned (empty when all went well); the others still work.
+    std::string Start(const TIniFile& settings);
+
+    // The azimuth to turn to for what WSJT-X names (a grid or a callsign) and the text that says
+    // so; raises Exception when it aims nothing. A callsign's country may not be known yet: then
+    // it raises ENotYet and the aim is tried again at CountriesReady().
+    std::function<std::int32_t(const std::string& target)> Plan;
+    // Shows who pointed the antenna (over the map).
+    std::function<void(const std::string&)> OnAim;
+    // Shows what went wrong with an aim (the status line).
+    std::function<void(const std::string&)> OnTrouble;
+
+    bool Following() const { return follow_; }
+    void SetFollowing(bool on);
+    void CountriesReady();
+
+    // Whom this program is to the loggers: [Network] N1mmRotor, else the host's short name.
+    const std::optional<std::string>& RotorName() const { return rotorName_; }
+    bool WsjtxListening() const { return static_cast<bool>(wsjtx_); }
+    bool N1mmListening() const { return static_cast<bool>(n1mm_); }
+
+private:
+    void ReadWsjtx();
+    void ReadN1mm();
+    void AimWsjtx(const stationnet::WsjtxStatus& status);
+    void SendHeading(bool always);
+
+    rotctl::Rotator& rotator_;
+    UniqueFd wsjtx_;
+    UniqueFd n1mm_;
+    UniqueFd heading_;
+    std::optional<rotctl::ListenAddress> headingTo_;
+    QSocketNotifier* wsjtxNotifier_ = nullptr;
+    QSocketNotifier* n1mmNotifier_ = nullptr;
+    QTimer* headingPoll_ = nullptr;
+    QTimer* headingKeepAlive_ = nullptr;
+    bool follow_ = false;
+    std::optional<stationnet::WsjtxStatus> lastStatus_;
+    std::optional<stationnet::WsjtxStatus> waiting_; // for the country file
+    std::optional<std::string> rotorName_; // empty: any rotor's packets are ours
+    std::optional<std::int32_t> headingSent_;
+};
+
+// A callsign's country is being read; the aim waits for it.
+class ENotYet : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace zoravek
