@@ -136,6 +136,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     // After the stored settings, so that their start-up texts and boxes come first.
     Network1 = new NetworkControl(*this, tracking_);
     Network1->Start(settings_, options.listen);
+    WireStationPrograms();
 }
 
 TForm1::~TForm1()

@@ -31,10 +31,12 @@ class QTimer;
 namespace zoravek {
 
 class AimEntry;
+class AimNotice;
 class BeamWedge;
 class HamlibLine;
 class NetworkControl;
 class PointerReadout;
+class StationPrograms;
 namespace hamlib {
     struct Failure;
 }
@@ -95,6 +97,9 @@ public:
     BeamWedge* Wedge1 = nullptr;
     PointerReadout* Readout1 = nullptr;
     AimEntry* Aim1 = nullptr;
+    // WSJT-X and contest loggers; who pointed the antenna from another program, over the view.
+    StationPrograms* Programs1 = nullptr;
+    AimNotice* Notice1 = nullptr;
 
     // A command toward a whole azimuth from outside the map (network control, aiming by typing):
     // what a click toward it does. Raises on a port error.
@@ -137,6 +142,11 @@ private:
     void LineLost(TComPort& port, const EComPort& error);
     // A report's texts and, when valid, the tracking step.
     void ShowReport(const ReportDisplay& display);
+
+    // The station's programs (stationwiring.cpp): started after network control.
+    void WireStationPrograms();
+    // The azimuth toward what a program names: a grid or a callsign.
+    std::int32_t ProgramAim(const std::string& target);
 
     // The chosen controller (controller.cpp).
     void WireController();

@@ -107,6 +107,16 @@ std::string StationPrograms::Start(const TIniFile& settings)
     return trouble;
 }
 
+std::uint16_t StationPrograms::WsjtxPort() const
+{
+    return wsjtx_ ? stationnet::LocalPort(wsjtx_.Get()) : 0;
+}
+
+std::uint16_t StationPrograms::N1mmPort() const
+{
+    return n1mm_ ? stationnet::LocalPort(n1mm_.Get()) : 0;
+}
+
 void StationPrograms::SetFollowing(bool on)
 {
     follow_ = on;

@@ -50,8 +50,9 @@ public:
 
     // Whom this program is to the loggers: [Network] N1mmRotor, else the host's short name.
     const std::optional<std::string>& RotorName() const { return rotorName_; }
-    bool WsjtxListening() const { return static_cast<bool>(wsjtx_); }
-    bool N1mmListening() const { return static_cast<bool>(n1mm_); }
+    // Where the listeners were bound (0: not listening); a setting's port 0 takes any free one.
+    std::uint16_t WsjtxPort() const;
+    std::uint16_t N1mmPort() const;
 
 private:
     void ReadWsjtx();

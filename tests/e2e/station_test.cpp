@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The station's programs point the antenna through the real window: WSJT-X's Status datagrams and
+// a contest logger's rotor packets end as frames on a pseudo-terminal, and the logger hears the
+// heading back.
+
+#include "net/udp.h"
+#include "ui/aim.h"
+#include "ui/aimnotice.h"
+#include "ui/form1.h"
+#include "ui/stationprograms.h"
+
+#include "tests/support/pty.h"
+#include "tests/support/qtwait.h"
+#include "tests/support/window_fixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace zoravek;
+using namespace zoravek::testing;
+
+namespace {
+
+constexpr const char* kStation = "KO85ts";
+
+// A Status datagram, field by field as WSJT-X writes it.
+std::string Status(std::uint32_t schema, const std::string& dxCall, const std::string& dxGrid,
+    std::uint32_t magic = 0xadbccbda)
+{
+    std::string bytes;
+    auto u32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>(v >> shift & 0xff);
+    };
+    auto utf8 = [&](const std::string& text) {
+        u32(static_cast<std::uint32_t>(text.size()));
+        bytes += text;
+    };
+    u32(magic);
+    u32(schema);
+    u32(1);
+    utf8("WSJT-X");
+    u32(0);
+    u32(14074000);
+    utf8("FT8");
+    utf8(dxCall);
+    utf8("-10");
+    utf8("FT8");
+    bytes += std::string("\x01\x00\x01", 3);
+    u32(1500);
+    u32(1500);
+    utf8("KO85TS");
+    utf8("KO85");
+    utf8(dxGrid);
+    return bytes;
+}
+
+class StationPrograms : public ::testing::Test
+{
+protected:
+    // The window on a line the test plays the controller on, reporting 180.
+    TForm1& Start(const std::string& network)
+    {
+        const std::string map = (dir / "map.bmp").string();
+        SavePlainMap(map, QColor(200, 220, 240));
+        const fs::path countries = dir / "cty.dat";
+        std::ofstream(countries) << "Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JA;\n"
+                                 << "Fed. Rep. of Germany: 14: 28: EU: 51.00: -10.00: -1.0: DL:\n"
+                                 << "    DL;\n";
+        const std::string link = (dir / "rotator").string();
+        fs::create_symlink(line.SlavePath(), link);
+        std::ofstream(dir / "options.ini")
+            << "[ComPort]\nComPort1=" << link << "\n[Image]\nImage1=" << map
+            << "\n[Network]\nListen=\n"
+            << network << "[Station]\nLocator=" << kStation
+            << "\nCountryFile=" << countries.string() << "\n";
+        settings = std::make_unique<TIniFile>((dir / "options.ini").string());
+        form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
+        form->show();
+        EXPECT_TRUE(form->ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+        line.Send("180\r");
+        EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
+        line.Received(1, std::chrono::milliseconds(50));
+        return *form;
+    }
+
+    // What reaches the line while the window runs: the bytes wanted, or what came in a second.
+    std::string LineGets(std::size_t bytes, int ms = 10000)
+    {
+        std::string sent;
+        WaitFor(
+            [&] {
+                sent += line.Received(1, std::chrono::milliseconds(20));
+                return sent.size() >= bytes;
+            },
+            ms);
+        return sent;
+    }
+
+    void Send(std::uint16_t port, const std::string& datagram)
+    {
+        const rotctl::ListenAddress to { "127.0.0.1", port };
+        const UniqueFd sender = stationnet::OpenUdpSender(to);
+        stationnet::SendDatagram(sender.Get(), to, datagram);
+    }
+
+    static std::string Frame(std::int32_t azimuth)
+    {
+        char frame[5];
+        std::snprintf(frame, sizeof frame, "%03d\r", azimuth);
+        return frame;
+    }
+
+    static std::int32_t Toward(const std::string& target)
+    {
+        return PlanAim(target, kStation).azimuth;
+    }
+
+    std::string Notice() const
+    {
+        return form->Notice1->isVisible() ? form->Notice1->text().toStdString() : "";
+    }
+
+    TempFolder folder { "station" };
+    const fs::path& dir = folder.Path();
+    ErrorBoxes errorBoxes;
+    std::vector<std::string>& boxes = errorBoxes.messages;
+    FakeController line;
+    std::unique_ptr<TIniFile> settings;
+    TrackingState tracking;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(StationPrograms, WsjtxDxStationTurnsTheAntennaOncePerChange)
+{
+    TForm1& f = Start("Wsjtx=127.0.0.1:0\n");
+    const std::uint16_t port = f.Programs1->WsjtxPort();
+    ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
+
+    Send(port, Status(2, "JA1ABC", "PM95"));
+    const std::int32_t japan = Toward("PM95");
+    EXPECT_EQ(LineGets(4), Frame(japan));
+    EXPECT_EQ(tracking.targetAzimuth, japan);
+    EXPECT_EQ(Notice(), "WSJT-X: JA1ABC PM95 → " + std::to_string(japan) + "°");
+
+    // The same status again, and what is no status of ours: nothing turns.
+    Send(port, Status(3, "JA1ABC", "PM95"));
+    Send(port, Status(2, "VK2ABC", "QF56", 0xadbccbdb));
+    Send(port, Status(5, "VK2ABC", "QF56"));
+    Send(port, Status(2, "VK2ABC", "QF56").substr(0, 60));
+    EXPECT_EQ(LineGets(1, 600), "");
+
+    // Another DX station, with no grid: its country from the country file.
+    Send(port, Status(3, "DL1ABC", ""));
+    const std::int32_t germany
+        = WholeAzimuth(PathsTo(mapmaker::LocatorCentre(kStation), { 51, 10 }).azimuth);
+    EXPECT_EQ(LineGets(4), Frame(germany));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(StationPrograms, FollowingStoppedTurnsNothingUntilResumed)
+{
+    TForm1& f = Start("Wsjtx=127.0.0.1:0\nWsjtxFollow=0\n");
+    const std::uint16_t port = f.Programs1->WsjtxPort();
+    Send(port, Status(2, "JA1ABC", "PM95"));
+    EXPECT_EQ(LineGets(1, 600), "");
+    QTest::keyClick(&f, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(f.Programs1->Following());
+    Send(port, Status(2, "JA1ABC", "PM95"));
+    EXPECT_EQ(LineGets(4), Frame(Toward("PM95")));
+}
+
+TEST_F(StationPrograms, LoggerTurnsAndStopsItsOwnRotorAndHearsTheHeading)
+{
+    const UniqueFd logger = stationnet::ListenUdp({ "127.0.0.1", 0 });
+    const std::uint16_t headingPort = stationnet::LocalPort(logger.Get());
+    TForm1& f = Start("N1mm=127.0.0.1:0\nN1mmRotor=mast\nN1mmHeading=127.0.0.1:"
+        + std::to_string(headingPort) + "\n");
+    const std::uint16_t port = f.Programs1->N1mmPort();
+    ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
+
+    // The heading reported so far reaches the logger.
+    std::string heading;
+    ASSERT_TRUE(WaitFor([&] {
+        heading = stationnet::ReceiveDatagram(logger.Get(), 64).value_or("");
+        return !heading.empty();
+    }));
+    EXPECT_EQ(heading, "mast @ 1800");
+
+    Send(port,
+        "<N1MMRotor><rotor>tower</rotor><goazi>90.0</goazi><offset>0.0</offset>"
+        "<bidirectional>0</bidirectional><freqband>14.0</freqband></N1MMRotor>");
+    EXPECT_EQ(LineGets(1, 600), "") << "another rotor's packet";
+    Send(port,
+        "<N1MMRotor><rotor>mast</rotor><goazi>200.0</goazi><offset>0.0</offset>"
+        "<bidirectional>0</bidirectional><freqband>14.0</freqband></N1MMRotor>");
+    EXPECT_EQ(LineGets(4), Frame(200));
+    EXPECT_EQ(Notice(), "N1MM: mast → 200°");
+    Send(port, "<N1MMRotor><stop><rotor>mast</rotor><freqband>14.0</freqband></stop></N1MMRotor>");
+    EXPECT_EQ(LineGets(1), "\r");
+    EXPECT_EQ(tracking.moving, 0);
+
+    // A new report is heard back at once.
+    line.Send("190\r");
+    ASSERT_TRUE(WaitFor([&] {
+        heading = stationnet::ReceiveDatagram(logger.Get(), 64).value_or("");
+        return heading == "mast @ 1900";
+    }));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(StationPrograms, AddressesThatDoNotFitAreToldAndTheRestWorks)
+{
+    TForm1& f = Start("Wsjtx=nowhere\nN1mm=127.0.0.1:0\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front().find("WSJT-X"), std::string::npos) << boxes.front();
+    EXPECT_EQ(f.Programs1->WsjtxPort(), 0);
+    EXPECT_NE(f.Programs1->N1mmPort(), 0);
+}
+
+} // namespace
