@@ -36,7 +36,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # loaded only when a Hamlib controller is chosen, and is named here so that it always can be.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libhamlib4")
 # Qt's own Russian texts (the file dialog's buttons and columns), beside the window's.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, hamradio-files")
 # The synopsis comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long part.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Зоравек points a radio amateur's directional antenna. A click on the map
