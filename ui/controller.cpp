@@ -3,6 +3,8 @@
 // worker owns its line. Both feed the same report step and the same port health.
 #include "form1.h"
 
+#include "core/calibration.h"
+#include "core/position_report.h"
 #include "errorbox.h"
 #include "hamlibline.h"
 #include "controllerdialog.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controllerdialog.h"
 
+#include "core/calibration.h"
+#include "core/position_report.h"
 #include "hamlib/loader.h"
 #include "hamlibline.h"
 #include "port/comport.h"

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "aimentry.h"
+#include "core/calibration.h"
 #include "beamwedge.h"
 #include "errorbox.h"
 #include "hamlibline.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/rotator_line.h"
+#include "core/calibration.h"
+#include "core/position_report.h"
 #include "core/tracking.h"
 
 #include <gtest/gtest.h>
