@@ -38,7 +38,7 @@ void TForm1::WireController()
             Label2->setText(QString());
         }
     };
-    Hamlib1->OnPosition = [this](double azimuth) {
+    Hamlib1->OnPosition = [this](double azimuth, double) {
         // As with the port's reports: trouble while one is shown goes to the status line.
         try {
             ShowReport(Calibrated(PositionReport(azimuth), tracking_.offset));
