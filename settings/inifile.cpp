@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -355,21 +354,11 @@ void TIniFile::WriteSettings(const std::vector<IniSetting>& settings)
 
 std::string TIniFile::ReadProblem() const
 {
-    std::string contents;
-    const FileRead read = ReadWholeFile(path_, kMaxSettingsBytes, contents);
-    const std::string kept = ": программа работает с настройками по умолчанию и не изменит его";
-    switch (read.fault) {
-    case FileFault::None:
-    case FileFault::Missing:
+    const OpenedFile file = OpenRegularFile(path_, kMaxSettingsBytes);
+    if (file.read.fault != FileFault::TooBig)
         return {};
-    case FileFault::TooBig:
-        return "Файл настроек " + path_ + " больше " + ByteCountText(kMaxSettingsBytes) + kept;
-    case FileFault::NotRegular:
-        return "Файл настроек " + path_ + " не является обычным файлом" + kept;
-    case FileFault::Unreadable:
-        break;
-    }
-    return "Файл настроек " + path_ + " не читается (" + std::strerror(read.error) + ")" + kept;
+    return "Файл настроек " + path_ + " больше " + ByteCountText(kMaxSettingsBytes)
+        + ": программа работает с настройками по умолчанию и не изменит его";
 }
 
 } // namespace zoravek

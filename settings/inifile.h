@@ -67,8 +67,8 @@ public:
     // when any is refused.
     void WriteSettings(const std::vector<IniSetting>& settings);
 
-    // Why the file there cannot be used (too big, not a file, unreadable), in the operator's
-    // words, and that it is kept as it is; empty when it can be used or does not exist yet.
+    // For a file over the cap: that it is not used and is kept as it is, in the operator's words.
+    // Empty otherwise (a folder or a pipe in its place is said when a write is refused).
     std::string ReadProblem() const;
 
     // How many writes through this object have succeeded: a reader that keeps a value knows when
