@@ -135,7 +135,12 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Wedge1 = new BeamWedge(*Image1, BeamWidthSetting(settings_));
     Map.OnBearingLine = [this](std::int32_t azimuth) { Wedge1->ShowBearing(azimuth); };
     Readout1 = new PointerReadout(*Image1, Map);
-    Aim1 = new AimEntry(*Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); });
+    Aim1 = new AimEntry(
+        *Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); },
+        [this]() -> std::optional<mapmaker::GeoPoint> {
+            const auto& georef = Readout1->Georef();
+            return georef ? std::optional(georef->station) : std::nullopt;
+        });
     // After the stored settings, so that their start-up texts and boxes come first.
     Network1 = new NetworkControl(*this, tracking_);
     Network1->Start(settings_, options.listen);
