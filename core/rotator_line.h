@@ -4,7 +4,6 @@
 #include "protocol.h"
 
 #include <cstdint>
-#include <string>
 
 namespace zoravek {
 
@@ -36,20 +35,5 @@ public:
 private:
     SerialLine& port_;
 };
-
-// The operator's calibration offset in whole degrees: the map shows the reported azimuth plus the
-// offset, and a target goes to the controller minus it. An offset of 0 changes nothing.
-std::int32_t ControllerAzimuth(std::int32_t mapAzimuth, std::int32_t offset); // 0..359
-std::int32_t MapAzimuth(std::int32_t reported, std::int32_t offset); // 1..360, north as 360
-
-// A whole azimuth as the status line shows a report of it: three digits.
-std::string AzimuthText(std::int32_t azimuth);
-
-// A valid report seen through the offset: its value and, when the offset moves it, its status line.
-ReportDisplay Calibrated(ReportDisplay display, std::int32_t offset);
-
-// A position a controller read in degrees (any turn, any sign) as a valid report of the map's
-// kind: rounded to a whole degree, north as 360.
-ReportDisplay PositionReport(double azimuth);
 
 } // namespace zoravek

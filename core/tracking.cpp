@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/tracking.h"
 
+#include "core/calibration.h"
+
 #include <cstdlib>
 
 namespace zoravek {

@@ -13,7 +13,7 @@
 
 namespace zoravek::hamlib {
 
-inline constexpr int kPluginVersion = 1;
+inline constexpr int kPluginVersion = 2;
 
 struct ModelInfo
 {
@@ -52,13 +52,22 @@ struct Failure
     bool lost = false; // an open controller's line broke: wait for the device to come back
 };
 
+// The elevations an opened controller can be sent to, in its own degrees.
+struct ElevationRange
+{
+    double min = 0;
+    double max = 0;
+};
+
 // What a controller tells the window. Called on the controller's own thread, one at a time, never
 // after the controller is destroyed; each must return at once.
 struct ControllerEvents
 {
-    std::function<void()> opened;
+    // Its elevations, nullopt for a controller that turns in azimuth alone.
+    std::function<void(std::optional<ElevationRange>)> opened;
     std::function<void(const Failure&)> failed; // the worker has closed the handle and stopped
-    std::function<void(double azimuth)> position; // each read, in the controller's degrees
+    // Each read, in the controller's degrees, as Hamlib gave it: not always a number.
+    std::function<void(double azimuth, double elevation)> position;
     std::function<void(const std::string&)> refused; // a command Hamlib did not carry out
 };
 
@@ -68,8 +77,9 @@ class Controller
 {
 public:
     virtual ~Controller() = default; // returns within half a second, even on a dead line
-    // Azimuth 0..359; replaces a target not sent yet.
-    virtual void Target(double azimuth) = 0;
+    // Azimuth 0..359 and, for a controller with elevation, an elevation within its range; without
+    // one the elevation last read stays (0 before any read). Replaces a target not sent yet.
+    virtual void Target(double azimuth, std::optional<double> elevation) = 0;
     // Goes ahead of everything queued.
     virtual void Stop() = 0;
 };

@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -39,7 +41,7 @@ namespace {
     {
         std::mutex mutex;
         std::condition_variable wake;
-        std::optional<double> target;
+        std::optional<std::pair<double, std::optional<double>>> target;
         bool stop = false;
         bool quit = false;
         bool finished = false;
@@ -120,7 +122,8 @@ namespace {
                 Fail(ErrorText(rc), osError, false);
                 return false;
             }
-            Deliver([&] { events_.opened(); });
+            elevations_ = Elevations();
+            Deliver([&] { events_.opened(elevations_); });
             return true;
         }
 
@@ -129,7 +132,7 @@ namespace {
         {
             auto nextRead = Clock::now();
             for (;;) {
-                std::optional<double> target;
+                std::optional<std::pair<double, std::optional<double>>> target;
                 bool stop = false;
                 {
                     std::unique_lock lock(requests_->mutex);
@@ -143,7 +146,7 @@ namespace {
                 }
                 if (stop && !Done(rot_stop(rot_)))
                     return;
-                if (target && !Done(SetPosition(*target)))
+                if (target && !Done(SetPosition(target->first, target->second)))
                     return;
                 if (Clock::now() >= nextRead) {
                     if (!Done(ReadPosition()))
@@ -171,18 +174,43 @@ namespace {
             const int rc = rot_get_position(rot_, &az, &el);
             PauseAfterWrites(true);
             if (rc == RIG_OK) {
-                elevation_ = el;
-                Deliver([&] { events_.position(az); });
+                if (std::isfinite(el))
+                    elevation_ = el;
+                Deliver([&] { events_.position(az, el); });
             }
             return rc;
         }
 
-        // An azimuth-and-elevation model keeps the elevation last read, never 0.
-        int SetPosition(double azimuth)
+        // The elevations the open controller takes: its own range as Hamlib holds it after the
+        // open (a rotctld on the network announces its own), for a model that moves in
+        // elevation. Hamlib marks many az/el models only by a range wider than a point.
+        std::optional<ElevationRange> Elevations()
         {
             const rot_caps& caps = *rot_->caps;
-            if (!elevation_) {
-                if (const int rc = ReadPosition(); rc != RIG_OK)
+            ElevationRange range { caps.min_el, caps.max_el };
+            for (auto [name, value] :
+                { std::pair { "min_el", &range.min }, { "max_el", &range.max } }) {
+                std::array<char, 64> text {};
+                if (rot_get_conf(rot_, rot_token_lookup(rot_, name), text.data()) == RIG_OK)
+                    *value = std::strtod(text.data(), nullptr);
+            }
+            const int type = caps.rot_type & ROT_TYPE_MASK;
+            const bool moves = (type & ROT_FLAG_ELEVATION) != 0 || type == ROT_TYPE_OTHER;
+            if (!moves || !(range.max > range.min))
+                return std::nullopt;
+            return range;
+        }
+
+        // The elevation asked for on a controller that has one; else the last finite one read,
+        // never a value that is not a number; 0 when the controller has not answered yet.
+        int SetPosition(double azimuth, std::optional<double> wanted)
+        {
+            const rot_caps& caps = *rot_->caps;
+            if (!elevations_ || (wanted && !std::isfinite(*wanted)))
+                wanted.reset();
+            if (!elevation_ && !wanted) {
+                // Only a lost line keeps the target back: after a silent read it goes with 0.
+                if (const int rc = ReadPosition(); rc == -RIG_EIO)
                     return rc;
             }
             // The controller's own count: -180..180 for some, an overlap past north for others.
@@ -191,8 +219,10 @@ namespace {
                 az -= 360;
             else if (az < caps.min_az && az + 360 <= caps.max_az)
                 az += 360;
-            const double el = std::clamp(static_cast<double>(elevation_.value_or(0)),
-                static_cast<double>(caps.min_el), static_cast<double>(caps.max_el));
+            const ElevationRange range
+                = elevations_.value_or(ElevationRange { caps.min_el, caps.max_el });
+            const double el = std::max(range.min,
+                std::min(wanted.value_or(static_cast<double>(elevation_.value_or(0))), range.max));
             return rot_set_position(rot_, static_cast<azimuth_t>(az), static_cast<elevation_t>(el));
         }
 
@@ -217,7 +247,8 @@ namespace {
         ROT* rot_ = nullptr;
         token_t postWriteDelay_ = 0;
         std::optional<std::string> pause_; // the backend's own, as read at open
-        std::optional<elevation_t> elevation_;
+        std::optional<elevation_t> elevation_; // the last finite one read
+        std::optional<ElevationRange> elevations_;
     };
 
     class ThreadController : public Controller
@@ -251,11 +282,11 @@ namespace {
             }
         }
 
-        void Target(double azimuth) override
+        void Target(double azimuth, std::optional<double> elevation) override
         {
             {
                 std::lock_guard lock(requests_->mutex);
-                requests_->target = azimuth;
+                requests_->target = { azimuth, elevation };
             }
             requests_->wake.notify_all();
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mapmaker/georef.h"
 
+#include "core/filereader.h"
 #include "settings/atomicfile.h"
 
 #include <GeographicLib/AzimuthalEquidistant.hpp>
@@ -10,8 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace zoravek::mapmaker {
@@ -55,17 +54,12 @@ namespace {
         return v;
     }
 
+    // Through the one reader: a pipe or a device named like a side file must not stop the window.
     std::optional<std::string> ReadSmallFile(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return std::nullopt;
         std::string text;
-        text.resize(kMaxSidecarBytes + 1);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        if (in.bad() || static_cast<std::size_t>(in.gcount()) > kMaxSidecarBytes)
+        if (!ReadWholeFile(path, kMaxSidecarBytes, text).Ok())
             return std::nullopt;
-        text.resize(static_cast<std::size_t>(in.gcount()));
         return text;
     }
 

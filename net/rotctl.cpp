@@ -53,9 +53,14 @@ namespace {
         if (!azimuth
             || !(arguments[1] >= limits::kMinElevation && arguments[1] <= limits::kMaxElevation))
             return kInvalid;
-        // The elevation is checked as rotctld checks it, then left: the antenna turns in azimuth
-        // alone.
-        return rotator.Point(*azimuth) ? kOk : kIoError;
+        // An azimuth-only controller: the elevation is checked as rotctld checks it, then left.
+        std::optional<double> elevation;
+        if (const auto range = rotator.Elevations()) {
+            if (!(arguments[1] >= range->min && arguments[1] <= range->max))
+                return kInvalid; // Hamlib's own answer to an elevation past the controller's limits
+            elevation = arguments[1];
+        }
+        return rotator.Point(*azimuth, elevation) ? kOk : kIoError;
     }
 
     Code GetPosition(Rotator& rotator, std::span<const double>, Values& results)
@@ -65,7 +70,7 @@ namespace {
         const auto azimuth = rotator.Azimuth();
         if (!azimuth)
             return kIoError;
-        results = { Fixed(*azimuth, 2), Fixed(0, 2) };
+        results = { Fixed(*azimuth, 2), Fixed(rotator.Elevation().value_or(0), 2) };
         return kOk;
     }
 
@@ -80,10 +85,11 @@ namespace {
         return kOk;
     }
 
-    Code DumpState(Rotator&, std::span<const double>, Values& results)
+    Code DumpState(Rotator& rotator, std::span<const double>, Values& results)
     {
         results = { "1", "1", Fixed(limits::kMinAzimuth, 6), Fixed(limits::kMaxAzimuth, 6),
-            Fixed(limits::kMinElevation, 6), Fixed(limits::kMaxElevation, 6), "0", "Az", "done" };
+            Fixed(limits::kMinElevation, 6), Fixed(limits::kMaxElevation, 6), "0",
+            rotator.Elevations() ? "AzEl" : "Az", "done" };
         return kOk;
     }
 

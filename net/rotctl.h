@@ -35,14 +35,26 @@ enum Code : int {
     kIoError = -6, // the port is not open or failed
 };
 
+// The elevations a controller that has them can be sent to, in degrees.
+struct ElevationRange
+{
+    double min = 0;
+    double max = 0;
+};
+
 // What the commands may do to the antenna; the window implements it.
 class Rotator
 {
 public:
     virtual ~Rotator() = default;
-    // Turns toward a whole azimuth 0..359 exactly as a map click in that direction does. False on
-    // a port error, whose text the window shows itself.
-    virtual bool Point(std::int32_t azimuth) = 0;
+    // Turns toward a whole azimuth 0..359 exactly as a map click in that direction does and, with
+    // an elevation (only ever within Elevations()), toward that elevation as well. False on a
+    // port error, whose text the window shows itself.
+    virtual bool Point(std::int32_t azimuth, std::optional<double> elevation) = 0;
+    // The controller's elevations; nullopt for one that turns in azimuth alone.
+    virtual std::optional<ElevationRange> Elevations() const = 0;
+    // The elevation last read; nullopt when the controller has none or has not told it yet.
+    virtual std::optional<double> Elevation() const = 0;
     // What the stop button does; false on a port error.
     virtual bool Stop() = 0;
     // The reported azimuth; nullopt while no valid report has come since the port was opened.

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/inifile.h"
 
-#include "core/unique_fd.h"
+#include "core/filereader.h"
 #include "settings/atomicfile.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -59,31 +58,20 @@ namespace {
         return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
     }
 
-    enum class FileRead { Ok, Absent, Failed };
+    enum class Found { Ok, Absent, Failed };
 
     // The whole file as bytes. Absent covers a missing file or folder; anything else that keeps
-    // us from the contents (a folder in its place, a read error) is Failed.
-    FileRead ReadWholeFile(const std::string& path, std::string& contents)
+    // us from the contents (a folder or a pipe in its place, a file over the cap, a read error)
+    // is Failed, and such a file is never written over.
+    Found ReadSettingsFile(const std::string& path, std::string& contents)
     {
-        contents.clear();
-        // Non-blocking so that a FIFO in the file's place cannot hang the window.
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (fd.Get() < 0)
-            return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Absent : FileRead::Failed;
-        struct stat st
-        {
-        };
-        if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-            return FileRead::Failed;
-        char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-            if (n > 0)
-                contents.append(buffer, static_cast<std::size_t>(n));
-            else if (n == 0)
-                return FileRead::Ok;
-            else if (errno != EINTR)
-                return FileRead::Failed;
+        switch (ReadWholeFile(path, kMaxSettingsBytes, contents).fault) {
+        case FileFault::None:
+            return Found::Ok;
+        case FileFault::Missing:
+            return Found::Absent;
+        default:
+            return Found::Failed;
         }
     }
 
@@ -294,10 +282,10 @@ std::optional<std::string> TIniFile::ReadValue(
     const std::string& section, const std::string& key) const
 {
     std::string contents;
-    FileRead read = ReadWholeFile(path_, contents);
-    if (read == FileRead::Absent && !options_.startingFile.empty())
-        read = ReadWholeFile(options_.startingFile, contents);
-    if (read != FileRead::Ok)
+    Found read = ReadSettingsFile(path_, contents);
+    if (read == Found::Absent && !options_.startingFile.empty())
+        read = ReadSettingsFile(options_.startingFile, contents);
+    if (read != Found::Ok)
         return std::nullopt;
 
     const std::string_view text(contents);
@@ -334,13 +322,13 @@ void TIniFile::WriteSettings(const std::vector<IniSetting>& settings)
             throw EIniFileException("Unable to write to " + path_);
     }
     std::string contents;
-    const FileRead read = ReadWholeFile(path_, contents);
-    if (read == FileRead::Failed)
+    const Found read = ReadSettingsFile(path_, contents);
+    if (read == Found::Failed)
         throw EIniFileException("Unable to write to " + path_);
-    if (read == FileRead::Absent) {
+    if (read == Found::Absent) {
         // The first write: the new file starts as a copy of the starting settings, if readable.
         if (!options_.startingFile.empty())
-            ReadWholeFile(options_.startingFile, contents);
+            ReadSettingsFile(options_.startingFile, contents);
         if (options_.createFolders)
             MakeFolders(FolderOf(path_));
     }
@@ -348,18 +336,29 @@ void TIniFile::WriteSettings(const std::vector<IniSetting>& settings)
         contents = WithSetting(contents, setting.section, setting.key, setting.value);
     try {
         WriteFileAtomically(path_, contents);
+        ++writes_;
         return;
     } catch (const FileWriteError& error) {
-        if (read != FileRead::Ok || !error.FolderRefusedNewFile())
+        if (read != Found::Ok || !error.FolderRefusedNewFile())
             throw EIniFileException("Unable to write to " + path_);
     }
     // The folder takes no new file but the file itself may be writable: settings kept without
     // atomicity beat settings lost.
     try {
         RewriteFileInPlace(path_, contents);
+        ++writes_;
     } catch (const FileWriteError&) {
         throw EIniFileException("Unable to write to " + path_);
     }
+}
+
+std::string TIniFile::ReadProblem() const
+{
+    const OpenedFile file = OpenRegularFile(path_, kMaxSettingsBytes);
+    if (file.read.fault != FileFault::TooBig)
+        return {};
+    return "Файл настроек " + path_ + " больше " + ByteCountText(kMaxSettingsBytes)
+        + ": программа работает с настройками по умолчанию и не изменит его";
 }
 
 } // namespace zoravek

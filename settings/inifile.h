@@ -3,6 +3,8 @@
 
 #include "core/errors.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ struct IniFileOptions
 
     bool operator==(const IniFileOptions&) const = default;
 };
+
+// The largest settings file we read: a real one is a few hundred bytes. A larger file is left as it
+// is: read as if empty (every setting at its default) and never written over.
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t { 1 } << 20;
 
 // One key's new value, for writing several in one go.
 struct IniSetting
@@ -61,9 +67,18 @@ public:
     // when any is refused.
     void WriteSettings(const std::vector<IniSetting>& settings);
 
+    // For a file over the cap: that it is not used and is kept as it is, in the operator's words.
+    // Empty otherwise (a folder or a pipe in its place is said when a write is refused).
+    std::string ReadProblem() const;
+
+    // How many writes through this object have succeeded: a reader that keeps a value knows when
+    // to read it again.
+    std::uint64_t Writes() const { return writes_; }
+
 private:
     std::string path_;
     IniFileOptions options_;
+    std::uint64_t writes_ = 0;
 };
 
 } // namespace zoravek

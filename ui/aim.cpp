@@ -15,9 +15,6 @@ namespace {
 
     using mapmaker::GeoPoint;
 
-    // The true degree for geodesic work (the map geometry keeps its own pi).
-    constexpr double kDegree = 3.14159265358979323846 / 180.0;
-
     bool Blank(char c)
     {
         return c == ' ' || c == '\t';
@@ -98,38 +95,18 @@ namespace {
         return d < 0 ? d + 360.0 : d;
     }
 
-    // The long path is the geodesic that leaves the station the other way and reaches the place
-    // after passing the station's antipode. It starts from the short path's geodesic continued a
-    // whole turn of its arc, which misses the place by the ellipsoid's drift (tens of kilometres),
-    // and corrects length and bearing until it arrives.
-    void LongPath(const GeographicLib::Geodesic& earth, GeoPoint station, GeoPoint place,
-        double azimuth, double metres, GeoPaths& paths)
+    // The long path is where the antenna points when turned round: the short path's geodesic
+    // followed the other way, a whole turn of its arc less the short path. (The geodesic that
+    // truly arrives that way leaves at a bearing up to a degree or so off, which the whole-degree
+    // command could not follow anyway.)
+    void LongPath(const GeographicLib::Geodesic& earth, GeoPoint station, double azimuth,
+        double metres, GeoPaths& paths)
     {
         const GeographicLib::GeodesicLine line = earth.Line(station.lat, station.lon, azimuth);
         double lat = 0, lon = 0, turn = 0, full = 0;
         line.ArcPosition(360.0, lat, lon, turn, full);
-        double s = full - metres;
-        double bearing = azimuth + 180.0;
-        paths.longMetres = s;
-        paths.longAzimuth = Compass(bearing);
-        for (int i = 0; i < 12; ++i) {
-            double heading = 0, m12 = 0;
-            earth.Direct(station.lat, station.lon, bearing, s, lat, lon, heading, m12);
-            double miss = 0, toward = 0, back = 0;
-            earth.Inverse(lat, lon, place.lat, place.lon, miss, toward, back);
-            if (miss < 0.01) {
-                paths.longMetres = s;
-                paths.longAzimuth = Compass(bearing);
-                return;
-            }
-            // Near a conjugate point no bearing change moves the arrival sideways: keep the
-            // uncorrected path, which is within the drift.
-            if (std::abs(m12) < 1000.0)
-                return;
-            const double off = (toward - heading) * kDegree;
-            s += miss * std::cos(off);
-            bearing += miss * std::sin(off) / m12 / kDegree;
-        }
+        paths.longAzimuth = Compass(azimuth + 180.0);
+        paths.longMetres = full - metres;
     }
 
 } // namespace
@@ -167,11 +144,12 @@ GeoPaths PathsTo(GeoPoint station, GeoPoint place)
     GeoPaths paths;
     paths.azimuth = Compass(azimuth);
     paths.metres = metres;
-    LongPath(earth, station, place, azimuth, metres, paths);
+    LongPath(earth, station, azimuth, metres, paths);
     return paths;
 }
 
-AimPlan PlanAim(std::string_view text, const std::string& stationLocator)
+AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
+    std::optional<mapmaker::GeoPoint> mapStation)
 {
     const AimTarget target = ParseAim(text);
     if (!target.place) {
@@ -180,20 +158,26 @@ AimPlan PlanAim(std::string_view text, const std::string& stationLocator)
             "Азимут " + std::to_string(target.azimuth) + "°; длинный путь " + std::to_string(back)
                 + "°" };
     }
-    if (stationLocator.empty())
-        throw EStationMissing("Не задан локатор станции: Enter — указать его");
     GeoPoint station;
-    try {
-        station = mapmaker::LocatorCentre(stationLocator);
-    } catch (const mapmaker::ELocatorError&) {
-        throw EStationMissing(
-            "Неверный локатор станции «" + stationLocator + "»: Enter — указать другой");
+    std::string from;
+    if (!stationLocator.empty()) {
+        try {
+            station = mapmaker::LocatorCentre(stationLocator);
+        } catch (const mapmaker::ELocatorError&) {
+            throw EStationMissing(
+                "Неверный локатор станции «" + stationLocator + "»: Enter — указать другой");
+        }
+    } else if (mapStation) {
+        station = *mapStation;
+        from = " (от центра карты)";
+    } else {
+        throw EStationMissing("Не задан локатор станции: Enter — указать его");
     }
     const GeoPaths paths = PathsTo(station, *target.place);
     const std::int32_t azimuth = WholeAzimuth(paths.azimuth);
     const std::int32_t back = Opposite(azimuth);
     return AimPlan { azimuth, back,
-        target.label + ": " + std::to_string(azimuth) + "°, " + Kilometres(paths.metres)
+        target.label + from + ": " + std::to_string(azimuth) + "°, " + Kilometres(paths.metres)
             + "; длинный путь " + std::to_string(back) + "°, " + Kilometres(paths.longMetres) };
 }
 

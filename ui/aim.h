@@ -41,13 +41,14 @@ struct AimTarget
 // Throws EAimError.
 AimTarget ParseAim(std::string_view text);
 
-// The two ways from the station to a place along WGS84 geodesics.
+// The two ways from the station to a place: the WGS84 geodesic, and the long path the antenna
+// turned round takes, the same geodesic the other way round the Earth.
 struct GeoPaths
 {
     double azimuth = 0; // initial bearing of the short path, degrees 0..360
     double metres = 0; // length of the short path
-    double longAzimuth = 0; // initial bearing of the long path, degrees 0..360
-    double longMetres = 0; // length of the long path
+    double longAzimuth = 0; // the short path's bearing plus 180, degrees 0..360
+    double longMetres = 0; // a whole turn of that geodesic less the short path
 };
 // Throws EAimError when the place is the station itself: there is no direction to turn to.
 GeoPaths PathsTo(mapmaker::GeoPoint station, mapmaker::GeoPoint place);
@@ -57,11 +58,14 @@ struct AimPlan
 {
     std::int32_t azimuth = 0;
     std::int32_t longAzimuth = 0; // the azimuth plus 180
-    std::string hint; // "PM95: 54°, 7 480 км; длинный путь 234°, 32 530 км"
+    std::string hint; // "PM95: 54°, 7 480 км; длинный путь 234°, 32 549 км"
 };
-// stationLocator: [Station] Locator as stored (empty when absent). Throws EStationMissing when a
-// place needs it and it is empty or not a locator, EAimError for anything else that aims nothing.
-AimPlan PlanAim(std::string_view text, const std::string& stationLocator);
+// stationLocator: [Station] Locator as stored (empty when absent); mapStation: the station as the
+// shown map's side files place it, taken when no locator is stored, and the hint says so. Throws
+// EStationMissing when a place needs a station and there is none or the locator is not one,
+// EAimError for anything else that aims nothing.
+AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
+    std::optional<mapmaker::GeoPoint> mapStation = std::nullopt);
 
 // The azimuth the other way round: plus 180, whole compass degrees.
 std::int32_t Opposite(std::int32_t azimuth);

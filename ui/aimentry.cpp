@@ -3,6 +3,7 @@
 
 #include "ui/aim.h"
 #include "ui/errorbox.h"
+#include "ui/qtext.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -32,13 +33,15 @@ namespace {
     }
 } // namespace
 
-AimEntry::AimEntry(
-    QWidget& view, QWidget& window, TIniFile& settings, std::function<void(std::int32_t)> point)
+AimEntry::AimEntry(QWidget& view, QWidget& window, TIniFile& settings,
+    std::function<void(std::int32_t)> point,
+    std::function<std::optional<mapmaker::GeoPoint>()> mapStation)
     : QFrame(&view)
     , view_(view)
     , window_(window)
     , settings_(settings)
     , point_(std::move(point))
+    , mapStation_(std::move(mapStation))
 {
     AskStationLocator = [this](const QString& why) { return AskDefault(why); };
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -82,8 +85,11 @@ AimEntry::~AimEntry()
 void AimEntry::Open(const QString& text)
 {
     Build();
-    if (!isVisible())
+    if (!isVisible()) {
         before_ = QApplication::focusWidget();
+        // An edit of the file by hand shows from the next opening on.
+        stationAtWrites_.reset();
+    }
     setGeometry(kMargin, kMargin, view_.width() - 2 * kMargin, sizeHint().height());
     Edit->setText(text);
     show();
@@ -156,14 +162,29 @@ void AimEntry::ShowHint(const QString& text, bool wrong)
     setGeometry(kMargin, kMargin, view_.width() - 2 * kMargin, sizeHint().height());
 }
 
+const std::string& AimEntry::StoredStation()
+{
+    if (stationAtWrites_ != settings_.Writes()) {
+        station_ = settings_.ReadSetting(kStationSection, kStationKey, "");
+        stationAtWrites_ = settings_.Writes();
+    }
+    return station_;
+}
+
+AimPlan AimEntry::Plan(const std::string& text, const std::string& stationLocator)
+{
+    // The map is asked only when no locator is stored: its side files are read once per map.
+    return PlanAim(
+        text, stationLocator, stationLocator.empty() && mapStation_ ? mapStation_() : std::nullopt);
+}
+
 void AimEntry::Typed()
 {
-    const std::string station = settings_.ReadSetting(kStationSection, kStationKey, "");
     try {
-        ShowHint(QString::fromStdString(PlanAim(Edit->text().toStdString(), station).hint), false);
+        ShowHint(Q(Plan(Edit->text().toStdString(), StoredStation()).hint), false);
     } catch (const EAimError& e) {
         // Half a locator is not yet wrong: said quietly until Enter.
-        ShowHint(QString::fromStdString(e.what()), false);
+        ShowHint(Q(e.what()), false);
     }
 }
 
@@ -173,15 +194,15 @@ void AimEntry::Aim(bool longPath)
     std::optional<AimPlan> plan;
     try {
         try {
-            plan = PlanAim(text, settings_.ReadSetting(kStationSection, kStationKey, ""));
+            plan = Plan(text, StoredStation());
         } catch (const EStationMissing& e) {
-            const auto station = NewStation(QString::fromStdString(e.what()));
+            const auto station = NewStation(Q(e.what()));
             if (!station)
                 return;
             plan = PlanAim(text, *station);
         }
     } catch (const EAimError& e) {
-        ShowHint(QString::fromStdString(e.what()), true);
+        ShowHint(Q(e.what()), true);
         return;
     }
     Close();
@@ -195,10 +216,9 @@ std::optional<std::string> AimEntry::NewStation(const QString& why)
         return std::nullopt;
     std::string locator;
     try {
-        locator
-            = mapmaker::CanonicalLocator(QString::fromStdString(*answer).trimmed().toStdString());
+        locator = mapmaker::CanonicalLocator(Q(*answer).trimmed().toStdString());
     } catch (const mapmaker::ELocatorError& e) {
-        ShowHint(QString::fromStdString(e.what()), true);
+        ShowHint(Q(e.what()), true);
         return std::nullopt;
     }
     settings_.WriteSetting(kStationSection, kStationKey, locator);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settings/inifile.h"
+#include "ui/aim.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -24,9 +25,11 @@ class AimEntry : public QFrame
     Q_OBJECT
 public:
     // view: the map view it shows over; window: the window whose keys open it; point: commands
-    // the antenna toward a whole azimuth as a click does (raises on a port error).
+    // the antenna toward a whole azimuth as a click does (raises on a port error); mapStation: the
+    // station's place as the shown map knows it, for when no station locator is stored.
     AimEntry(QWidget& view, QWidget& window, TIniFile& settings,
-        std::function<void(std::int32_t azimuth)> point);
+        std::function<void(std::int32_t azimuth)> point,
+        std::function<std::optional<mapmaker::GeoPoint>()> mapStation);
     ~AimEntry() override;
 
     // Made when the entry first opens.
@@ -53,11 +56,18 @@ private:
     // Asks for the station's locator and stores it; nullopt when cancelled or not a locator.
     std::optional<std::string> NewStation(const QString& why);
     std::optional<std::string> AskDefault(const QString& why);
+    // [Station] Locator, read when the entry opens and when the program writes the settings,
+    // never per key.
+    const std::string& StoredStation();
+    AimPlan Plan(const std::string& text, const std::string& stationLocator);
 
     QWidget& view_;
     QWidget& window_;
     TIniFile& settings_;
     std::function<void(std::int32_t)> point_;
+    std::function<std::optional<mapmaker::GeoPoint>()> mapStation_;
+    std::string station_;
+    std::optional<std::uint64_t> stationAtWrites_; // the settings' write count it was read at
     QPointer<QWidget> before_; // had the focus when the entry opened
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/bitmaploader.h"
 
-#include "core/unique_fd.h"
+#include "core/filereader.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -10,9 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace zoravek {
@@ -234,40 +232,19 @@ LoadedBitmap LoadBitmapFile(const std::string& path)
     const std::string cannotOpen = "Cannot open file " + path;
     if (path.empty())
         Fail(cannotOpen);
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file)
-        Fail(cannotOpen);
-    const int fd = file.Get();
-
-    // Only a plain file is a map: a folder cannot be read, and a device or a pipe might never end.
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        Fail(cannotOpen);
     // A file longer than the largest map we decode plus its headers is no map of ours; do not read
-    // gigabytes to find that out.
+    // gigabytes to find that out. Only a plain file is a map: a folder cannot be read, and a
+    // device or a pipe might never end.
     constexpr std::int64_t kMaxFileBytes = kMaxMapBytes + (std::int64_t { 1 } << 20);
-    if (st.st_size > kMaxFileBytes)
-        Fail(kNotValid);
-
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(st.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Fail(cannotOpen);
-        if (n == 0)
-            break;
-        bytes.append(chunk, n);
-        if (bytes.size() > kMaxFileBytes)
-            Fail(kNotValid);
-    }
+    const FileRead read = ReadWholeFile(path, kMaxFileBytes, bytes);
+    if (read.fault == FileFault::TooBig)
+        Fail("Файл карты " + path + " больше " + ByteCountText(kMaxFileBytes)
+            + ": такую карту программа не загружает");
+    if (!read.Ok())
+        Fail(cannotOpen);
     LoadedBitmap map = DecodeBitmap(bytes);
-    map.file = IdentityOf(st);
+    map.file = IdentityOf(read.opened);
     return map;
 }
 

@@ -3,6 +3,8 @@
 // worker owns its line. Both feed the same report step and the same port health.
 #include "form1.h"
 
+#include "core/calibration.h"
+#include "core/position_report.h"
 #include "errorbox.h"
 #include "hamlibline.h"
 #include "controllerdialog.h"
@@ -36,7 +38,7 @@ void TForm1::WireController()
             Label2->setText(QString());
         }
     };
-    Hamlib1->OnPosition = [this](double azimuth) {
+    Hamlib1->OnPosition = [this](double azimuth, double) {
         // As with the port's reports: trouble while one is shown goes to the status line.
         try {
             ShowReport(Calibrated(PositionReport(azimuth), tracking_.offset));

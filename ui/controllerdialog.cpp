@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controllerdialog.h"
 
+#include "core/calibration.h"
+#include "core/position_report.h"
 #include "hamlib/loader.h"
 #include "hamlibline.h"
 #include "port/comport.h"
@@ -239,9 +241,10 @@ void ControllerDialog::Check()
             return;
         }
         hamlib_ = std::make_unique<HamlibLine>();
-        hamlib_->OnPosition = [this](double azimuth) {
-            EndCheck(Q(Calibrated(PositionReport(azimuth), Offset->value())
-                           .label1.value_or(std::string())));
+        hamlib_->OnPosition = [this](double azimuth, double) {
+            const ReportDisplay display = Calibrated(PositionReport(azimuth), Offset->value());
+            if (display.judgement.outcome == ReportOutcome::Valid)
+                EndCheck(Q(display.label1.value_or(std::string())));
         };
         hamlib_->OnFailed = [this, model = choice.model](const hamlib::Failure& failure) {
             EndCheck(Q(OpenFailureText(model, failure, devicePath_)));

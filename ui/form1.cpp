@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "aimentry.h"
+#include "core/calibration.h"
 #include "beamwedge.h"
 #include "errorbox.h"
 #include "hamlibline.h"
@@ -14,6 +15,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+
+#include <cmath>
 
 namespace zoravek {
 
@@ -30,9 +33,9 @@ namespace {
         bool stretch; // both side anchors: width follows the window
     };
 
-    QLabel* MakeLabel(QWidget* parent)
+    template <class Label = QLabel> Label* MakeLabel(QWidget* parent)
     {
-        auto* label = new QLabel(parent);
+        auto* label = new Label(parent);
         QFont font = label->font();
         font.setPixelSize(13);
         label->setFont(font);
@@ -59,7 +62,7 @@ namespace {
 TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options, QWidget* parent)
     : QWidget(parent)
     , Image1(new TImage(this))
-    , Label1(MakeLabel(this))
+    , Label1(MakeLabel<StatusLabel>(this))
     , Label2(MakeLabel(this))
     , Bevel1(new QFrame(this))
     , Button2(MakeButton(this, QStringLiteral("ВЫХОД")))
@@ -132,7 +135,12 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Wedge1 = new BeamWedge(*Image1, BeamWidthSetting(settings_));
     Map.OnBearingLine = [this](std::int32_t azimuth) { Wedge1->ShowBearing(azimuth); };
     Readout1 = new PointerReadout(*Image1, Map);
-    Aim1 = new AimEntry(*Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); });
+    Aim1 = new AimEntry(
+        *Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); },
+        [this]() -> std::optional<mapmaker::GeoPoint> {
+            const auto& georef = Readout1->Georef();
+            return georef ? std::optional(georef->station) : std::nullopt;
+        });
     // After the stored settings, so that their start-up texts and boxes come first.
     Network1 = new NetworkControl(*this, tracking_);
     Network1->Start(settings_, options.listen);
@@ -191,8 +199,16 @@ void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
     MapClick(tracking_, x, y, MapCentre(Image1->width(), Image1->height()), Map, Line());
 }
 
-void TForm1::PointAntenna(std::int32_t azimuth)
+void TForm1::PointAntenna(std::int32_t azimuth, std::optional<double> elevation)
 {
+    // Only this command carries the elevation; the next click keeps the one read.
+    struct AimOnce
+    {
+        HamlibLine& line;
+        ~AimOnce() { line.AimElevation(std::nullopt); }
+    } aim { *Hamlib1 };
+    if (rotator_.Hamlib())
+        Hamlib1->AimElevation(elevation);
     AzimuthCommand(tracking_, azimuth, MapCentre(Image1->width(), Image1->height()), Map, Line());
 }
 
@@ -229,8 +245,17 @@ void TForm1::ShowReport(const ReportDisplay& display)
     }
     if (display.label1)
         Label1->setText(Q(*display.label1));
+    StatusLine1().SetAside(ElevationText());
     if (display.judgement.outcome == ReportOutcome::Valid)
         ValidReport();
+}
+
+QString TForm1::ElevationText() const
+{
+    const auto elevation = rotator_.Hamlib() ? Hamlib1->Elevation() : std::nullopt;
+    if (!elevation)
+        return {};
+    return QStringLiteral("Угол места: %1").arg(std::lround(*elevation));
 }
 
 void TForm1::LineLost(TComPort& port, const EComPort& error)

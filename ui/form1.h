@@ -12,6 +12,7 @@
 #include "qtdispatcher.h"
 #include "settings/inifile.h"
 #include "startup.h"
+#include "statuslabel.h"
 
 #include <QWidget>
 
@@ -102,8 +103,9 @@ public:
     AimNotice* Notice1 = nullptr;
 
     // A command toward a whole azimuth from outside the map (network control, aiming by typing):
-    // what a click toward it does. Raises on a port error.
-    void PointAntenna(std::int32_t azimuth);
+    // what a click toward it does. An elevation within the range of a controller that has one
+    // goes with it. Raises on a port error.
+    void PointAntenna(std::int32_t azimuth, std::optional<double> elevation = std::nullopt);
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();
@@ -112,6 +114,8 @@ public:
     void ComComboBox1DropDown();
     void ComComboBox1Change();
     void ComPort1RxFlag(TComPort& sender);
+    // What Label1 shows beside a reported azimuth now: the elevation read, or empty.
+    QString Label1Aside() const { return StatusLine1().ShownAside(); }
     // The upper status line says "Контроллер не отвечает".
     bool ControllerSilent() const;
 
@@ -142,6 +146,10 @@ private:
     void LineLost(TComPort& port, const EComPort& error);
     // A report's texts and, when valid, the tracking step.
     void ShowReport(const ReportDisplay& display);
+    // "Угол места: 45" while the controller has an elevation read, else empty.
+    QString ElevationText() const;
+    // Label1, which shows beside a report the elevation of a controller that has one.
+    StatusLabel& StatusLine1() const { return *static_cast<StatusLabel*>(Label1); }
 
     // The station's programs (stationwiring.cpp): started after network control.
     void WireStationPrograms();

@@ -2,11 +2,14 @@
 #include "hamlibline.h"
 
 #include "core/errors.h"
+#include "core/position_report.h"
 #include "hamlib/choice.h"
 #include "hamlib/loader.h"
 #include "port/open_trouble.h"
 
 #include <QMetaObject>
+
+#include <utility>
 
 namespace zoravek {
 
@@ -43,9 +46,10 @@ void HamlibLine::Open(const hamlib::OpenSettings& settings)
             Qt::QueuedConnection);
     };
     hamlib::ControllerEvents events;
-    events.opened = [this, post] {
-        post([this] {
+    events.opened = [this, post](std::optional<hamlib::ElevationRange> elevations) {
+        post([this, elevations] {
             opened_ = true;
+            elevations_ = elevations;
             if (OnOpened)
                 OnOpened();
         });
@@ -58,10 +62,12 @@ void HamlibLine::Open(const hamlib::OpenSettings& settings)
                 OnFailed(failure);
         });
     };
-    events.position = [this, post](double azimuth) {
-        post([this, azimuth] {
+    events.position = [this, post](double azimuth, double elevation) {
+        post([this, azimuth, elevation] {
+            if (const auto read = ElevationRead(elevation))
+                elevation_ = read;
             if (OnPosition)
-                OnPosition(azimuth);
+                OnPosition(azimuth, elevation);
         });
     };
     events.refused = [this, post](const std::string& text) {
@@ -77,6 +83,8 @@ void HamlibLine::Close()
 {
     ++generation_;
     opened_ = false;
+    elevations_.reset();
+    elevation_.reset();
     controller_.reset();
 }
 
@@ -84,9 +92,14 @@ void HamlibLine::SendTarget(std::int32_t azimuth)
 {
     if (!controller_)
         throw Exception(kNotOpen);
-    controller_->Target(azimuth);
+    controller_->Target(azimuth, std::exchange(aim_, std::nullopt));
     if (OnCommandSent)
         OnCommandSent();
+}
+
+std::optional<double> HamlibLine::Elevation() const
+{
+    return elevations_ ? elevation_ : std::nullopt;
 }
 
 void HamlibLine::SendStop()

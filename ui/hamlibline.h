@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zoravek {
@@ -30,13 +31,20 @@ public:
     // Opening or open: commands are taken.
     bool Active() const { return controller_ != nullptr; }
     bool Opened() const { return opened_; }
+    // The open controller's elevations; nullopt for one that turns in azimuth alone.
+    const std::optional<hamlib::ElevationRange>& Elevations() const { return elevations_; }
+    // The last elevation read since the open, when the controller has elevations.
+    std::optional<double> Elevation() const;
+    // The elevation the next target carries (within Elevations()); without one a target keeps
+    // the elevation last read.
+    void AimElevation(std::optional<double> elevation) { aim_ = elevation; }
 
     void SendTarget(std::int32_t azimuth) override;
     void SendStop() override;
 
     std::function<void()> OnOpened;
     std::function<void(const hamlib::Failure&)> OnFailed; // the controller is closed by then
-    std::function<void(double azimuth)> OnPosition;
+    std::function<void(double azimuth, double elevation)> OnPosition; // as read: not always numbers
     std::function<void(const std::string&)> OnRefused;
 
     // After each target handed to the worker: an answer is now due.
@@ -46,6 +54,9 @@ private:
     std::unique_ptr<hamlib::Controller> controller_;
     unsigned generation_ = 0;
     bool opened_ = false;
+    std::optional<hamlib::ElevationRange> elevations_;
+    std::optional<double> elevation_;
+    std::optional<double> aim_;
 };
 
 // "Hamlib 603 (Yaesu GS-232B)": a model as the window names it. Loads the plugin.

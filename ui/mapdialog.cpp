@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <algorithm>
@@ -65,6 +66,10 @@ std::optional<std::string> TForm1::RunMapDialog()
         AddMapMakerPanel(
             OpenPictureDialog1, settings_, std::min(Image1->width(), Image1->height()));
     }
+    // The name box still holds the map chosen last time: selected, a typed name replaces it
+    // instead of being run together with it. (Qt names the box "fileNameEdit".)
+    if (auto* name = OpenPictureDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->selectAll();
     if (OpenPictureDialog1->exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = OpenPictureDialog1->selectedFiles();

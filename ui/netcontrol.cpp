@@ -3,6 +3,7 @@
 
 #include "errorbox.h"
 #include "form1.h"
+#include "hamlibline.h"
 #include "net/listen.h"
 
 #include <QLabel>
@@ -64,15 +65,15 @@ void NetworkControl::LineCommanded()
     lineFree_->start();
 }
 
-bool NetworkControl::Point(std::int32_t azimuth)
+bool NetworkControl::Point(std::int32_t azimuth, std::optional<double> elevation)
 {
     // The last frame still has the line: this target waits for it, in place of any older one.
     if (lineFree_->isActive() && form_.LineConnected()) {
-        held_ = azimuth;
+        held_ = Held { azimuth, elevation };
         return true;
     }
     try {
-        form_.PointAntenna(azimuth);
+        form_.PointAntenna(azimuth, elevation);
         return true;
     } catch (const Exception& e) {
         // Nobody at the desk asked for this command: the status line, never a modal box.
@@ -83,8 +84,8 @@ bool NetworkControl::Point(std::int32_t azimuth)
 
 void NetworkControl::SendHeld()
 {
-    if (const auto azimuth = std::exchange(held_, std::nullopt))
-        Point(*azimuth);
+    if (const auto held = std::exchange(held_, std::nullopt))
+        Point(held->azimuth, held->elevation);
 }
 
 bool NetworkControl::Stop()
@@ -106,6 +107,21 @@ std::optional<std::int32_t> NetworkControl::Azimuth() const
     if (!reported_)
         return std::nullopt;
     return tracking_.currentAzimuth;
+}
+
+std::optional<rotctl::ElevationRange> NetworkControl::Elevations() const
+{
+    if (!form_.Rotator().Hamlib() || !form_.Hamlib1->Opened())
+        return std::nullopt;
+    const auto& range = form_.Hamlib1->Elevations();
+    if (!range)
+        return std::nullopt;
+    return rotctl::ElevationRange { range->min, range->max };
+}
+
+std::optional<double> NetworkControl::Elevation() const
+{
+    return Elevations() ? form_.Hamlib1->Elevation() : std::nullopt;
 }
 
 bool NetworkControl::Silent() const

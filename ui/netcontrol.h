@@ -45,10 +45,13 @@ public:
 
     RotctlServer Server1;
 
-    bool Point(std::int32_t azimuth) override;
+    bool Point(std::int32_t azimuth, std::optional<double> elevation) override;
     bool Stop() override;
     std::optional<std::int32_t> Azimuth() const override;
     bool Silent() const override;
+    // A Hamlib controller with elevations, once open; the default line has none.
+    std::optional<rotctl::ElevationRange> Elevations() const override;
+    std::optional<double> Elevation() const override;
 
 private:
     // The status lines' tooltip: listening where, how many programs connected.
@@ -61,7 +64,12 @@ private:
     mutable bool reported_ = false; // a valid report since the port was opened
     // A target that came while the last frame still had the line: sent when the line is free,
     // replaced by any newer one meanwhile, so a flood of commands leaves one frame waiting.
-    std::optional<std::int32_t> held_;
+    struct Held
+    {
+        std::int32_t azimuth;
+        std::optional<double> elevation;
+    };
+    std::optional<Held> held_;
     QTimer* lineFree_;
 };
 

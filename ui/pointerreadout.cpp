@@ -4,6 +4,7 @@
 #include "core/geometry.h"
 #include "ui/aim.h"
 #include "ui/mapview.h"
+#include "ui/qtext.h"
 #include "ui/timage.h"
 
 #include <QEvent>
@@ -88,7 +89,7 @@ void PointerReadout::Follow(QPoint at)
         hide();
         return;
     }
-    const QString shown = QString::fromStdString(text);
+    const QString shown = Q(text);
     if (shown != this->text() || !isVisible()) {
         setText(shown);
         const QSize size = sizeHint();

@@ -29,13 +29,15 @@ class PointerReadout : public QLabel
 public:
     PointerReadout(TImage& view, const MapView& map);
 
+    // The place of the map the view shows, from its side files; read again only when another map
+    // file is shown.
+    const std::optional<mapmaker::MapGeoref>& Georef();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Follow(QPoint at);
-    // The place of the map the view shows, read again only when another map file is shown.
-    const std::optional<mapmaker::MapGeoref>& Georef();
 
     TImage& view_;
     const MapView& map_;

@@ -25,6 +25,15 @@ namespace {
     const char* const kChooseMap = "Выберите карту";
     // The part of the frame the operator drags the window by.
     constexpr int kTitleBarHeight = 30;
+    // Farther than any desktop reaches, and far enough from the ends of int that a rectangle built
+    // there cannot overflow.
+    constexpr int kFarthestPosition = 1 << 20;
+
+    bool WithinReach(QPoint p)
+    {
+        const auto near = [](int v) { return v >= -kFarthestPosition && v <= kFarthestPosition; };
+        return near(p.x()) && near(p.y());
+    }
 
     bool TitleBarOnAScreen(QPoint frameTopLeft, QSize frame, const ScreenLayout& layout)
     {
@@ -46,6 +55,8 @@ ScreenLayout ScreensOfThisDisplay()
 
 QPoint PlaceWindow(QPoint stored, QPoint design, QSize frame, const ScreenLayout& layout)
 {
+    if (!WithinReach(stored))
+        stored = design;
     if (layout.screens.empty() || TitleBarOnAScreen(stored, frame, layout))
         return stored;
     if (TitleBarOnAScreen(design, frame, layout))
@@ -83,6 +94,9 @@ void TForm1::ConstructionSteps()
 {
     // A setting that cannot be applied is reported and left at its default: the program starts
     // whatever the state of the adapter, the map file or the settings file.
+    const std::string unusable = settings_.ReadProblem();
+    if (!unusable.empty())
+        ShowErrorBox(nullptr, unusable);
     std::vector<std::string> problems;
     rotator_ = ReadRotatorChoice(settings_, problems);
     for (const std::string& problem : problems)

@@ -26,7 +26,8 @@ ScreenLayout ScreensOfThisDisplay();
 
 // Where the window's frame goes: the stored position when it puts the title bar on a screen,
 // else the design position when that does, else centred on the primary screen's free area (its
-// title bar kept on it). With no screens known the stored position stands.
+// title bar kept on it). With no screens known the stored position stands. A stored position
+// beyond any desktop (a million pixels out) counts as the design position.
 QPoint PlaceWindow(QPoint stored, QPoint design, QSize frame, const ScreenLayout& layout);
 
 // Qt's own texts (the file dialog's labels and buttons, the standard buttons) in Russian like the

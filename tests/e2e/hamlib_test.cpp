@@ -5,7 +5,9 @@
 #include "hamlib/loader.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "net/rotctl.h"
 #include "ui/hamlibline.h"
+#include "ui/netcontrol.h"
 
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
@@ -274,3 +276,76 @@ TEST_F(HamlibWindow, MissingDeviceIsNamedWithTheHamlibModel)
 }
 
 } // namespace
+
+// A network command's elevation reaches an azimuth-elevation controller within its range, `p`
+// answers the elevation read and the status line shows it beside the azimuth; the default line
+// turns in azimuth alone and shows no elevation, as always.
+TEST_F(HamlibWindow, NetworkElevationReachesAnAzimuthElevationController)
+{
+    TForm1& f = Start("dummy", "Model=1\nPoll=50\n");
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Label1() << Boxes();
+    auto ask = [&](const char* line) { return rotctl::Execute(line, *f.Network1).text; };
+    EXPECT_NE(ask("\\dump_state").find("rot_type=AzEl\n"), std::string::npos);
+    EXPECT_EQ(ask("P 10 12"), "RPRT 0\n");
+    ASSERT_TRUE(WaitFor([&] { return ask("p") == "10.00\n12.00\n"; }, 20000)) << ask("p");
+    ASSERT_TRUE(WaitFor([&] { return f.Label1Aside() == "Угол места: 12"; }))
+        << f.Label1Aside().toStdString();
+    EXPECT_EQ(Label1(), "Азимут: 010");
+    EXPECT_EQ(ask("P 10 90.5"), "RPRT -1\n") << "past the dummy's range";
+    EXPECT_EQ(ask("P 10 -1"), "RPRT -1\n");
+    Click(399, 200); // a click keeps the elevation read
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 90; }, 20000));
+    EXPECT_EQ(ask("p"), "90.00\n12.00\n");
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    form.reset();
+
+    FakeController line;
+    TForm1& plain = Start(line.SlavePath(), "");
+    EXPECT_NE(rotctl::Execute("\\dump_state", *plain.Network1).text.find("rot_type=Az\n"),
+        std::string::npos);
+    EXPECT_EQ(rotctl::Execute("P 10 45", *plain.Network1).text, "RPRT 0\n");
+    EXPECT_EQ(line.Received(4), "010\r");
+    line.Send("010\r");
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 010"; }));
+    EXPECT_EQ(rotctl::Execute("p", *plain.Network1).text, "10.00\n0.00\n");
+    EXPECT_EQ(plain.Label1Aside(), QString());
+}
+
+// A controller that reads values that are not numbers: an invalid report as the three-digit line
+// shows one (the azimuth on show stays, no tracking step, `p` has no position), and a click still
+// turns the antenna with an elevation that is a number.
+TEST_F(HamlibWindow, ReadsThatAreNotNumbersAreInvalidReports)
+{
+    FakeController line;
+    TForm1& f = Start(line.SlavePath(), "Model=202\nPoll=100\n");
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    // Answers every position read until the window has shown what it should.
+    auto answer = [&](const std::string& reply, auto shown) {
+        for (int i = 0; i < 50 && !shown(); ++i) {
+            if (line.Received(1, std::chrono::milliseconds(200)).find("AZ EL") != std::string::npos)
+                line.Send(reply + "\n");
+            QTest::qWait(20);
+        }
+        return shown();
+    };
+    ASSERT_TRUE(answer("AZnan ELnan",
+        [&] { return f.Label2->text().toStdString() == "Поступили некорректные данные: nan"; }));
+    EXPECT_EQ(Label1().rfind("Азимут: ", 0), std::string::npos) << Label1();
+    EXPECT_EQ(tracking.currentAzimuth, 0);
+    EXPECT_EQ(rotctl::Execute("p", *f.Network1).text, "RPRT -6\n");
+    ASSERT_TRUE(answer("AZ725.5 EL0.0", [&] { return Label1() == "Азимут больше 360: 725.5"; }));
+    f.Label2->clear();
+    ASSERT_TRUE(answer("AZnan EL10.0",
+        [&] { return f.Label2->text().toStdString() == "Поступили некорректные данные: nan"; }));
+    EXPECT_EQ(tracking.currentAzimuth, 0);
+    EXPECT_EQ(rotctl::Execute("p", *f.Network1).text, "RPRT -6\n");
+
+    ASSERT_TRUE(answer("AZ90.0 ELnan", [&] { return Label1() == "Азимут: 090"; }));
+
+    Click(0, 200);
+    std::string heard;
+    for (int i = 0; i < 20 && heard.find("AZ270.0 EL") == std::string::npos; ++i)
+        heard += line.Received(1, std::chrono::milliseconds(200));
+    EXPECT_NE(heard.find("AZ270.0 EL10.0"), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("nan"), std::string::npos) << heard;
+}

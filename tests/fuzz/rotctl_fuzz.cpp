@@ -18,9 +18,12 @@ using namespace zoravek::rotctl;
 class RecordingRotator : public Rotator
 {
 public:
-    bool Point(std::int32_t azimuth) override
+    bool Point(std::int32_t azimuth, std::optional<double> elevation) override
     {
         if (azimuth < 0 || azimuth > 359)
+            std::abort();
+        // Only an elevation controller gets one, and only within its range.
+        if (elevation && (!Elevations() || !(*elevation >= 10 && *elevation <= 80)))
             std::abort();
         log += "P" + std::to_string(azimuth);
         return azimuth % 7 != 0; // some turns meet a failing port
@@ -37,6 +40,16 @@ public:
         return static_cast<std::int32_t>(log.size() % 360 + 1);
     }
     bool Silent() const override { return log.size() % 5 == 0; }
+    std::optional<ElevationRange> Elevations() const override
+    {
+        if (log.size() % 2 == 0)
+            return std::nullopt;
+        return ElevationRange { 10, 80 };
+    }
+    std::optional<double> Elevation() const override
+    {
+        return Elevations() ? std::optional<double>(45.5) : std::nullopt;
+    }
     std::string log;
 };
 

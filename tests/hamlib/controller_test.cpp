@@ -31,16 +31,28 @@ namespace {
     {
         std::mutex mutex;
         bool opened = false;
+        std::optional<hamlib::ElevationRange> elevations;
         std::optional<hamlib::Failure> failure;
         std::vector<double> positions;
+        std::vector<double> elevationsRead;
         std::atomic<int> events { 0 };
 
         hamlib::ControllerEvents Events()
         {
             hamlib::ControllerEvents e;
-            e.opened = [this] { Note([&] { opened = true; }); };
+            e.opened = [this](std::optional<hamlib::ElevationRange> range) {
+                Note([&] {
+                    opened = true;
+                    elevations = range;
+                });
+            };
             e.failed = [this](const hamlib::Failure& f) { Note([&] { failure = f; }); };
-            e.position = [this](double az) { Note([&] { positions.push_back(az); }); };
+            e.position = [this](double az, double el) {
+                Note([&] {
+                    positions.push_back(az);
+                    elevationsRead.push_back(el);
+                });
+            };
             e.refused = [this](const std::string&) { Note([] {}); };
             return e;
         }
@@ -125,10 +137,10 @@ namespace {
         ASSERT_TRUE(PollFor([&] { return told.Last().has_value(); }));
         EXPECT_EQ(*told.Last(), 0.0);
 
-        controller->Target(20);
+        controller->Target(20, std::nullopt);
         ASSERT_TRUE(PollFor([&] { return told.Last() && std::abs(*told.Last() - 20) < 0.5; }));
 
-        controller->Target(180);
+        controller->Target(180, std::nullopt);
         ASSERT_TRUE(PollFor([&] { return told.Last() && *told.Last() > 25; }));
         controller->Stop();
         ASSERT_TRUE(PollFor([&] {
@@ -149,7 +161,7 @@ namespace {
         auto controller = Plugin().open(Settings(603, line.SlavePath()), told.Events());
         ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.opened; }); }));
         ASSERT_FALSE(line.Received(1).empty()) << "the worker asks for the position";
-        controller->Target(90);
+        controller->Target(90, std::nullopt);
         const auto start = std::chrono::steady_clock::now();
         controller.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
@@ -183,7 +195,7 @@ namespace {
             if (text == "C2\r") {
                 line.Send("AZ=180  EL=000\r\n");
                 if (++reads == 3)
-                    controller->Target(90);
+                    controller->Target(90, std::nullopt);
             }
             if (text == "W090 000\r")
                 command = heard.size() - 1;
@@ -192,6 +204,90 @@ namespace {
         EXPECT_GE(heard[command + 1].at - heard[command].at, std::chrono::milliseconds(45))
             << "next write \"" << heard[command + 1].text << "\" came too soon";
         EXPECT_EQ(told.Last(), 180.0);
+    }
+
+    // The dummy moves in elevation too: a target's elevation reaches it, and one without keeps
+    // the elevation it has.
+    TEST(HamlibWorker, DummyTakesTheElevationOfATarget)
+    {
+        Told told;
+        auto controller = Plugin().open(Settings(1), told.Events());
+        ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.opened; }); }));
+        const auto range = told.Read([&] { return told.elevations; });
+        ASSERT_TRUE(range.has_value());
+        EXPECT_EQ(range->min, 0.0);
+        EXPECT_EQ(range->max, 90.0);
+        auto elevation = [&] {
+            return told.Read(
+                [&] { return told.elevationsRead.empty() ? -1.0 : told.elevationsRead.back(); });
+        };
+        controller->Target(10, 10.0);
+        ASSERT_TRUE(PollFor([&] { return std::abs(elevation() - 10) < 0.5; })) << elevation();
+        controller->Target(30, std::nullopt);
+        ASSERT_TRUE(PollFor([&] { return told.Last() && std::abs(*told.Last() - 30) < 0.5; }));
+        EXPECT_NEAR(elevation(), 10, 0.5);
+    }
+
+    // An azimuth-only model opens without elevations; the elevation it is sent stays its own.
+    TEST(HamlibWorker, AzimuthOnlyModelHasNoElevations)
+    {
+        testing::FakeController line;
+        Told told;
+        auto controller = Plugin().open(Settings(609, line.SlavePath()), told.Events());
+        ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.opened; }); }));
+        EXPECT_FALSE(told.Read([&] { return told.elevations; }).has_value());
+    }
+
+    // The first target goes although the controller never answered the read that was to give
+    // its elevation: with 0, the only elevation known.
+    TEST(HamlibWorker, TargetGoesWhenTheElevationReadTimesOut)
+    {
+        testing::FakeController line;
+        Told told;
+        auto controller = Plugin().open(Settings(603, line.SlavePath(), 5000), told.Events());
+        ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.opened; }); }));
+        EXPECT_EQ(line.ReadUntil('\r'), "C2\r") << "the first poll";
+        controller->Target(90, std::nullopt);
+        std::string heard;
+        for (int i = 0; i < 5 && heard != "W090 000\r"; ++i)
+            heard = line.ReadUntil('\r');
+        EXPECT_EQ(heard, "W090 000\r");
+    }
+
+    // A controller that reads an elevation that is not a number: a command never carries one;
+    // the last finite elevation read goes instead, or 0 before any.
+    TEST(HamlibWorker, ElevationThatIsNotANumberIsNeverSentBack)
+    {
+        const struct
+        {
+            const char* name;
+            std::vector<std::string> answers; // to the position reads before the target
+            std::string command;
+        } rows[] = {
+            { "none finite yet", { "AZ90.0 ELnan" }, "AZ45.0 EL0.0" },
+            { "the last finite one", { "AZ90.0 EL30.0", "AZ90.0 ELnan" }, "AZ45.0 EL30.0" },
+            { "infinite", { "AZ90.0 EL12.0", "AZ90.0 ELinf" }, "AZ45.0 EL12.0" },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            testing::FakeController line;
+            Told told;
+            auto controller = Plugin().open(Settings(202, line.SlavePath()), told.Events());
+            ASSERT_TRUE(PollFor([&] { return told.Read([&] { return told.opened; }); }));
+            for (const std::string& answer : row.answers) {
+                ASSERT_EQ(line.ReadUntil('\n'), "AZ EL \n");
+                line.Send(answer + "\n");
+                const auto count = static_cast<std::size_t>(&answer - row.answers.data() + 1);
+                ASSERT_TRUE(PollFor(
+                    [&] { return told.Read([&] { return told.positions.size(); }) >= count; }));
+            }
+            controller->Target(45, std::nullopt);
+            std::string heard;
+            for (int i = 0; i < 10 && heard.rfind("AZ45", 0) != 0; ++i)
+                heard = line.ReadUntil('\n');
+            EXPECT_EQ(heard.substr(0, heard.find_first_of(" \n", heard.find("EL"))), row.command)
+                << heard;
+        }
     }
 
     TEST(HamlibWorker, OpenFailuresAndALostLineAreTold)

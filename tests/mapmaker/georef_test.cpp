@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -245,6 +246,22 @@ const Spoilt kSpoilt[] = {
         [](const fs::path& b) {
             fs::remove(Aux(b));
             fs::create_directory(Aux(b));
+        } },
+    // Pipes and devices named like side files must not stop the window: never waited on.
+    { "world_file_a_pipe",
+        [](const fs::path& b) {
+            fs::remove(World(b));
+            ASSERT_EQ(::mkfifo(World(b).c_str(), 0600), 0);
+        } },
+    { "aux_xml_a_pipe",
+        [](const fs::path& b) {
+            fs::remove(Aux(b));
+            ASSERT_EQ(::mkfifo(Aux(b).c_str(), 0600), 0);
+        } },
+    { "aux_xml_an_endless_device",
+        [](const fs::path& b) {
+            fs::remove(Aux(b));
+            fs::create_symlink("/dev/zero", Aux(b));
         } },
     { "world_file_huge",
         [](const fs::path& b) {

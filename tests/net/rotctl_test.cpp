@@ -25,9 +25,12 @@ namespace {
     class RecordingRotator : public Rotator
     {
     public:
-        bool Point(std::int32_t azimuth) override
+        bool Point(std::int32_t azimuth, std::optional<double> elevation) override
         {
-            log += "point " + std::to_string(azimuth) + ";";
+            log += "point " + std::to_string(azimuth);
+            if (elevation)
+                log += " elevation " + std::to_string(*elevation);
+            log += ";";
             return !portFails;
         }
         bool Stop() override
@@ -37,11 +40,15 @@ namespace {
         }
         std::optional<std::int32_t> Azimuth() const override { return azimuth; }
         bool Silent() const override { return silent; }
+        std::optional<ElevationRange> Elevations() const override { return elevations; }
+        std::optional<double> Elevation() const override { return elevation; }
 
         std::string log;
         bool portFails = false;
         bool silent = false;
         std::optional<std::int32_t> azimuth = 100;
+        std::optional<ElevationRange> elevations; // an azimuth-only controller
+        std::optional<double> elevation;
     };
 
     const std::string kInfo(InfoText());
@@ -52,7 +59,8 @@ namespace {
           "Maximum Azimuth: 360.000000\nMinimum Elevation: 0.000000\nMaximum Elevation: "
           "90.000000\nSouth Zero: 0\nrot_type=Az\ndone\nRPRT 0\n";
 
-    enum class Port { Reporting, NoReport, Failing, Silent };
+    // AzEl: a controller that turns in elevation between 5 and 80 degrees and last read 30.5.
+    enum class Port { Reporting, NoReport, Failing, Silent, AzEl };
 
     struct Row
     {
@@ -107,6 +115,23 @@ namespace {
             { "missing both", "P\n", "RPRT -1\n", "" },
             { "one argument too many", "P 100 0 0\n", "RPRT -1\n", "" },
             { "no port", "P 100 0\n", "RPRT -6\n", "point 100;", Port::Failing },
+            // An azimuth-elevation controller.
+            { "elevation reaches an az/el controller", "P 100 45,5\n", "RPRT 0\n",
+                "point 100 elevation 45.500000;", Port::AzEl },
+            { "its lowest elevation", "P 100 5\n", "RPRT 0\n", "point 100 elevation 5.000000;",
+                Port::AzEl },
+            { "its highest elevation", "P 100 80\n", "RPRT 0\n", "point 100 elevation 80.000000;",
+                Port::AzEl },
+            { "below its range", "P 100 4.9\n", "RPRT -1\n", "", Port::AzEl },
+            { "past its range", "P 100 80.1\n", "RPRT -1\n", "", Port::AzEl },
+            { "past ours as well", "P 100 91\n", "RPRT -1\n", "", Port::AzEl },
+            { "get_pos answers its elevation", "p\n", "100.00\n30.50\n", "", Port::AzEl },
+            { "extended get_pos answers its elevation", "+p\n",
+                "get_pos:\nAzimuth: 100.00\nElevation: 30.50\nRPRT 0\n", "", Port::AzEl },
+            { "dump_state names it", "\\dump_state\n",
+                "1\n1\nmin_az=0.000000\nmax_az=360.000000\nmin_el=0.000000\nmax_el=90.000000\n"
+                "south_zero=0\nrot_type=AzEl\ndone\n",
+                "", Port::AzEl },
             { "get_pos", "p\n", "100.00\n0.00\n", "" },
             { "get_pos by long name", "\\get_pos\n", "100.00\n0.00\n", "" },
             { "get_pos before a report", "p\n", "RPRT -6\n", "", Port::NoReport },
@@ -206,6 +231,10 @@ namespace {
                 rotator.silent = row.port == Port::Silent;
                 if (row.port == Port::NoReport)
                     rotator.azimuth.reset();
+                if (row.port == Port::AzEl) {
+                    rotator.elevations = ElevationRange { 5, 80 };
+                    rotator.elevation = 30.5;
+                }
                 Session session(rotator);
                 std::string replies;
                 if (byteByByte)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +270,49 @@ namespace {
             EXPECT_EQ(testing::FolderEntries(folder_),
                 (std::set<std::string> { "options.ini", "a folder" }));
             EXPECT_TRUE(fs::is_empty(folder_ / "a folder"));
+        }
+    }
+
+    // A file that is no settings file of ours (far too big, or a pipe in its place) is read as
+    // empty and never written over; a file over the cap is explained, and one just within the cap
+    // is an ordinary one.
+    TEST_F(IniFileTest, FilesOverTheCapOrNotFilesAreKeptAndExplained)
+    {
+        const std::string tail = "[Station]\nLocator=KO85ts\n";
+        const struct
+        {
+            const char* name;
+            std::size_t blankLines; // before the tail; SIZE_MAX for a pipe
+            const char* problem; // what ReadProblem says after the path; empty for none
+        } rows[] = {
+            { "just within the cap", kMaxSettingsBytes - tail.size(), "" },
+            { "one byte over the cap", kMaxSettingsBytes - tail.size() + 1,
+                " больше 1 МиБ: программа работает с настройками по умолчанию и не изменит его" },
+            { "fifty megabytes of blank lines", 50u << 20,
+                " больше 1 МиБ: программа работает с настройками по умолчанию и не изменит его" },
+            { "a pipe in its place", SIZE_MAX, "" },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            fs::remove(path_);
+            const bool pipe = row.blankLines == SIZE_MAX;
+            if (pipe)
+                ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+            else
+                Put(std::string(row.blankLines, '\n') + tail);
+            const auto before = pipe ? 0 : fs::file_size(path_);
+            TIniFile ini(path_);
+            const bool usable = !pipe && *row.problem == '\0';
+            EXPECT_EQ(ini.ReadProblem(),
+                *row.problem == '\0' ? "" : "Файл настроек " + path_ + row.problem);
+            EXPECT_EQ(ini.ReadSetting("Station", "Locator", "def"), usable ? "KO85ts" : "def");
+            if (usable)
+                continue;
+            EXPECT_THROW(ini.WriteSetting("Form", "Form1Top", "10"), EIniFileException);
+            if (!pipe) {
+                EXPECT_EQ(fs::file_size(path_), before);
+            }
+            EXPECT_EQ(testing::FolderEntries(folder_), std::set<std::string> { "options.ini" });
         }
     }
 

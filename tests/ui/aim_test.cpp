@@ -134,20 +134,20 @@ double AngleBetween(double a, double b)
 
 TEST(AimPaths, AgreeWithGeodSolve)
 {
+    // How far the turned-round geodesic may pass from the place: the ellipsoid's drift over a
+    // whole turn, largest along the equator.
+    constexpr double kDrift = 150'000;
     const struct
     {
         const char* name;
         GeoPoint station, place;
-        double longTurn; // how far the long path's start may be from the short one's reverse
     } rows[] = {
-        { "Munich to Tokyo", { 48.1458, 11.625 }, { 35.68, 139.69 }, 1 },
-        { "Moscow to Sydney", { 55.75, 37.62 }, { -33.9, 151.2 }, 1 },
-        { "Svalbard over the pole", { 78.2, 15.6 }, { 71.3, -156.8 }, 1 },
-        { "along the equator", { 0.0, 10.0 }, { 0.0, 100.0 }, 1 },
-        // Near the antipode, or for a place a few kilometres off, geodesics of the long path's
-        // length leave in a fan of directions and several arrive: the length is what is shown.
-        { "Beijing to near its antipode", { 39.9, 116.4 }, { -39.0, -64.5 }, 180 },
-        { "next door", { 52.0, 13.0 }, { 52.01, 13.02 }, 180 },
+        { "Munich to Tokyo", { 48.1458, 11.625 }, { 35.68, 139.69 } },
+        { "Moscow to Sydney", { 55.75, 37.62 }, { -33.9, 151.2 } },
+        { "Svalbard over the pole", { 78.2, 15.6 }, { 71.3, -156.8 } },
+        { "along the equator", { 0.0, 10.0 }, { 0.0, 100.0 } },
+        { "Beijing to near its antipode", { 39.9, 116.4 }, { -39.0, -64.5 } },
+        { "next door", { 52.0, 13.0 }, { 52.01, 13.02 } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -161,8 +161,16 @@ TEST(AimPaths, AgreeWithGeodSolve)
         EXPECT_LT(AngleBetween(paths.azimuth, solved[0]), 0.1);
         EXPECT_NEAR(paths.metres, solved[2], 1000.0);
 
-        // The long path leaves the other way round and arrives at the place.
-        EXPECT_LE(AngleBetween(paths.longAzimuth, paths.azimuth + 180), row.longTurn);
+        // The long path is where the antenna points turned round, as the frame sends it: the
+        // reverse bearing, and a whole turn of the same geodesic less the short path.
+        EXPECT_NEAR(AngleBetween(paths.longAzimuth, paths.azimuth + 180), 0.0, 1e-9);
+        std::ostringstream turn;
+        turn.precision(12);
+        turn << row.station.lat << ' ' << row.station.lon << ' ' << paths.azimuth << " 360";
+        const auto whole = GeodSolve("-a -f", turn.str()); // ... s12 at [6]
+        ASSERT_GE(whole.size(), 7u);
+        EXPECT_NEAR(paths.longMetres, whole[6] - paths.metres, 1.0);
+        // Followed that way it passes the place within the ellipsoid's drift.
         std::ostringstream direct;
         direct.precision(12);
         direct << row.station.lat << ' ' << row.station.lon << ' ' << paths.longAzimuth << ' '
@@ -174,7 +182,7 @@ TEST(AimPaths, AgreeWithGeodSolve)
         miss << arrived[0] << ' ' << arrived[1] << ' ' << row.place.lat << ' ' << row.place.lon;
         const auto gap = GeodSolve("-i", miss.str());
         ASSERT_EQ(gap.size(), 3u);
-        EXPECT_LT(gap[2], 1000.0) << "the long path ends this far from the place";
+        EXPECT_LT(gap[2], kDrift) << "the long path passes this far from the place";
         EXPECT_GT(paths.longMetres, 40'000'000.0 - paths.metres - 100'000.0);
         EXPECT_LT(paths.longMetres, 40'075'000.0 - paths.metres + 1000.0);
     }

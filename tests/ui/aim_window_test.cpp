@@ -204,6 +204,59 @@ TEST_F(AimEntryTest, MissingStationLocatorIsAskedForAndKept)
     EXPECT_EQ(asked.size(), 3u);
 }
 
+// The station locator is read when the entry opens and when the program stores a new one, never
+// per key: a settings file edited meanwhile shows at the next opening.
+TEST_F(AimEntryTest, StationIsReadOncePerOpeningNotPerKey)
+{
+    TForm1& f = Start();
+    f.Aim1->Open("PM9");
+    std::ofstream(iniPath, std::ios::trunc) << "[Station]\nLocator=KO85ts\n";
+    QTest::keyClicks(f.Aim1->Edit, "5");
+    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 41°, 9 374 км", 0), 0u)
+        << "still from JN58td: " << f.Aim1->Hint->text().toStdString();
+    f.Aim1->Close();
+
+    f.Aim1->Open("PM95");
+    const std::string fromMoscow = f.Aim1->Hint->text().toStdString();
+    EXPECT_EQ(fromMoscow.rfind("PM95: 60°, 7 475 км", 0), 0u) << fromMoscow;
+
+    // A write through the program is seen at once, the entry still open.
+    settings->WriteSetting("Station", "Locator", "JN58td");
+    QTest::keyClick(f.Aim1->Edit, Qt::Key_Backspace);
+    QTest::keyClicks(f.Aim1->Edit, "5");
+    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 41°", 0), 0u);
+}
+
+// With no station locator stored, a made map's side files place the station: the hint says so and
+// nothing is asked.
+TEST_F(AimEntryTest, MapSideFilesGiveTheStationWhenNoLocatorIsStored)
+{
+    const std::string map = (dir / "JN58td-400.bmp").string();
+    ASSERT_TRUE(SavePlainMap(map, Qt::white));
+    mapmaker::WriteGeoref(
+        map, mapmaker::MapGeoref { { 48.1458333, 11.625 }, 50'000, { 200, 200 } });
+    TForm1& f = Start("[Image]\nImage1=" + map + "\n");
+    int asked = 0;
+    f.Aim1->AskStationLocator = [&](const QString&) {
+        ++asked;
+        return std::optional<std::string>();
+    };
+    f.Aim1->Open("PM95");
+    EXPECT_EQ(
+        f.Aim1->Hint->text().toStdString().rfind("PM95 (от центра карты): 41°, 9 374 км", 0), 0u)
+        << f.Aim1->Hint->text().toStdString();
+    Enter();
+    EXPECT_EQ(controller.Received(4), "041\r");
+    EXPECT_EQ(asked, 0);
+
+    // A stored locator is the operator's word and comes first.
+    settings->WriteSetting("Station", "Locator", "KO85ts");
+    f.Aim1->Open("PM95");
+    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 60°, 7 475 км", 0), 0u);
+    f.Aim1->Close();
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(AimEntryTest, PortErrorOfAnAimGoesToTheErrorBox)
 {
     TForm1& f = Start();

@@ -23,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -101,6 +103,24 @@ TEST_F(FormTest, FirstStartWithoutSettingsFile)
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(fs::exists(iniPath)) << "start-up writes nothing";
+}
+
+// A settings file far larger than any real one is not read: the window starts at once with the
+// defaults, says why, and ВЫХОД leaves the file exactly as it was.
+TEST_F(FormTest, SettingsFileOverTheCapStartsWithDefaultsAndIsKept)
+{
+    const std::string huge = std::string(4u << 20, '\n') + "[Form]\nForm1Top=100\nForm1Left=50\n";
+    Store(huge);
+    TForm1& f = Start();
+    EXPECT_EQ(boxes,
+        std::vector<std::string> { "Файл настроек " + iniPath.string()
+            + " больше 1 МиБ: программа работает с настройками по умолчанию и не изменит его" });
+    EXPECT_EQ(f.pos(), QPoint(833, 131));
+    EXPECT_EQ(Text(f.Label2), "Выберите карту");
+    boxes.clear();
+    f.Button2->click();
+    EXPECT_EQ(fs::file_size(iniPath), huge.size());
+    EXPECT_EQ(FolderEntries(dir), std::set<std::string> { "options.ini" });
 }
 
 TEST_F(FormTest, LayoutFocusAndResize)
@@ -627,6 +647,13 @@ TEST_F(FormTest, WindowOffEveryScreenIsCentredOnTheStationDisplay)
     EXPECT_EQ(Start().pos(), QPoint(50, 100)) << "a stored position on the screen stands";
 }
 
+TEST_F(FormTest, StoredPositionsBeyondAnyScreenStartAtTheDesignPosition)
+{
+    screens = { { QRect(0, 0, 1920, 1080) }, QRect(0, 0, 1920, 1040) };
+    Store("[Form]\nForm1Top=-2147483648\nForm1Left=2147483647\n");
+    EXPECT_EQ(Start().pos(), QPoint(TForm1::kDesignLeft, TForm1::kDesignTop));
+}
+
 TEST(WindowPlacement, StoredThenDesignThenCentred)
 {
     const QSize frame(416, 530);
@@ -658,6 +685,14 @@ TEST(WindowPlacement, StoredThenDesignThenCentred)
         { "design position on the second screen", { 5000, 5000 }, twoScreens, design },
         { "stored on a screen left of the primary", { -1500, 300 }, leftOfPrimary, { -1500, 300 } },
         { "no screens known", { 7, 9 }, ScreenLayout {}, { 7, 9 } },
+        // Stored numbers no desktop reaches: no rectangle is built from them (UBSan watches).
+        { "largest whole numbers", { INT_MAX, INT_MAX }, fullHd, design },
+        { "smallest whole numbers", { INT_MIN, INT_MIN }, fullHd, design },
+        { "largest left, top on the screen", { INT_MAX, 100 }, fullHd, design },
+        { "top just below the largest", { 100, INT_MAX - 100 }, fullHd, design },
+        { "largest, no screens known", { INT_MAX, INT_MIN }, ScreenLayout {}, design },
+        { "far but possible, no screens known", { 60000, -60000 }, ScreenLayout {},
+            { 60000, -60000 } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -240,3 +241,51 @@ TEST_F(MapMakerPanelTest, TheDialogSelectsTheMadeMapAndTheWindowLoadsIt)
 }
 
 } // namespace
+
+// The operator loads a map through the dialog, opens it again and types another map's name: the
+// typed name alone is taken, never run together with the one chosen before.
+TEST_F(MapMakerPanelTest, ANameTypedAfterALoadedMapIsTakenAlone)
+{
+    const std::string first = (dir / "first.bmp").string();
+    const std::string second = (dir / "second.bmp").string();
+    ASSERT_TRUE(zoravek::testing::SavePlainMap(first, Qt::white));
+    ASSERT_TRUE(zoravek::testing::SavePlainMap(second, Qt::green));
+    zoravek::testing::ErrorBoxes boxes;
+    TIniFile settings(iniPath.string());
+    TrackingState tracking;
+    TForm1 form(settings, tracking);
+    form.ListPorts = NoHostPorts;
+    const auto run = [&](const std::function<void(QFileDialog&)>& operate) {
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(form.OpenPictureDialog1, nullptr);
+            operate(*form.OpenPictureDialog1);
+            if (form.OpenPictureDialog1->isVisible())
+                form.OpenPictureDialog1->reject();
+        });
+        try {
+            form.Button1Click();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    };
+
+    // The first map picked and OK pressed.
+    run([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(first));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    ASSERT_EQ(form.Map.MapFilePath(), first);
+
+    // Then a name typed where the dialog's focus is, and Enter.
+    std::string held;
+    run([&](QFileDialog& dialog) {
+        auto* name = qobject_cast<QLineEdit*>(dialog.focusWidget());
+        ASSERT_NE(name, nullptr) << "the file name box has the focus";
+        held = name->text().toStdString();
+        QTest::keyClicks(name, "second.bmp");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_EQ(form.Map.MapFilePath(), second) << "the box held «" << held << "»";
+    EXPECT_EQ(form.Image1->Bitmap().pixelColor(200, 200), QColor(Qt::green));
+    EXPECT_TRUE(boxes.messages.empty());
+}

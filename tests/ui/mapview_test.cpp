@@ -159,6 +159,20 @@ TEST_F(LoaderMessages, EachBrokenFileGivesItsMessage)
     rows.push_back({ "folder", folder, {}, "Cannot open file " + folder });
     rows.push_back(
         { "missing folder", Path("none/map.bmp"), {}, "Cannot open file " + Path("none/map.bmp") });
+    // Nothing that is not a plain file is read: a pipe or a device could keep the window waiting.
+    const std::string pipe = Path("pipe.bmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    rows.push_back({ "pipe", pipe, {}, "Cannot open file " + pipe });
+    rows.push_back({ "endless device", "/dev/zero", {}, "Cannot open file /dev/zero" });
+    // Larger than the largest map and its headers: refused before a byte is read (a sparse file).
+    const std::string vast = Path("vast.bmp");
+    {
+        QFile file(QString::fromStdString(vast));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxMapBytes + (1 << 20) + 1));
+    }
+    rows.push_back({ "larger than any map", vast, {},
+        "Файл карты " + vast + " больше 1025 МиБ: такую карту программа не загружает" });
     for (int n = 0; n < 14; ++n)
         rows.push_back({ "first " + std::to_string(n) + " bytes", {}, rgb24.left(n), stream });
     rows.push_back({ "cut inside the header size", {}, rgb24.left(16), stream });

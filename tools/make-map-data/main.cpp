@@ -9,6 +9,7 @@
 // An absolute node is latitude, longitude (2 bytes each, 1/120 degree) and a 2-byte count of
 // relative nodes that follow it, each a 1-byte latitude and longitude offset from that node.
 
+#include "core/filereader.h"
 #include "mapmaker/worlddata.h"
 
 #include <QImage>
@@ -35,10 +36,10 @@ public:
     explicit Pn2Reader(const std::string& path)
         : path_(path)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            throw std::runtime_error("cannot open " + path);
-        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Natural Earth's largest .pn2 is some tens of megabytes.
+        constexpr std::size_t kMaxPn2Bytes = std::size_t { 1 } << 30;
+        if (!zoravek::ReadWholeFile(path, kMaxPn2Bytes, bytes_).Ok())
+            throw std::runtime_error("cannot read " + path);
     }
 
     std::vector<Polyline> ReadAll()

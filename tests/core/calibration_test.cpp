@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/rotator_line.h"
+#include "core/calibration.h"
+#include "core/position_report.h"
 #include "core/tracking.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +65,9 @@ namespace {
             { 359.6, 360, "Азимут: 360" },
             { -90.0, 270, "Азимут: 270" }, // a controller counting -180..180
             { 450.0, 90, "Азимут: 090" }, // an overlap past north
-            { std::nan(""), 360, "Азимут: 360" },
+            { 540.0, 180, "Азимут: 180" }, // the widest overlap Hamlib knows
+            { 720.0, 360, "Азимут: 360" },
+            { -360.0, 360, "Азимут: 360" },
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.read);
@@ -73,6 +78,45 @@ namespace {
             EXPECT_EQ(display.label2, "");
             EXPECT_TRUE(display.runTrackingStep);
         }
+    }
+
+    // A read that is not a position is an invalid report as the three-digit line has them: no
+    // tracking step, no valid report for the silence watch, the last azimuth left on show.
+    TEST(PositionReport, NonFiniteOrFarOutReadIsAnInvalidReport)
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        const struct
+        {
+            double read;
+            ReportOutcome outcome;
+            std::optional<std::string> label1, label2;
+        } rows[] = {
+            { std::nan(""), ReportOutcome::NotANumber, std::nullopt,
+                "Поступили некорректные данные: nan" },
+            { inf, ReportOutcome::NotANumber, std::nullopt, "Поступили некорректные данные: inf" },
+            { -inf, ReportOutcome::NotANumber, std::nullopt,
+                "Поступили некорректные данные: -inf" },
+            { 1e308, ReportOutcome::OutOfRange, "Азимут больше 360: 1e+308", std::nullopt },
+            { 720.5, ReportOutcome::OutOfRange, "Азимут больше 360: 720.5", std::nullopt },
+            { -1e9, ReportOutcome::OutOfRange, "Азимут больше 360: -1e+09", std::nullopt },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.read);
+            const ReportDisplay display = Calibrated(PositionReport(row.read), 10);
+            EXPECT_EQ(display.judgement.outcome, row.outcome);
+            EXPECT_EQ(display.label1, row.label1);
+            EXPECT_EQ(display.label2, row.label2);
+            EXPECT_FALSE(display.runTrackingStep);
+        }
+    }
+
+    TEST(PositionReport, ElevationReadIsAFiniteElevation)
+    {
+        for (const double good : { 0.0, 45.5, -20.0, 210.0, -90.0, 270.0 })
+            EXPECT_EQ(ElevationRead(good), good);
+        for (const double bad :
+            { std::nan(""), std::numeric_limits<double>::infinity(), 1e308, -90.5, 270.5 })
+            EXPECT_EQ(ElevationRead(bad), std::nullopt) << bad;
     }
 
     class TargetLog : public RotatorLine
