@@ -2,7 +2,9 @@
 // Network control under load: the program's window (offscreen) on a pseudo-terminal, its rotctld
 // server on a free loopback port.
 //   1. P sent by a client → the frame's fourth byte (CR) read on the controller's side of the
-//      pseudo-terminal: median and 99th percentile, on a quiet line and with reports at 240/s.
+//      pseudo-terminal: median and 99th percentile, on a quiet line and with reports at 240/s;
+//      on the quiet line also a WSJT-X Status with a new DX grid, and a contest logger's N1MM
+//      rotor packet, each to its frame.
 //   2. 16 clients polling p ten times a second each while reports arrive at 240/s: p round trip
 //      (median, 99th percentile), the longest gap of a 10 ms timer on the window's thread, and the
 //      resident memory at the start, each minute and at the end of the run.
@@ -14,6 +16,8 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/netcontrol.h"
+#include "ui/stationprograms.h"
+#include "net/udp.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +228,61 @@ std::vector<double> FrameLatencies(Controller& controller, quint16 port, int cou
     return ms;
 }
 
+// A Status datagram of WSJT-X naming a DX station in the grid.
+std::string WsjtxStatus(const std::string& grid)
+{
+    std::string bytes;
+    auto u32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>(v >> shift & 0xff);
+    };
+    auto utf8 = [&](const std::string& text) {
+        u32(static_cast<std::uint32_t>(text.size()));
+        bytes += text;
+    };
+    u32(0xadbccbda);
+    u32(2);
+    u32(1);
+    utf8("WSJT-X");
+    u32(0);
+    u32(14074000);
+    utf8("FT8");
+    utf8("DX" + grid);
+    utf8("-10");
+    utf8("FT8");
+    bytes += std::string("\x01\x00\x01", 3);
+    u32(1500);
+    u32(1500);
+    utf8("KO85TS");
+    utf8("KO85");
+    utf8(grid);
+    return bytes;
+}
+
+// Part 1 for the station's programs: one datagram every 10 ms, each timed to its frame.
+std::vector<double> DatagramLatencies(Controller& controller, std::uint16_t port, int count,
+    const std::function<std::string(int)>& datagram)
+{
+    std::vector<double> ms;
+    std::atomic<bool> done = false;
+    std::thread sender([&] {
+        const rotctl::ListenAddress to { "127.0.0.1", port };
+        const UniqueFd fd = stationnet::OpenUdpSender(to);
+        controller.ForgetFrames();
+        for (int i = 0; i < count; ++i) {
+            const Clock::time_point sent = Clock::now();
+            stationnet::SendDatagram(fd.Get(), to, datagram(i));
+            if (const auto frame = controller.NextFrame())
+                ms.push_back(Ms(*frame - sent));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        done = true;
+    });
+    RunUntil(done);
+    sender.join();
+    return ms;
+}
+
 void PrintLatencies(const char* title, const std::vector<double>& ms, int count)
 {
     std::printf("  %s: %zu of %d frames, median %.3f ms, p99 %.3f ms, max %.3f ms\n", title,
@@ -253,7 +313,8 @@ int main(int argc, char* argv[])
     Controller controller;
     std::ofstream(dir / "options.ini")
         << "[ComPort]\nComPort1=" << controller.SlavePath() << "\n[Image]\nImage1=" << map
-        << "\n[Network]\nListen=127.0.0.1:0\n";
+        << "\n[Network]\nListen=127.0.0.1:0\nWsjtx=127.0.0.1:0\nN1mm=127.0.0.1:0\nN1mmRotor=\n"
+        << "[Station]\nLocator=KO85ts\n";
     long boxes = 0;
     ShowErrorBox = [&](QWidget*, const std::string& message) {
         ++boxes;
@@ -272,7 +333,30 @@ int main(int argc, char* argv[])
     std::printf("rotctl: network control of the window (offscreen), port on a pseudo-terminal\n");
     std::printf("P sent by a client -> fourth frame byte read on the far side\n");
     constexpr int kCommands = 500;
-    PrintLatencies("quiet line", FrameLatencies(controller, port, kCommands), kCommands);
+    const std::vector<double> quiet = FrameLatencies(controller, port, kCommands);
+    PrintLatencies("quiet line", quiet, kCommands);
+    // Grids far enough apart that each turns the antenna somewhere else.
+    const auto wsjtx
+        = DatagramLatencies(controller, form->Programs1->WsjtxPort(), kCommands, [](int i) {
+              const int field = i % 18, square = i / 18 % 10;
+              return WsjtxStatus(
+                  { static_cast<char>('A' + field), static_cast<char>('A' + (i * 7) % 18),
+                      static_cast<char>('0' + square), static_cast<char>('0' + (i * 3) % 10) });
+          });
+    PrintLatencies("WSJT-X Status, quiet line", wsjtx, kCommands);
+    const auto n1mm
+        = DatagramLatencies(controller, form->Programs1->N1mmPort(), kCommands, [](int i) {
+              return "<N1MMRotor><rotor>mast</rotor><goazi>" + std::to_string(10 + i % 300)
+                  + ".0</goazi><offset>0.0</offset><bidirectional>0</bidirectional>"
+                    "<freqband>14.0</freqband></N1MMRotor>";
+          });
+    PrintLatencies("N1MM rotor packet, quiet line", n1mm, kCommands);
+    std::printf(
+        "  median against P: WSJT-X %.2f, N1MM %.2f; p99 against P: WSJT-X %.2f, N1MM %.2f\n",
+        Percentile(wsjtx, 0.5) / Percentile(quiet, 0.5),
+        Percentile(n1mm, 0.5) / Percentile(quiet, 0.5),
+        Percentile(wsjtx, 0.99) / Percentile(quiet, 0.99),
+        Percentile(n1mm, 0.99) / Percentile(quiet, 0.99));
     controller.StartReports(240);
     PrintLatencies("reports at 240/s", FrameLatencies(controller, port, kCommands), kCommands);
 
@@ -366,8 +450,7 @@ int main(int argc, char* argv[])
     // The samples this benchmark keeps grow with the run and count in the process's memory.
     std::printf("  resident memory: start %.1f MB, end %.1f MB, peak %.1f MB (of which this "
                 "benchmark's own samples: %.1f MB)\n",
-        rssStart / 1024.0, rssEnd / 1024.0, bench::MemoryKb("VmHWM") / 1024.0,
-        ownSamples());
+        rssStart / 1024.0, rssEnd / 1024.0, bench::MemoryKb("VmHWM") / 1024.0, ownSamples());
     std::printf("  error boxes: %ld\n", boxes);
 
     form.reset();

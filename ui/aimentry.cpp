@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/aimentry.h"
 
-#include "ui/aim.h"
+#include "aim/aim.h"
 #include "ui/errorbox.h"
 #include "ui/qtext.h"
 
@@ -174,8 +174,8 @@ const std::string& AimEntry::StoredStation()
 AimPlan AimEntry::Plan(const std::string& text, const std::string& stationLocator)
 {
     // The map is asked only when no locator is stored: its side files are read once per map.
-    return PlanAim(
-        text, stationLocator, stationLocator.empty() && mapStation_ ? mapStation_() : std::nullopt);
+    return PlanAim(text, stationLocator,
+        stationLocator.empty() && mapStation_ ? mapStation_() : std::nullopt, FindCallsign);
 }
 
 void AimEntry::Typed()
@@ -186,6 +186,17 @@ void AimEntry::Typed()
         // Half a locator is not yet wrong: said quietly until Enter.
         ShowHint(Q(e.what()), false);
     }
+}
+
+AimPlan AimEntry::PlanFor(const std::string& text)
+{
+    return Plan(text, StoredStation());
+}
+
+void AimEntry::Replan()
+{
+    if (isVisible())
+        Typed();
 }
 
 void AimEntry::Aim(bool longPath)
@@ -199,7 +210,7 @@ void AimEntry::Aim(bool longPath)
             const auto station = NewStation(Q(e.what()));
             if (!station)
                 return;
-            plan = PlanAim(text, *station);
+            plan = PlanAim(text, *station, std::nullopt, FindCallsign);
         }
     } catch (const EAimError& e) {
         ShowHint(Q(e.what()), true);

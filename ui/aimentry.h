@@ -2,7 +2,7 @@
 #pragma once
 
 #include "settings/inifile.h"
-#include "ui/aim.h"
+#include "aim/aim.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -40,8 +40,16 @@ public:
     // replace it.
     std::function<std::optional<std::string>(const QString& why)> AskStationLocator;
 
+    // Where a typed callsign lies; the window gives it the country file.
+    CallsignFinder FindCallsign;
+
     void Open(const QString& text);
     void Close();
+    // What was typed is looked at again: a place that was being looked up may be known now.
+    void Replan();
+    // What a program names (a grid, a callsign) planned from the station as the entry knows it.
+    // Throws EAimError as the entry's own hint would say it.
+    AimPlan PlanFor(const std::string& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "aim/aim.h"
+#include "aim/countryfile.h"
 #include "core/reply_watch.h"
 #include "core/rotator_line.h"
 #include "core/tracking.h"
@@ -155,6 +157,9 @@ private:
     void WireStationPrograms();
     // The azimuth toward what a program names: a grid or a callsign.
     std::int32_t ProgramAim(const std::string& target);
+    // A callsign's country from the country file, for "Цель:" and the programs.
+    AimTarget FindCallsign(const std::string& call);
+    std::unique_ptr<aim::CountryFileCache> Countries1;
 
     // The chosen controller (controller.cpp).
     void WireController();

@@ -2,7 +2,7 @@
 #include "ui/pointerreadout.h"
 
 #include "core/geometry.h"
-#include "ui/aim.h"
+#include "aim/aim.h"
 #include "ui/mapview.h"
 #include "ui/qtext.h"
 #include "ui/timage.h"

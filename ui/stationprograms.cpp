@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/stationprograms.h"
 
+#include "aim/aim.h"
 #include "core/errors.h"
 #include "mapmaker/locator.h"
 #include "net/udp.h"
@@ -152,7 +153,7 @@ void StationPrograms::AimWsjtx(const stationnet::WsjtxStatus& status)
     const std::string named = status.dxCall + (status.dxGrid.empty() ? "" : " " + status.dxGrid);
     try {
         const std::int32_t azimuth = Plan(target);
-        if (rotator_.Point(azimuth) && OnAim)
+        if (rotator_.Point(azimuth, std::nullopt) && OnAim)
             OnAim(who + ": " + named + " → " + std::to_string(azimuth) + "°");
     } catch (const ENotYet&) {
         waiting_ = status;
@@ -184,7 +185,7 @@ void StationPrograms::ReadN1mm()
             continue;
         }
         const std::int32_t azimuth = stationnet::N1mmRotorAzimuth(*packet);
-        if (rotator_.Point(azimuth) && OnAim)
+        if (rotator_.Point(azimuth, std::nullopt) && OnAim)
             OnAim("N1MM: " + packet->rotor + " → " + std::to_string(azimuth) + "°");
     }
 }

@@ -76,11 +76,4 @@ private:
     std::optional<std::int32_t> headingSent_;
 };
 
-// A callsign's country is being read; the aim waits for it.
-class ENotYet : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 } // namespace zoravek

@@ -3,25 +3,59 @@
 // file they and "Цель:" share, and the key that stops and resumes following WSJT-X.
 #include "form1.h"
 
+#include "aimentry.h"
 #include "aimnotice.h"
 #include "errorbox.h"
 #include "netcontrol.h"
 #include "qtext.h"
 #include "stationprograms.h"
-#include "ui/aim.h"
+
+#include "aim/aim.h"
+#include "aim/countryfile.h"
+#include "core/filereader.h"
 
 #include <QLabel>
 #include <QMetaObject>
 #include <QShortcut>
 
+#include <cstring>
+
 namespace zoravek {
 
 namespace {
     const QKeySequence kFollowShortcut(Qt::CTRL | Qt::Key_F);
+    // The published file is a third of a megabyte; a file of this size is something else.
+    constexpr std::size_t kMaxCountryFileBytes = std::size_t { 16 } << 20;
+
+    std::string ReadCountryFile(const std::string& path)
+    {
+        std::string text;
+        const FileRead read = ReadWholeFile(path, kMaxCountryFileBytes, text);
+        switch (read.fault) {
+        case FileFault::None:
+            return text;
+        case FileFault::Missing:
+            throw Exception("Нет файла стран " + path
+                + ": установите пакет hamradio-files или укажите файл в [Station] CountryFile");
+        case FileFault::TooBig:
+            throw Exception("Файл стран " + path + " больше " + ByteCountText(kMaxCountryFileBytes)
+                + ": это не файл стран");
+        case FileFault::NotRegular:
+            throw Exception("Файл стран " + path + " — не обычный файл");
+        case FileFault::Unreadable:
+            break;
+        }
+        throw Exception(
+            "Не удаётся прочитать файл стран " + path + ": " + std::strerror(read.error));
+    }
 } // namespace
 
 void TForm1::WireStationPrograms()
 {
+    const auto countries = settings_.ReadValue("Station", "CountryFile");
+    Countries1 = std::make_unique<aim::CountryFileCache>(
+        countries && !countries->empty() ? *countries : aim::kDebianCountryFile, ReadCountryFile);
+    Aim1->FindCallsign = [this](const std::string& call) { return FindCallsign(call); };
     Notice1 = new AimNotice(*Image1);
     Programs1 = new StationPrograms(*Network1, this);
     Programs1->Plan = [this](const std::string& target) { return ProgramAim(target); };
@@ -41,7 +75,34 @@ void TForm1::WireStationPrograms()
 
 std::int32_t TForm1::ProgramAim(const std::string& target)
 {
-    return PlanAim(target, settings_.ReadValue("Station", "Locator").value_or("")).azimuth;
+    return Aim1->PlanFor(target).azimuth;
+}
+
+AimTarget TForm1::FindCallsign(const std::string& call)
+{
+    // Read at the first callsign and off this thread; whoever waits is asked again once it is in.
+    const auto file = Countries1->Get([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Aim1->Replan();
+                Programs1->CountriesReady();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!file) {
+        if (const auto failure = Countries1->Failure())
+            throw EAimError(*failure);
+        throw ENotYet(call + " — читаю файл стран…");
+    }
+    try {
+        const aim::CallsignPlace place = file->Find(call);
+        if (!place.entity)
+            throw EAimError(call + " — страны с таким префиксом нет в файле стран");
+        return AimTarget { place.place, 0, call + " — " + place.entity->name };
+    } catch (const aim::ECallsignError& e) {
+        throw EAimError(e.what());
+    }
 }
 
 } // namespace zoravek

@@ -4,7 +4,7 @@
 // heading back.
 
 #include "net/udp.h"
-#include "ui/aim.h"
+#include "aim/aim.h"
 #include "ui/aimnotice.h"
 #include "ui/form1.h"
 #include "ui/stationprograms.h"

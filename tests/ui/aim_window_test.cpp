@@ -2,7 +2,7 @@
 // What is painted over the map view in the real window: "Цель:" (keys open it, Enter aims as a
 // click does, refusals aim nothing), the readout under the pointer and the beam-width wedge.
 
-#include "ui/aim.h"
+#include "aim/aim.h"
 #include "ui/aimentry.h"
 #include "ui/beamwedge.h"
 #include "ui/errorbox.h"
@@ -386,6 +386,68 @@ TEST_F(AimEntryTest, NoBeamWidthNoWedge)
         ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 90; }));
         EXPECT_FALSE(f.Image1->findChild<BeamWedge*>()->isVisible());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AimEntryTest, CallsignsAimAtTheirCountryOnceTheFileIsRead)
+{
+    const fs::path countries = dir / "cty.dat";
+    std::ofstream(countries) << "Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JA,=JD1BIG;\n"
+                             << "Fed. Rep. of Germany: 14: 28: EU: 51.00: -10.00: -1.0: DL:\n"
+                             << "    DL;\n";
+    TForm1& f = Start("[Station]\nLocator=JN58td\nCountryFile=" + countries.string() + "\n");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+    AimEntry& aim = *f.Aim1;
+
+    Type("ja1abc");
+    const mapmaker::GeoPoint station = mapmaker::LocatorCentre("JN58td");
+    const GeoPaths japan = PathsTo(station, { 36.40, 138.38 });
+    const std::int32_t azimuth = WholeAzimuth(japan.azimuth);
+    const std::string hint = "JA1ABC — Japan: " + std::to_string(azimuth) + "°, "
+        + Kilometres(japan.metres) + "; длинный путь " + std::to_string(Opposite(azimuth)) + "°, "
+        + Kilometres(japan.longMetres);
+    // The file is read off the window's thread; the hint follows once it is in.
+    ASSERT_TRUE(WaitFor([&] { return aim.Hint->text().toStdString() == hint; }))
+        << aim.Hint->text().toStdString();
+    Enter();
+    char frame[5];
+    std::snprintf(frame, sizeof frame, "%03d\r", azimuth);
+    EXPECT_EQ(controller.Received(4), frame);
+    EXPECT_EQ(tracking.targetAzimuth, azimuth);
+
+    // A portable call abroad is in the country it is operated from; maritime mobile has none.
+    Type("dl/g3abc/p");
+    EXPECT_EQ(aim.Hint->text().toStdString().rfind("DL/G3ABC/P — Fed. Rep. of Germany: ", 0), 0u)
+        << aim.Hint->text().toStdString();
+    QTest::keyClick(aim.Edit, Qt::Key_A, Qt::ControlModifier);
+    Type("g3abc/mm");
+    EXPECT_EQ(aim.Hint->text().toStdString(), "G3ABC/MM — морская подвижная станция: страны нет");
+    Enter();
+    EXPECT_TRUE(aim.isVisible()) << "nothing turns";
+    EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(AimEntryTest, CallsignWithoutACountryFileSaysWhatToInstallAndTurnsNothing)
+{
+    TForm1& f = Start("[Station]\nLocator=JN58td\nCountryFile=" + (dir / "none.dat").string() + "\n");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+    Type("ja1abc");
+    const std::string message = "Нет файла стран " + (dir / "none.dat").string()
+        + ": установите пакет hamradio-files или укажите файл в [Station] CountryFile";
+    ASSERT_TRUE(WaitFor([&] { return f.Aim1->Hint->text().toStdString() == message; }))
+        << f.Aim1->Hint->text().toStdString();
+    Enter();
+    EXPECT_TRUE(f.Aim1->isVisible());
+    EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
+    EXPECT_EQ(tracking.moving, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/aim.h"
+#include "aim/aim.h"
 
+#include "aim/countryfile.h"
 #include "net/rotctl.h"
 
 #include <GeographicLib/Geodesic.hpp>
@@ -37,7 +38,8 @@ namespace {
     [[noreturn]] void NotUnderstood(std::string_view text)
     {
         throw EAimError("Не понимаю «" + std::string(text)
-            + "»: введите азимут (0–360), локатор (PM95) или широту и долготу (35.68 139.69)");
+            + "»: введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или широту и долготу "
+              "(35.68 139.69)");
     }
 
     // "lat lon", "lat, lon" or "lat,lon": the two numbers' texts, or nothing when it is not
@@ -149,9 +151,18 @@ GeoPaths PathsTo(GeoPoint station, GeoPoint place)
 }
 
 AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
-    std::optional<mapmaker::GeoPoint> mapStation)
+    std::optional<mapmaker::GeoPoint> mapStation, const CallsignFinder& callsigns)
 {
-    const AimTarget target = ParseAim(text);
+    AimTarget target;
+    try {
+        target = ParseAim(text);
+    } catch (const EAimError&) {
+        // A well-formed locator, azimuth or position stays what it is; the rest may be a call.
+        const std::string call = aim::CanonicalCallsign(text);
+        if (!callsigns || call.empty())
+            throw;
+        target = callsigns(call);
+    }
     if (!target.place) {
         const std::int32_t back = Opposite(target.azimuth);
         return AimPlan { target.azimuth, back,

@@ -2,7 +2,7 @@
 // What a typed target aims at: the entry's forms and refusals, and bearings and distances checked
 // against GeographicLib's own command-line solver.
 
-#include "ui/aim.h"
+#include "aim/aim.h"
 
 #include <gtest/gtest.h>
 
@@ -70,11 +70,13 @@ TEST(AimEntries, RefusalsSayWhatIsWrong)
         { "360.1", kStation, "Азимут должен быть от 0 до 360: 360.1", false },
         { "-10", kStation, "Азимут должен быть от 0 до 360: -10", false },
         { "12a", kStation,
-            "Не понимаю «12a»: введите азимут (0–360), локатор (PM95) или широту и долготу "
+            "Не понимаю «12a»: введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или "
+            "широту и долготу "
             "(35.68 139.69)",
             false },
         { "1 2 3", kStation,
-            "Не понимаю «1 2 3»: введите азимут (0–360), локатор (PM95) или широту и долготу "
+            "Не понимаю «1 2 3»: введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или "
+            "широту и долготу "
             "(35.68 139.69)",
             false },
         // The station's own square has no direction, as the map's centre has none.

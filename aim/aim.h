@@ -8,6 +8,7 @@
 #include "mapmaker/locator.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@ class EAimError : public Exception
 {
 public:
     using Exception::Exception;
+};
+
+// The place is being looked up (the country file is still being read); the aim is tried again
+// once it has been.
+class ENotYet : public EAimError
+{
+public:
+    using EAimError::EAimError;
 };
 
 // A locator or a position was typed, and there is no usable station locator to aim from.
@@ -64,8 +73,12 @@ struct AimPlan
 // shown map's side files place it, taken when no locator is stored, and the hint says so. Throws
 // EStationMissing when a place needs a station and there is none or the locator is not one,
 // EAimError for anything else that aims nothing.
+// callsigns: where a callsign lies ("JA1ABC — Japan" and its country's place), for a text that is
+// none of the above but has letters and a digit; none: such a text is not understood.
+using CallsignFinder = std::function<AimTarget(const std::string& callsign)>;
 AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
-    std::optional<mapmaker::GeoPoint> mapStation = std::nullopt);
+    std::optional<mapmaker::GeoPoint> mapStation = std::nullopt,
+    const CallsignFinder& callsigns = {});
 
 // The azimuth the other way round: plus 180, whole compass degrees.
 std::int32_t Opposite(std::int32_t azimuth);
