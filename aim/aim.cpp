@@ -35,6 +35,20 @@ namespace {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     }
 
+    // Letter, letter, digit, digit, then letter pairs and digit pairs in turn: 4, 6 or 8 long.
+    bool LocatorShaped(std::string_view text)
+    {
+        if (text.size() != 4 && text.size() != 6 && text.size() != 8)
+            return false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool letters = (i / 2) % 2 == 0;
+            const char c = text[i];
+            if (letters != Letter(c) || (!letters && (c < '0' || c > '9')))
+                return false;
+        }
+        return true;
+    }
+
     [[noreturn]] void NotUnderstood(std::string_view text)
     {
         throw EAimError("Не понимаю «" + std::string(text)
@@ -157,9 +171,10 @@ AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
     try {
         target = ParseAim(text);
     } catch (const EAimError&) {
-        // A well-formed locator, azimuth or position stays what it is; the rest may be a call.
+        // An azimuth, a position or anything shaped as a locator stays what it is, and its own
+        // error says what is wrong with it; the rest may be a call.
         const std::string call = aim::CanonicalCallsign(text);
-        if (!callsigns || call.empty())
+        if (!callsigns || call.empty() || LocatorShaped(call))
             throw;
         target = callsigns(call);
     }

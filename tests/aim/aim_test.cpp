@@ -191,3 +191,40 @@ TEST(AimPaths, AgreeWithGeodSolve)
 }
 
 } // namespace
+
+namespace zoravek {
+namespace {
+
+    TEST(AimCallsigns, OnlyWhatIsNoAzimuthLocatorOrPositionGoesToTheCallsigns)
+    {
+        std::vector<std::string> asked;
+        const CallsignFinder finder = [&](const std::string& call) {
+            asked.push_back(call);
+            return AimTarget { mapmaker::GeoPoint { 36.40, 138.38 }, 0, call + " — Japan" };
+        };
+        struct Row
+        {
+            const char* text;
+            const char* asked; // nullptr: not a callsign
+        };
+        for (const Row row : { Row { "ja1abc", "JA1ABC" }, Row { "DL/G3ABC/P", "DL/G3ABC/P" },
+                 Row { "PM95", nullptr }, Row { "54", nullptr }, Row { "35.68 139.69", nullptr },
+                 Row { "ZZ99", nullptr }, Row { "JA", nullptr } }) {
+            asked.clear();
+            try {
+                const AimPlan plan = PlanAim(row.text, "KO85ts", std::nullopt, finder);
+                if (row.asked)
+                    EXPECT_EQ(plan.hint.rfind(std::string(row.asked) + " — Japan: ", 0), 0u)
+                        << plan.hint;
+            } catch (const EAimError& e) {
+                EXPECT_EQ(row.asked, nullptr) << row.text << ": " << e.what();
+            }
+            if (row.asked)
+                EXPECT_EQ(asked, std::vector<std::string> { row.asked }) << row.text;
+            else
+                EXPECT_TRUE(asked.empty()) << row.text;
+        }
+    }
+
+} // namespace
+} // namespace zoravek
