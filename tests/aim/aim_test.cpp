@@ -213,16 +213,18 @@ namespace {
             asked.clear();
             try {
                 const AimPlan plan = PlanAim(row.text, "KO85ts", std::nullopt, finder);
-                if (row.asked)
+                if (row.asked) {
                     EXPECT_EQ(plan.hint.rfind(std::string(row.asked) + " — Japan: ", 0), 0u)
                         << plan.hint;
+                }
             } catch (const EAimError& e) {
                 EXPECT_EQ(row.asked, nullptr) << row.text << ": " << e.what();
             }
-            if (row.asked)
+            if (row.asked) {
                 EXPECT_EQ(asked, std::vector<std::string> { row.asked }) << row.text;
-            else
+            } else {
                 EXPECT_TRUE(asked.empty()) << row.text;
+            }
         }
     }
 
