@@ -71,7 +71,7 @@ namespace {
         return OpenController(settings, std::move(events));
     }
 
-    const Plugin kPlugin { kPluginVersion, Models, Check, Open };
+    const Plugin kPlugin { kPluginVersion, Models, Check, Open, DeviceHeld };
 } // namespace
 
 } // namespace zoravek::hamlib

@@ -64,11 +64,21 @@ namespace {
     }
 } // namespace
 
+namespace {
+    std::mutex loading;
+    const hamlib::Plugin* loaded = nullptr;
+} // namespace
+
+const hamlib::Plugin* LoadedHamlibPlugin()
+{
+    std::lock_guard lock(loading);
+    return loaded;
+}
+
 const hamlib::Plugin& HamlibPlugin()
 {
-    static std::mutex mutex;
-    static const hamlib::Plugin* plugin = nullptr;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(loading);
+    const hamlib::Plugin*& plugin = loaded;
     if (!plugin) {
         std::string why;
         plugin = Load(why);

@@ -14,5 +14,7 @@ extern std::string HamlibPluginFile;
 // Loads the plugin (and with it libhamlib) at the first call and keeps it for the process's
 // life. Raises Exception with the reason when it cannot be loaded.
 const hamlib::Plugin& HamlibPlugin();
+// The plugin when it is loaded already, else nullptr; never loads it.
+const hamlib::Plugin* LoadedHamlibPlugin();
 
 } // namespace zoravek

@@ -63,6 +63,8 @@ struct ElevationRange
 // after the controller is destroyed; each must return at once.
 struct ControllerEvents
 {
+    // The device is still held by an earlier controller that was closed: the open waits for it.
+    std::function<void()> waiting;
     // Its elevations, nullopt for a controller that turns in azimuth alone.
     std::function<void(std::optional<ElevationRange>)> opened;
     std::function<void(const Failure&)> failed; // the worker has closed the handle and stopped
@@ -76,7 +78,9 @@ struct ControllerEvents
 class Controller
 {
 public:
-    virtual ~Controller() = default; // returns within half a second, even on a dead line
+    // Returns at once, even on a dead line; the worker tells nothing more, and the next controller
+    // opened on the same device waits until this one has let go of it.
+    virtual ~Controller() = default;
     // Azimuth 0..359 and, for a controller with elevation, an elevation within its range; without
     // one the elevation last read stays (0 before any read). Replaces a target not sent yet.
     virtual void Target(double azimuth, std::optional<double> elevation) = 0;
@@ -94,6 +98,8 @@ struct Plugin
     std::optional<std::string> (*check)(const OpenSettings&);
     // Starts the worker, which opens the controller and then reports.
     std::unique_ptr<Controller> (*open)(const OpenSettings&, ControllerEvents);
+    // A closed controller's worker still holds this port (a device path or HOST:PORT).
+    bool (*held)(const std::string& port);
 };
 
 } // namespace zoravek::hamlib

@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,17 +24,51 @@ namespace zoravek::hamlib {
 namespace {
     using Clock = std::chrono::steady_clock;
 
-    // A shutdown waits this long for a call on the line to end, then leaves the worker to finish
-    // alone: quitting with a dead controller must not hang the window.
-    constexpr auto kQuitWait = std::chrono::milliseconds(500);
-    // Per call on the line; the backend's own value when it is shorter.
+    // A target that waited this long for the controller to open is no longer what the operator
+    // wants: it is dropped, not sent.
+    constexpr auto kTargetLife = std::chrono::seconds(3);
+    // Per call on the line; the backend's own value when it is shorter. A closed worker ends
+    // within one such call.
     constexpr int kTimeoutMs = 500;
 
     // Hamlib's message alone: rigerror() puts its trace of recent calls in front of it.
-    std::string ErrorText(int rc)
+    std::string HamlibWords(int rc)
     {
         const std::string text = rigerror2(rc);
         return text.substr(0, text.find('\n'));
+    }
+
+    // What went wrong as the operator reads it, with Hamlib's own words kept for the detail.
+    std::string ErrorText(int rc)
+    {
+        const char* said = nullptr;
+        switch (rc < 0 ? -rc : rc) {
+        case RIG_EIO:
+            said = "Нет связи с контроллером";
+            break;
+        case RIG_ETIMEOUT:
+            said = "Контроллер не ответил вовремя";
+            break;
+        case RIG_EPROTO:
+        case RIG_ETRUNC:
+            said = "Ошибка обмена с контроллером";
+            break;
+        case RIG_ERJCTED:
+            said = "Контроллер отклонил команду";
+            break;
+        case RIG_EINVAL:
+        case RIG_ECONF:
+            said = "Неверная настройка контроллера";
+            break;
+        case RIG_ENIMPL:
+        case RIG_ENAVAIL:
+            said = "Контроллер этого не умеет";
+            break;
+        default:
+            said = "Ошибка Hamlib";
+            break;
+        }
+        return std::string(said) + " (" + HamlibWords(rc) + ")";
     }
 
     // What the window asks for and the worker takes, under one lock.
@@ -42,13 +77,147 @@ namespace {
         std::mutex mutex;
         std::condition_variable wake;
         std::optional<std::pair<double, std::optional<double>>> target;
+        Clock::time_point targetAt; // when the window asked for it
         bool stop = false;
         bool quit = false;
-        bool finished = false;
 
         // Held while an event is delivered: once quit is set under it, no event starts again.
         std::mutex events;
     };
+
+    // The device a controller is opened on, as one name for every path that leads to it.
+    std::string DeviceOf(const std::string& port)
+    {
+        if (port.find('/') == std::string::npos)
+            return port; // HOST:PORT, or a backend's own name
+        char* real = ::realpath(port.c_str(), nullptr);
+        if (!real)
+            return port;
+        std::string device(real);
+        std::free(real);
+        return device;
+    }
+
+    // Every worker thread that has not been joined, by device. A line has one owner at a time:
+    // a new worker waits until every earlier one on its device has let go, so a late close can
+    // never restore old line settings over a live line. Closing only asks a worker to quit;
+    // finished workers are joined at the next open or close, the rest at the process's end.
+    class Workers
+    {
+    public:
+        struct Entry
+        {
+            std::string device;
+            std::shared_ptr<Requests> requests;
+            std::thread thread;
+            bool finished = false;
+        };
+
+        // The process ends: every worker quits, telling nothing, and is waited for, so none is
+        // still running while the process takes itself down.
+        ~Workers()
+        {
+            std::list<Entry> all;
+            {
+                std::lock_guard lock(mutex_);
+                all.swap(entries_);
+                for (Entry& entry : all) {
+                    std::lock_guard events(entry.requests->events);
+                    std::lock_guard state(entry.requests->mutex);
+                    entry.requests->quit = true;
+                    entry.requests->wake.notify_all();
+                }
+                changed_.notify_all();
+            }
+            for (Entry& entry : all)
+                entry.thread.join();
+        }
+
+        // Runs the worker on a thread of its own.
+        template <typename Run>
+        void Start(const std::string& device, std::shared_ptr<Requests> requests, Run run)
+        {
+            std::list<Entry> done;
+            std::lock_guard lock(mutex_);
+            TakeFinished(done);
+            Entry& entry = entries_.emplace_back();
+            entry.device = device;
+            entry.requests = std::move(requests);
+            entry.thread = std::thread(std::move(run), &entry);
+            // done's threads have returned from their work: joining them takes no time.
+            for (Entry& old : done)
+                old.thread.join();
+        }
+
+        // True when the caller may open the device: every earlier worker on it has finished.
+        // Waits for them; false when the caller was asked to quit meanwhile.
+        bool WaitForEarlier(const Entry& self, const std::function<void()>& waiting)
+        {
+            std::unique_lock lock(mutex_);
+            auto clear = [&] {
+                for (const Entry& entry : entries_) {
+                    if (&entry == &self)
+                        return true;
+                    if (!entry.finished && entry.device == self.device)
+                        return false;
+                }
+                return true;
+            };
+            auto quit = [&] {
+                std::lock_guard state(self.requests->mutex);
+                return self.requests->quit;
+            };
+            if (!clear()) {
+                lock.unlock();
+                waiting();
+                lock.lock();
+            }
+            changed_.wait(lock, [&] { return quit() || clear(); });
+            return !quit();
+        }
+
+        void Finished(Entry& self)
+        {
+            std::lock_guard lock(mutex_);
+            self.finished = true;
+            changed_.notify_all();
+        }
+
+        // A quit was asked: a worker still waiting for its turn looks again.
+        void Wake()
+        {
+            std::lock_guard lock(mutex_);
+            changed_.notify_all();
+        }
+
+        bool Holds(const std::string& device)
+        {
+            std::lock_guard lock(mutex_);
+            return std::any_of(entries_.begin(), entries_.end(),
+                [&](const Entry& entry) { return !entry.finished && entry.device == device; });
+        }
+
+    private:
+        void TakeFinished(std::list<Entry>& done)
+        {
+            for (auto it = entries_.begin(); it != entries_.end();) {
+                const auto next = std::next(it);
+                if (it->finished)
+                    done.splice(done.end(), entries_, it);
+                it = next;
+            }
+        }
+
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        std::list<Entry> entries_;
+    };
+
+    Workers& AllWorkers()
+    {
+        static Workers workers;
+        return workers;
+    }
 
     class Worker
     {
@@ -60,20 +229,30 @@ namespace {
         {
         }
 
-        void Run()
+        void Run(Workers::Entry& self)
         {
-            if (Open()) {
+            const bool turn = AllWorkers().WaitForEarlier(self, [&] {
+                Deliver([&] {
+                    if (events_.waiting)
+                        events_.waiting();
+                });
+            });
+            if (turn && Open()) {
                 Serve();
                 rot_close(rot_);
             }
             if (rot_)
                 rot_cleanup(rot_);
-            std::lock_guard lock(requests_->mutex);
-            requests_->finished = true;
-            requests_->wake.notify_all();
+            AllWorkers().Finished(self);
         }
 
     private:
+        bool Quitting()
+        {
+            std::lock_guard state(requests_->mutex);
+            return requests_->quit;
+        }
+
         template <typename Call> void Deliver(Call call)
         {
             std::lock_guard lock(requests_->events);
@@ -109,6 +288,8 @@ namespace {
                 caps.timeout > 0 ? std::min(caps.timeout, kTimeoutMs) : kTimeoutMs);
             rot_set_conf(rot_, rot_token_lookup(rot_, "timeout"), timeout.c_str());
             rot_set_conf(rot_, rot_token_lookup(rot_, "retry"), "0");
+            if (Quitting())
+                return false;
             postWriteDelay_ = rot_token_lookup(rot_, "post_write_delay");
             std::array<char, 64> pause {};
             if (postWriteDelay_ != RIG_CONF_END
@@ -143,10 +324,14 @@ namespace {
                     stop = std::exchange(requests_->stop, false);
                     if (!stop)
                         target = std::exchange(requests_->target, std::nullopt);
+                    if (target && Clock::now() - requests_->targetAt > kTargetLife)
+                        target.reset();
                 }
-                if (stop && !Done(rot_stop(rot_)))
+                // Each call on a silent line may take its whole timeout: look for quit between
+                // them.
+                if (stop && (!Done(rot_stop(rot_)) || Quitting()))
                     return;
-                if (target && !Done(SetPosition(target->first, target->second)))
+                if (target && (!Done(SetPosition(target->first, target->second)) || Quitting()))
                     return;
                 if (Clock::now() >= nextRead) {
                     if (!Done(ReadPosition()))
@@ -212,6 +397,8 @@ namespace {
                 // Only a lost line keeps the target back: after a silent read it goes with 0.
                 if (const int rc = ReadPosition(); rc == -RIG_EIO)
                     return rc;
+                if (Quitting())
+                    return RIG_OK;
             }
             // The controller's own count: -180..180 for some, an overlap past north for others.
             double az = azimuth;
@@ -257,11 +444,13 @@ namespace {
         ThreadController(const OpenSettings& settings, ControllerEvents events)
             : requests_(std::make_shared<Requests>())
         {
-            thread_ = std::thread([requests = requests_, settings, events = std::move(events)] {
-                Worker(requests, settings, events).Run();
-            });
+            AllWorkers().Start(DeviceOf(settings.port), requests_,
+                [requests = requests_, settings, events = std::move(events)](
+                    Workers::Entry* self) { Worker(requests, settings, events).Run(*self); });
         }
 
+        // Returns at once: a worker inside a call on a dead line ends on that call's timeout,
+        // telling nothing more, and the next worker on its device waits for it.
         ~ThreadController() override
         {
             {
@@ -270,16 +459,7 @@ namespace {
                 requests_->quit = true;
             }
             requests_->wake.notify_all();
-            std::unique_lock lock(requests_->mutex);
-            if (requests_->wake.wait_for(lock, kQuitWait, [&] { return requests_->finished; })) {
-                lock.unlock();
-                thread_.join();
-            } else {
-                // Still inside a call on a dead line: it ends on its own timeout, touching only
-                // what it shares with no one.
-                lock.unlock();
-                thread_.detach();
-            }
+            AllWorkers().Wake();
         }
 
         void Target(double azimuth, std::optional<double> elevation) override
@@ -287,6 +467,7 @@ namespace {
             {
                 std::lock_guard lock(requests_->mutex);
                 requests_->target = { azimuth, elevation };
+                requests_->targetAt = Clock::now();
             }
             requests_->wake.notify_all();
         }
@@ -303,13 +484,17 @@ namespace {
 
     private:
         std::shared_ptr<Requests> requests_;
-        std::thread thread_;
     };
 } // namespace
 
 std::unique_ptr<Controller> OpenController(const OpenSettings& settings, ControllerEvents events)
 {
     return std::make_unique<ThreadController>(settings, std::move(events));
+}
+
+bool DeviceHeld(const std::string& port)
+{
+    return AllWorkers().Holds(DeviceOf(port));
 }
 
 } // namespace zoravek::hamlib

@@ -6,5 +6,7 @@
 namespace zoravek::hamlib {
 
 std::unique_ptr<Controller> OpenController(const OpenSettings& settings, ControllerEvents events);
+// A worker on this port has not let go of it yet.
+bool DeviceHeld(const std::string& port);
 
 } // namespace zoravek::hamlib
