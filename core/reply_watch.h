@@ -7,6 +7,9 @@
 
 namespace zoravek {
 
+// What the window and the controller check say of a controller that does not answer.
+inline constexpr const char* kControllerSilent = "Контроллер не отвечает";
+
 // Decides when the controller counts as silent: a command frame has gone out, or the antenna is
 // moving, and no valid report has come for three seconds since. Invalid reports are no answer.
 class ReplyWatch

@@ -39,13 +39,12 @@ RotatorChoice ReadRotatorChoice(const TIniFile& settings, std::vector<std::strin
     return choice;
 }
 
-void WriteRotatorChoice(TIniFile& settings, const RotatorChoice& choice)
+std::vector<IniSetting> RotatorChoiceSettings(const RotatorChoice& choice)
 {
-    // One replace of the file: a choice is never stored half.
-    settings.WriteSettings({ { kSection, "Model", IntToStr(choice.model) },
+    return { { kSection, "Model", IntToStr(choice.model) },
         { kSection, "Speed", IntToStr(choice.speed) },
         { kSection, "Poll", IntToStr(choice.pollMs) },
-        { kSection, "Offset", IntToStr(choice.offset) } });
+        { kSection, "Offset", IntToStr(choice.offset) } };
 }
 
 } // namespace zoravek

@@ -13,6 +13,7 @@ namespace zoravek {
 struct RotatorChoice
 {
     static constexpr int kThreeDigit = 0; // the default controller, no Hamlib
+    static constexpr const char* kThreeDigitName = "трёхзначный протокол";
     static constexpr int kNetworkModel = 2; // Hamlib's rotctld on another computer
     static constexpr int kDefaultPollMs = 250;
     static constexpr int kMinPollMs = 20;
@@ -29,7 +30,7 @@ struct RotatorChoice
 
 // Reads [Rotator]; a value that does not fit keeps its default and adds a message to problems.
 RotatorChoice ReadRotatorChoice(const TIniFile& settings, std::vector<std::string>& problems);
-// Writes the four keys.
-void WriteRotatorChoice(TIniFile& settings, const RotatorChoice& choice);
+// The four keys, for one write of the file that may store others with them.
+std::vector<IniSetting> RotatorChoiceSettings(const RotatorChoice& choice);
 
 } // namespace zoravek

@@ -21,20 +21,29 @@
 namespace zoravek {
 
 namespace {
-    const char* const kThreeDigitTitle = "трёхзначный протокол";
     const QKeySequence kControllerShortcut(Qt::CTRL | Qt::Key_K);
+    // Label1 is narrow: these stay short.
+    const char* const kOpening = "Контроллер открывается…";
+    const char* const kLineHeld = "Порт ещё занят…";
+    // How often a port held by a closed Hamlib controller is looked at again.
+    constexpr int kHeldRetryMs = 100;
 } // namespace
 
 void TForm1::WireController()
 {
     Hamlib1 = new HamlibLine(this);
     Hamlib1->OnCommandSent = [this] { CommandSent(); };
+    Hamlib1->OnWaiting = [this] {
+        if (!reopening_)
+            Label1->setText(kLineHeld);
+    };
     Hamlib1->OnOpened = [this] {
+        const bool back = std::exchange(reopening_, false);
         OpenedPort();
-        if (std::exchange(reopening_, false)) {
+        Label1->setText(QString());
+        if (back) {
             FillPortList();
             ShowPortName(ComPort1->Port());
-            Label1->setText(QString());
             Label2->setText(QString());
         }
     };
@@ -51,6 +60,9 @@ void TForm1::WireController()
     networkRetry_ = new QTimer(this);
     networkRetry_->setSingleShot(true);
     connect(networkRetry_, &QTimer::timeout, this, [this] { PortMayBeBack(); });
+    heldRetry_ = new QTimer(this);
+    heldRetry_->setSingleShot(true);
+    connect(heldRetry_, &QTimer::timeout, this, [this] { Guarded(this, [&] { ReopenLine(); }); });
     auto* shortcut = new QShortcut(kControllerShortcut, this);
     connect(shortcut, &QShortcut::activated, this, [this] { OpenControllerDialog(); });
 }
@@ -62,29 +74,46 @@ void TForm1::OpenControllerDialog()
     auto* dialog = new ControllerDialog(rotator_, ComPort1->Port(), ComPort1->DevicePath(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A check opens the device itself: the window lets go of it first, and takes it again if
-    // the operator then cancels.
+    // the operator then cancels, or goes on waiting for it if it was waiting. The dialog has
+    // ended its check by the time it is accepted or rejected.
     auto released = std::make_shared<bool>(false);
-    dialog->OnReleaseLine = [this, released] {
+    auto wasWaiting = std::make_shared<bool>(false);
+    dialog->OnReleaseLine = [this, released, wasWaiting] {
         if (std::exchange(*released, true))
             return;
+        *wasWaiting = AwaitingPort();
         EndWait();
         CloseLine();
     };
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         Guarded(this, [&] { ApplyController(dialog->Choice(), dialog->Port()); });
     });
-    connect(dialog, &QDialog::rejected, this, [this, released] {
-        if (*released)
-            Guarded(this, [&] { ReopenLine(); });
+    connect(dialog, &QDialog::rejected, this, [this, released, wasWaiting] {
+        if (!*released)
+            return;
+        if (*wasWaiting) {
+            AwaitPort();
+            PortMayBeBack(); // it may have come back while the dialog was open
+            return;
+        }
+        Guarded(this, [&] { ReopenLine(); });
     });
     dialog->open();
 }
 
 void TForm1::ApplyController(const RotatorChoice& choice, const std::string& port)
 {
-    WriteRotatorChoice(settings_, choice);
+    // One replace of the file for the whole choice; a refused write still leaves the operator
+    // with the controller chosen, and says that it was not stored.
+    std::vector<IniSetting> keys = RotatorChoiceSettings(choice);
     if (choice.model == RotatorChoice::kNetworkModel)
-        settings_.WriteSetting("ComPort", "ComPort1", port);
+        keys.push_back({ "ComPort", "ComPort1", port });
+    std::optional<std::string> unsaved;
+    try {
+        settings_.WriteSettings(keys);
+    } catch (const Exception& e) {
+        unsaved = e.what();
+    }
     EndWait();
     CloseLine();
     rotator_ = choice;
@@ -93,14 +122,23 @@ void TForm1::ApplyController(const RotatorChoice& choice, const std::string& por
     ShowControllerTitle();
     FillPortList();
     ShowPortName(port);
-    ReopenLine();
+    try {
+        ReopenLine();
+    } catch (const Exception&) {
+        if (unsaved)
+            ShowErrorBox(this, *unsaved);
+        throw;
+    }
+    if (unsaved)
+        throw Exception(*unsaved);
 }
 
 void TForm1::ReopenLine()
 {
     try {
         OpenLine();
-        Label1->setText(QString());
+        if (!LineOpening())
+            Label1->setText(QString());
     } catch (const Exception&) {
         Label1->setText(kChangePort);
         throw;
@@ -119,10 +157,23 @@ bool TForm1::LineConnected() const
     return rotator_.Hamlib() ? Hamlib1->Opened() : ComPort1->Connected();
 }
 
+bool TForm1::LineOpening() const
+{
+    return rotator_.Hamlib() ? Hamlib1->Opening() : heldRetry_->isActive();
+}
+
 void TForm1::OpenLine()
 {
+    heldRetry_->stop();
     if (!rotator_.Hamlib()) {
         Hamlib1->Close();
+        // A Hamlib controller closed a moment ago may still be inside a call on this device:
+        // its close would restore its own line settings over ours.
+        if (HamlibHolds(ComPort1->DevicePath())) {
+            Label1->setText(kLineHeld);
+            heldRetry_->start(kHeldRetryMs);
+            return;
+        }
         ComPort1->Open();
         OpenedPort();
         return;
@@ -135,10 +186,13 @@ void TForm1::OpenLine()
     open.speed = rotator_.speed;
     open.pollMs = rotator_.pollMs;
     Hamlib1->Open(open);
+    if (!reopening_)
+        Label1->setText(kOpening);
 }
 
 void TForm1::CloseLine()
 {
+    heldRetry_->stop();
     Hamlib1->Close();
     ComPort1->Close();
 }
@@ -162,7 +216,7 @@ void TForm1::ControllerFailed(const hamlib::Failure& failure)
 
 void TForm1::ShowControllerTitle()
 {
-    std::string title = kThreeDigitTitle;
+    std::string title = RotatorChoice::kThreeDigitName;
     if (rotator_.Hamlib()) {
         try {
             title = ModelTitle(rotator_.model);

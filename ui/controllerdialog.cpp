@@ -3,6 +3,7 @@
 
 #include "core/calibration.h"
 #include "core/position_report.h"
+#include "core/reply_watch.h"
 #include "hamlib/loader.h"
 #include "hamlibline.h"
 #include "port/comport.h"
@@ -27,8 +28,6 @@
 namespace zoravek {
 
 namespace {
-    const char* const kThreeDigitName = "Трёхзначный протокол (по умолчанию)";
-    const char* const kSilent = "Контроллер не отвечает";
     const int kSpeeds[] = { 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800 };
     // How long "Проверить" waits for a position.
     constexpr int kCheckPatienceMs = 5000;
@@ -94,7 +93,7 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     connect(Search, &QLineEdit::textChanged, this, &ControllerDialog::Filter);
     connect(Models, &QTreeWidget::currentItemChanged, this, &ControllerDialog::ModelChanged);
     patience_->setSingleShot(true);
-    connect(patience_, &QTimer::timeout, this, [this] { EndCheck(kSilent); });
+    connect(patience_, &QTimer::timeout, this, [this] { EndCheck(kControllerSilent); });
 
     FillModels();
     Select(current.model);
@@ -105,7 +104,9 @@ ControllerDialog::~ControllerDialog() = default;
 
 void ControllerDialog::FillModels()
 {
-    auto* threeDigit = new QTreeWidgetItem(Models, { kThreeDigitName });
+    QString name = Q(RotatorChoice::kThreeDigitName);
+    name[0] = name[0].toUpper();
+    auto* threeDigit = new QTreeWidgetItem(Models, { name + QStringLiteral(" (по умолчанию)") });
     threeDigit->setData(0, kModelRole, RotatorChoice::kThreeDigit);
     std::vector<hamlib::ModelInfo> models;
     try {
@@ -226,6 +227,11 @@ void ControllerDialog::Check()
     const RotatorChoice choice = Choice();
     try {
         if (!choice.Hamlib()) {
+            // A Hamlib controller checked a moment ago may still be inside a call on the device.
+            if (HamlibHolds(devicePath_)) {
+                EndCheck(QStringLiteral("Порт ещё занят прежним контроллером: проверьте ещё раз."));
+                return;
+            }
             dispatcher_ = std::make_unique<QtDispatcher>();
             port1_ = std::make_unique<TComPort>(*dispatcher_);
             port1_->OnRxFlag = [this](TComPort& sender) {
@@ -241,6 +247,9 @@ void ControllerDialog::Check()
             return;
         }
         hamlib_ = std::make_unique<HamlibLine>();
+        hamlib_->OnWaiting = [this] {
+            Result->setText(QStringLiteral("Жду, пока прежний контроллер отпустит порт…"));
+        };
         hamlib_->OnPosition = [this](double azimuth, double) {
             const ReportDisplay display = Calibrated(PositionReport(azimuth), Offset->value());
             if (display.judgement.outcome == ReportOutcome::Valid)
@@ -271,6 +280,14 @@ void ControllerDialog::EndCheck(const QString& text)
     CheckButton->setEnabled(true);
     if (!text.isEmpty())
         Result->setText(text);
+}
+
+void ControllerDialog::done(int result)
+{
+    // Every way out (OK, Cancel, Esc, the window's close) ends the check first: the window
+    // takes the line back only once the check has let go of it.
+    EndCheck(QString());
+    QDialog::done(result);
 }
 
 void ControllerDialog::accept()

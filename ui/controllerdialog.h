@@ -53,6 +53,7 @@ public:
 
     void Check();
     void accept() override;
+    void done(int result) override;
     void Select(int model);
     int SelectedModel() const;
 

@@ -126,6 +126,9 @@ public:
     RotatorLine& Line();
     // The controller's line is open: the port, or a Hamlib controller that has opened.
     bool LineConnected() const;
+    // The controller is being opened: a Hamlib one that has not opened yet, or a port that a
+    // closed Hamlib controller still holds.
+    bool LineOpening() const;
     HamlibLine* Hamlib1 = nullptr;
     const RotatorChoice& Rotator() const { return rotator_; }
     // The "Контроллер" dialog, from the drop-down's last entry or Ctrl+K; OK saves [Rotator]
@@ -179,6 +182,8 @@ private:
     void AwaitPort();
     void PortMayBeBack();
     void EndWait();
+    // A lost device or controller on the network is being waited for.
+    bool AwaitingPort() const;
     void CommandSent();
     void ValidReport();
     void WatchReplies();
@@ -189,6 +194,7 @@ private:
     ThreeDigitLine threeDigit_;
     bool reopening_ = false; // a Hamlib controller is opened again after its device came back
     QTimer* networkRetry_ = nullptr; // a lost controller on the network is tried again
+    QTimer* heldRetry_ = nullptr; // the port is looked at again until Hamlib lets go of it
     std::function<ScreenLayout()> screens_;
     int lastPortIndex_ = -1;
     std::unique_ptr<DeviceWatch> deviceWatch_;

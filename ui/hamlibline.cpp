@@ -46,6 +46,12 @@ void HamlibLine::Open(const hamlib::OpenSettings& settings)
             Qt::QueuedConnection);
     };
     hamlib::ControllerEvents events;
+    events.waiting = [this, post] {
+        post([this] {
+            if (OnWaiting)
+                OnWaiting();
+        });
+    };
     events.opened = [this, post](std::optional<hamlib::ElevationRange> elevations) {
         post([this, elevations] {
             opened_ = true;
@@ -107,6 +113,12 @@ void HamlibLine::SendStop()
     if (!controller_)
         throw Exception(kNotOpen);
     controller_->Stop();
+}
+
+bool HamlibHolds(const std::string& port)
+{
+    const hamlib::Plugin* plugin = LoadedHamlibPlugin();
+    return plugin && plugin->held(port);
 }
 
 std::string ModelTitle(int model)

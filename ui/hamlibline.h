@@ -28,8 +28,8 @@ public:
     void Open(const hamlib::OpenSettings& settings);
     // Ends the controller; nothing it said before is delivered after this.
     void Close();
-    // Opening or open: commands are taken.
-    bool Active() const { return controller_ != nullptr; }
+    // Started and not open yet: a target waits for the open, and is dropped when it grows old.
+    bool Opening() const { return controller_ && !opened_; }
     bool Opened() const { return opened_; }
     // The open controller's elevations; nullopt for one that turns in azimuth alone.
     const std::optional<hamlib::ElevationRange>& Elevations() const { return elevations_; }
@@ -42,6 +42,8 @@ public:
     void SendTarget(std::int32_t azimuth) override;
     void SendStop() override;
 
+    // The open waits until an earlier controller on the device has let go of it.
+    std::function<void()> OnWaiting;
     std::function<void()> OnOpened;
     std::function<void(const hamlib::Failure&)> OnFailed; // the controller is closed by then
     std::function<void(double azimuth, double elevation)> OnPosition; // as read: not always numbers
@@ -58,6 +60,10 @@ private:
     std::optional<double> elevation_;
     std::optional<double> aim_;
 };
+
+// A Hamlib controller closed earlier still holds the port (a device path or HOST:PORT). Never
+// loads the plugin: without it nothing can hold the port.
+bool HamlibHolds(const std::string& port);
 
 // "Hamlib 603 (Yaesu GS-232B)": a model as the window names it. Loads the plugin.
 std::string ModelTitle(int model);

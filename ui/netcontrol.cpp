@@ -67,6 +67,10 @@ void NetworkControl::LineCommanded()
 
 bool NetworkControl::Point(std::int32_t azimuth, std::optional<double> elevation)
 {
+    // Nothing reaches a controller still being opened: the station program is told at once
+    // rather than its target going out seconds later.
+    if (form_.LineOpening())
+        return false;
     // The last frame still has the line: this target waits for it, in place of any older one.
     if (lineFree_->isActive() && form_.LineConnected()) {
         held_ = Held { azimuth, elevation };

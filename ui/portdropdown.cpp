@@ -113,7 +113,8 @@ void TForm1::ComComboBox1DropDown()
 void TForm1::ComComboBox1Change()
 {
     OpenLine();
-    Label1->setText(QString());
+    if (!LineOpening())
+        Label1->setText(QString());
 }
 
 } // namespace zoravek

@@ -14,7 +14,6 @@ namespace zoravek {
 
 namespace {
     const char* const kAwaitingPort = "Порт отключён, ожидаю подключения";
-    const char* const kControllerSilent = "Контроллер не отвечает";
     // A controller on the network has no device to watch: it is tried again at this pace.
     constexpr int kNetworkRetryMs = 3000;
 } // namespace
@@ -96,8 +95,16 @@ void TForm1::PortMayBeBack()
     Label2->setText(QString());
 }
 
+bool TForm1::AwaitingPort() const
+{
+    return reopening_ || (networkRetry_ && networkRetry_->isActive())
+        || (deviceNotifier_ && deviceNotifier_->isEnabled());
+}
+
 void TForm1::EndWait()
 {
+    // A pick or a new controller ends a reopen too: its failure is then the operator's to see.
+    reopening_ = false;
     if (networkRetry_)
         networkRetry_->stop();
     deviceWatch_->Stop();
