@@ -3,6 +3,7 @@
 // and a serial controller that never answers.
 
 #include "hamlib/loader.h"
+#include "ui/controllerdialog.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "net/rotctl.h"
@@ -15,8 +16,10 @@
 #include "tests/support/simulator.h"
 #include "tests/support/window_fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +40,44 @@ using namespace zoravek;
 using namespace zoravek::testing;
 
 namespace {
+
+// The threads of this process that Qt did not start and name: the window's and the workers'.
+std::size_t Threads()
+{
+    const std::string program = ReadFile("/proc/self/comm");
+    std::size_t count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task"))
+        count += ReadFile(task.path() / "comm") == program;
+    return count;
+}
+
+// The line as the kernel leaves a new terminal: canonical, echoing, CR read as LF.
+void KernelDefaults(const FakeController& line)
+{
+    termios t {};
+    ::tcgetattr(line.Master(), &t);
+    t.c_iflag |= ICRNL | IXON;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    ::cfsetspeed(&t, B38400);
+    ::tcsetattr(line.Master(), TCSANOW, &t);
+}
+
+// A controller of the test's own on a device, standing for one that has not let go of it yet.
+std::unique_ptr<hamlib::Controller> HoldDevice(const std::string& device)
+{
+    hamlib::ControllerEvents quiet;
+    quiet.waiting = [] {};
+    quiet.opened = [] {};
+    quiet.failed = [](const hamlib::Failure&) {};
+    quiet.position = [](double) {};
+    quiet.refused = [](const std::string&) {};
+    hamlib::OpenSettings held;
+    held.model = 603;
+    held.port = device;
+    held.pollMs = 60000;
+    return HamlibPlugin().open(held, quiet);
+}
 
 bool HamlibLoaded()
 {
@@ -270,9 +312,98 @@ TEST_F(HamlibWindow, MissingDeviceIsNamedWithTheHamlibModel)
     Start(port, "Model=603\n");
     ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); }));
     EXPECT_EQ(boxes[0],
-        "Hamlib 603 (Yaesu GS-232B): IO error\nПорт " + port
+        "Hamlib 603 (Yaesu GS-232B): Нет связи с контроллером (IO error)\nПорт " + port
             + " не найден: проверьте, что адаптер подключён.");
     EXPECT_EQ(Label1(), "Порт отключён, ожидаю подключения");
+}
+
+// Controllers switched while the line is silent and the worker is inside Hamlib's calls: each
+// old worker lets go before the next opens, so its close never puts back the settings it found
+// over the live line, and the workers do not pile up.
+TEST_F(HamlibWindow, SwitchingASilentControllerLeavesTheLineRawAndReadable)
+{
+    FakeController line;
+    KernelDefaults(line);
+    TForm1& f = Start(line.SlavePath(), "Model=603\nPoll=50\n");
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    const std::size_t threads = Threads();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The target is sent after an elevation read: the worker is busy with the line.
+        Click(399, 200);
+        f.OpenControllerDialog();
+        auto* dialog = f.findChild<ControllerDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->Poll->setValue(60 + round);
+        dialog->accept();
+        ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    }
+    // Longer than any call on the line: a worker left behind has closed by now.
+    QTest::qWait(1500);
+    termios t {};
+    ASSERT_EQ(::tcgetattr(line.Master(), &t), 0);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "canonical or echoing again";
+    EXPECT_EQ(t.c_iflag & ICRNL, 0u) << "CR read as LF again";
+    EXPECT_TRUE(WaitFor([&] {
+        if (line.Received(1, std::chrono::milliseconds(5)).find("C2") != std::string::npos)
+            line.Send("AZ=123  EL=000\r\n");
+        return Label1() == "Азимут: 123";
+    })) << Label1();
+    EXPECT_LE(Threads(), threads) << "workers left behind";
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+// The device is still held (here by a controller of the test's own): the window's controller is
+// opening. It says so, a station program's target is refused at once, and a click made then is
+// not sent when it has grown old by the time the controller opens.
+TEST_F(HamlibWindow, CommandsWhileTheControllerOpensAreNeverSentLate)
+{
+    FakeController line;
+    auto holder = HoldDevice(line.SlavePath());
+    TForm1& f = Start(line.SlavePath(), "Model=603\nPoll=50\n");
+    EXPECT_EQ(Label1(), "Контроллер открывается…");
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт ещё занят…"; })) << Label1();
+    EXPECT_TRUE(f.LineOpening());
+    EXPECT_FALSE(f.Network1->Point(90)) << "the station program is told";
+    Click(399, 200);
+    QTest::qWait(3500); // the click grows older than a target may wait
+    holder.reset();
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    EXPECT_EQ(Label1(), "");
+    std::string sent;
+    ASSERT_TRUE(WaitFor([&] {
+        sent += line.Received(1, std::chrono::milliseconds(5));
+        std::size_t polls = 0;
+        for (auto at = sent.find("C2"); at != std::string::npos; at = sent.find("C2", at + 1))
+            ++polls;
+        return polls >= 5;
+    })) << sent;
+    EXPECT_EQ(sent.find('W'), std::string::npos) << "the old target went out: " << sent;
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+// A lost controller is being opened again when the operator picks another port: the pick's own
+// failure is shown, not taken for the device still coming back.
+TEST_F(HamlibWindow, APickWhileALostControllerReopensShowsItsOwnFailure)
+{
+    FakeController line;
+    const std::string link = (dir / "rotator").string();
+    TForm1& f = Start(link, "Model=603\n");
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, ожидаю подключения"; }));
+    boxes.clear();
+    auto holder = HoldDevice(line.SlavePath());
+    fs::create_symlink(line.SlavePath(), link);
+    ASSERT_TRUE(WaitFor([&] { return f.LineOpening(); }));
+
+    const std::string notATerminal = (dir / "plain-file").string();
+    std::ofstream(notATerminal) << "x";
+    f.ComComboBox1->addItem(QString::fromStdString(notATerminal));
+    const int picked = f.ComComboBox1->count() - 1;
+    f.ComComboBox1->setCurrentIndex(picked);
+    emit f.ComComboBox1->activated(picked);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); })) << Label1();
+    EXPECT_NE(boxes[0].find("Hamlib 603"), std::string::npos) << boxes[0];
+    EXPECT_EQ(Label1(), "Измените порт");
 }
 
 } // namespace

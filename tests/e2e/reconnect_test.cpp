@@ -3,6 +3,7 @@
 // the device to come back and opens it again, follows an adapter to a new kernel name, and says
 // when the controller stops answering.
 
+#include "ui/controllerdialog.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -168,6 +170,28 @@ TEST_F(Reconnect, AMissingDeviceAtStartUpIsOpenedWhenItComes)
     EXPECT_EQ(Label1(), "");
     line.Send("123\r");
     EXPECT_TRUE(WaitFor([&] { return Label1() == "Азимут: 123"; }));
+}
+
+// A check of the controller borrows the port; cancelled, it hands back the wait it found, and the
+// device coming back still reconnects.
+TEST_F(Reconnect, ACancelledCheckLeavesTheWaitAsItWas)
+{
+    TForm1& f = Start(link);
+    ASSERT_EQ(Label1(), kAwaiting);
+    boxes.clear();
+    f.OpenControllerDialog();
+    auto* dialog = f.findChild<ControllerDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return dialog->CheckButton->isEnabled(); }));
+    dialog->reject();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(Label1(), kAwaiting);
+
+    FakeController line;
+    LinkTo(link, line);
+    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); })) << Label1();
+    EXPECT_EQ(Label1(), "");
 }
 
 TEST_F(Reconnect, APickEndsTheWait)

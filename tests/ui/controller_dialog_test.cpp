@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace zoravek;
@@ -208,6 +209,63 @@ TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)
     ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
     EXPECT_EQ(f.Rotator().model, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A check still running when the dialog is left, whichever way: the check lets go of the port
+// before the window takes it back, so the window's own open is never refused as busy.
+TEST_F(ControllerDialogTest, EveryWayOutEndsTheCheckBeforeTheWindowTakesThePortBack)
+{
+    FakeController line;
+    TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
+    const struct
+    {
+        const char* way;
+        std::function<void(ControllerDialog&)> leave;
+    } rows[] = {
+        { "Отмена", [](ControllerDialog& d) { d.reject(); } },
+        { "Esc", [](ControllerDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); } },
+        { "закрытие окна диалога", [](ControllerDialog& d) { d.close(); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.way);
+        f.OpenControllerDialog();
+        ControllerDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
+        ASSERT_EQ(dialog->Result->text().toStdString(), "Проверяю…") << "the controller is silent";
+        row.leave(*dialog);
+        ASSERT_TRUE(WaitFor([&] { return f.findChild<ControllerDialog*>() == nullptr; }));
+        EXPECT_TRUE(f.ComPort1->Connected());
+        EXPECT_EQ(f.Label1->text().toStdString(), "");
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        boxes.clear();
+        const std::string azimuth = std::to_string(201 + (&row - rows));
+        line.Send(azimuth + "\r");
+        EXPECT_TRUE(
+            WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: " + azimuth; }));
+    }
+}
+
+// OK after a check when the settings file cannot be written: the chosen controller is opened all
+// the same, and the refused write is shown.
+TEST_F(ControllerDialogTest, RefusedSaveStillOpensTheChosenControllerAndSaysSo)
+{
+    FakeController line;
+    TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
+    // A folder in the file's place refuses the write, even to root.
+    fs::remove(iniPath);
+    fs::create_directory(iniPath);
+    f.OpenControllerDialog();
+    ControllerDialog* dialog = Dialog();
+    dialog->Select(1);
+    QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return dialog->Result->text().toStdString() == "Азимут: 360"; }));
+    dialog->accept();
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); }));
+    EXPECT_EQ(f.Rotator().model, 1);
+    EXPECT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 360"; }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Unable to write to", 0), 0u) << boxes[0];
 }
 
 } // namespace
