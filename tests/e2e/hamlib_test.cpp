@@ -317,9 +317,9 @@ TEST_F(HamlibWindow, MissingDeviceIsNamedWithTheHamlibModel)
     EXPECT_EQ(Label1(), "Порт отключён, ожидаю подключения");
 }
 
-// Controllers switched while the line is silent and the worker is inside Hamlib's calls: each
-// old worker lets go before the next opens, so its close never puts back the settings it found
-// over the live line, and the workers do not pile up.
+// The controller is switched while the line is silent and the worker is inside Hamlib's calls:
+// the old worker lets go before the new one opens, so its close never puts back the settings it
+// found (the kernel's) over the live line, and no worker is left behind.
 TEST_F(HamlibWindow, SwitchingASilentControllerLeavesTheLineRawAndReadable)
 {
     FakeController line;
@@ -327,17 +327,17 @@ TEST_F(HamlibWindow, SwitchingASilentControllerLeavesTheLineRawAndReadable)
     TForm1& f = Start(line.SlavePath(), "Model=603\nPoll=50\n");
     ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
     const std::size_t threads = Threads();
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        // The target is sent after an elevation read: the worker is busy with the line.
-        Click(399, 200);
-        f.OpenControllerDialog();
-        auto* dialog = f.findChild<ControllerDialog*>();
-        ASSERT_NE(dialog, nullptr);
-        dialog->Poll->setValue(60 + round);
-        dialog->accept();
-        ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
-    }
+    // A click while the worker waits out a position read: it then takes the target and reads
+    // the elevation first. The switch comes inside that read, with a position read to follow.
+    ASSERT_EQ(line.ReadUntil('\r'), "C2\r");
+    Click(399, 200);
+    ASSERT_EQ(line.ReadUntil('\r'), "C2\r");
+    f.OpenControllerDialog();
+    auto* dialog = f.findChild<ControllerDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->Poll->setValue(60);
+    dialog->accept();
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
     // Longer than any call on the line: a worker left behind has closed by now.
     QTest::qWait(1500);
     termios t {};
