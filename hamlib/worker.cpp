@@ -101,7 +101,7 @@ namespace {
     // Every worker thread that has not been joined, by device. A line has one owner at a time:
     // a new worker waits until every earlier one on its device has let go, so a late close can
     // never restore old line settings over a live line. Closing only asks a worker to quit;
-    // finished workers are joined at the next open or close, the rest at the process's end.
+    // finished workers are joined at the next open or close, the rest when the process ends.
     class Workers
     {
     public:
@@ -183,11 +183,16 @@ namespace {
             changed_.notify_all();
         }
 
-        // A quit was asked: a worker still waiting for its turn looks again.
+        // A quit was asked: a worker still waiting for its turn looks again, and workers that
+        // have finished are joined.
         void Wake()
         {
+            std::list<Entry> done;
             std::lock_guard lock(mutex_);
+            TakeFinished(done);
             changed_.notify_all();
+            for (Entry& old : done)
+                old.thread.join();
         }
 
         bool Holds(const std::string& device)

@@ -31,6 +31,9 @@ namespace {
     const int kSpeeds[] = { 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800 };
     // How long "Проверить" waits for a position.
     constexpr int kCheckPatienceMs = 5000;
+    // How often a port held by a closed Hamlib controller is looked at again.
+    constexpr int kHeldRetryMs = 100;
+    const char* const kWaitingForPort = "Жду, пока прежний контроллер отпустит порт…";
     constexpr int kModelRole = Qt::UserRole;
     constexpr int kNetworkRole = Qt::UserRole + 1;
 } // namespace
@@ -49,6 +52,7 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     , port_(port)
     , devicePath_(devicePath)
     , patience_(new QTimer(this))
+    , held_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Контроллер"));
     Search->setPlaceholderText(QStringLiteral("Поиск: производитель, модель или номер"));
@@ -94,6 +98,14 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     connect(Models, &QTreeWidget::currentItemChanged, this, &ControllerDialog::ModelChanged);
     patience_->setSingleShot(true);
     connect(patience_, &QTimer::timeout, this, [this] { EndCheck(kControllerSilent); });
+    held_->setSingleShot(true);
+    connect(held_, &QTimer::timeout, this, [this] {
+        try {
+            CheckThreeDigit();
+        } catch (const Exception& e) {
+            EndCheck(Q(e.what()));
+        }
+    });
 
     FillModels();
     Select(current.model);
@@ -227,29 +239,11 @@ void ControllerDialog::Check()
     const RotatorChoice choice = Choice();
     try {
         if (!choice.Hamlib()) {
-            // A Hamlib controller checked a moment ago may still be inside a call on the device.
-            if (HamlibHolds(devicePath_)) {
-                EndCheck(QStringLiteral("Порт ещё занят прежним контроллером: проверьте ещё раз."));
-                return;
-            }
-            dispatcher_ = std::make_unique<QtDispatcher>();
-            port1_ = std::make_unique<TComPort>(*dispatcher_);
-            port1_->OnRxFlag = [this](TComPort& sender) {
-                std::string read;
-                sender.ReadStr(read, line::kReportReadCount);
-                sender.ClearBuffer(true, false);
-                const ReportDisplay display = Calibrated(JudgeReport(read), Offset->value());
-                if (display.judgement.outcome == ReportOutcome::Valid)
-                    EndCheck(Q(display.label1.value_or(std::string())));
-            };
-            port1_->SetPort(port_);
-            port1_->Open();
+            CheckThreeDigit();
             return;
         }
         hamlib_ = std::make_unique<HamlibLine>();
-        hamlib_->OnWaiting = [this] {
-            Result->setText(QStringLiteral("Жду, пока прежний контроллер отпустит порт…"));
-        };
+        hamlib_->OnWaiting = [this] { Result->setText(kWaitingForPort); };
         hamlib_->OnPosition = [this](double azimuth, double) {
             const ReportDisplay display = Calibrated(PositionReport(azimuth), Offset->value());
             if (display.judgement.outcome == ReportOutcome::Valid)
@@ -269,9 +263,33 @@ void ControllerDialog::Check()
     }
 }
 
+void ControllerDialog::CheckThreeDigit()
+{
+    // A Hamlib controller closed a moment ago (the window's, or an earlier check) may still be
+    // inside a call on the device: the port is opened once it has let go.
+    if (HamlibHolds(devicePath_)) {
+        Result->setText(kWaitingForPort);
+        held_->start(kHeldRetryMs);
+        return;
+    }
+    dispatcher_ = std::make_unique<QtDispatcher>();
+    port1_ = std::make_unique<TComPort>(*dispatcher_);
+    port1_->OnRxFlag = [this](TComPort& sender) {
+        std::string read;
+        sender.ReadStr(read, line::kReportReadCount);
+        sender.ClearBuffer(true, false);
+        const ReportDisplay display = Calibrated(JudgeReport(read), Offset->value());
+        if (display.judgement.outcome == ReportOutcome::Valid)
+            EndCheck(Q(display.label1.value_or(std::string())));
+    };
+    port1_->SetPort(port_);
+    port1_->Open();
+}
+
 void ControllerDialog::EndCheck(const QString& text)
 {
     patience_->stop();
+    held_->stop();
     // Closed, not destroyed: this may run inside the line's own handler.
     if (hamlib_)
         hamlib_->Close();

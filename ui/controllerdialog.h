@@ -63,6 +63,8 @@ private:
     void ModelChanged();
     // Why the choice cannot work, or empty.
     std::string Problem() const;
+    // Opens the port for a check of the three-digit protocol.
+    void CheckThreeDigit();
     void EndCheck(const QString& text);
 
     std::string port_;
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<QtDispatcher> dispatcher_;
     std::unique_ptr<TComPort> port1_;
     QTimer* patience_;
+    QTimer* held_; // the port is looked at again until Hamlib lets go of it
 };
 
 } // namespace zoravek
