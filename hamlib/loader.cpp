@@ -62,11 +62,9 @@ namespace {
         why = std::string(kFileName) + " не найден";
         return nullptr;
     }
-} // namespace
 
-namespace {
     std::mutex loading;
-    const hamlib::Plugin* loaded = nullptr;
+    const hamlib::Plugin* loaded = nullptr; // kept for the process's life once loaded
 } // namespace
 
 const hamlib::Plugin* LoadedHamlibPlugin()
@@ -78,15 +76,14 @@ const hamlib::Plugin* LoadedHamlibPlugin()
 const hamlib::Plugin& HamlibPlugin()
 {
     std::lock_guard lock(loading);
-    const hamlib::Plugin*& plugin = loaded;
-    if (!plugin) {
+    if (!loaded) {
         std::string why;
-        plugin = Load(why);
-        if (!plugin)
+        loaded = Load(why);
+        if (!loaded)
             throw Exception("Модуль Hamlib не загружается: " + why
                 + "\nУстановите пакет libhamlib4 или выберите трёхзначный протокол.");
     }
-    return *plugin;
+    return *loaded;
 }
 
 } // namespace zoravek

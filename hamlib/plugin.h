@@ -98,7 +98,8 @@ struct Plugin
     std::optional<std::string> (*check)(const OpenSettings&);
     // Starts the worker, which opens the controller and then reports.
     std::unique_ptr<Controller> (*open)(const OpenSettings&, ControllerEvents);
-    // A closed controller's worker still holds this port (a device path or HOST:PORT).
+    // A controller's worker, open or closed but not yet ended, holds this port (a device path or
+    // HOST:PORT).
     bool (*held)(const std::string& port);
 };
 

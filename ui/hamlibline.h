@@ -61,8 +61,8 @@ private:
     std::optional<double> aim_;
 };
 
-// A Hamlib controller closed earlier still holds the port (a device path or HOST:PORT). Never
-// loads the plugin: without it nothing can hold the port.
+// A Hamlib controller, open or closed but not yet ended, holds the port (a device path or
+// HOST:PORT). Never loads the plugin: without it nothing can hold the port.
 bool HamlibHolds(const std::string& port);
 
 // "Hamlib 603 (Yaesu GS-232B)": a model as the window names it. Loads the plugin.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ namespace {
     struct Told
     {
         std::mutex mutex;
+        bool waited = false;
         bool opened = false;
         std::optional<hamlib::ElevationRange> elevations;
         std::optional<hamlib::Failure> failure;
@@ -40,6 +42,7 @@ namespace {
         hamlib::ControllerEvents Events()
         {
             hamlib::ControllerEvents e;
+            e.waiting = [this] { Note([&] { waited = true; }); };
             e.opened = [this](std::optional<hamlib::ElevationRange> range) {
                 Note([&] {
                     opened = true;
@@ -169,6 +172,31 @@ namespace {
         ::usleep(1200000); // longer than a call on the line
         EXPECT_EQ(told.events, after);
         EXPECT_TRUE(told.Read([&] { return told.positions.empty(); }));
+    }
+
+    // A device has one owner at a time: a controller opened while a closed one is still inside a
+    // call on the same device (here reached by another path) waits for it, and says so.
+    TEST(HamlibWorker, ANewControllerOnADeviceWaitsUntilTheOldOneLetsGo)
+    {
+        testing::FakeController line;
+        const std::string link = ::testing::TempDir() + "/hamlib-owner-link";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(line.SlavePath(), link);
+        Told first;
+        auto old = Plugin().open(Settings(603, line.SlavePath()), first.Events());
+        ASSERT_TRUE(PollFor([&] { return first.Read([&] { return first.opened; }); }));
+        ASSERT_EQ(line.ReadUntil('\r'), "C2\r") << "the worker waits out a position read";
+        old.reset();
+        EXPECT_TRUE(Plugin().held(line.SlavePath()));
+
+        Told second;
+        auto next = Plugin().open(Settings(603, link), second.Events());
+        ASSERT_TRUE(PollFor([&] { return second.Read([&] { return second.opened; }); }));
+        EXPECT_TRUE(second.Read([&] { return second.waited; }));
+        EXPECT_FALSE(first.Read([&] { return first.waited; }));
+        next.reset();
+        EXPECT_TRUE(PollFor([&] { return !Plugin().held(link); })) << "a worker never ends";
+        std::filesystem::remove(link);
     }
 
     // A GS-232B answers no command: the backend's pause after writing one (50 ms) stays, so the
