@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The operator's choice of controller: the "Контроллер" dialog, the line a check borrows from the
+// window, and what OK stores and opens.
+#include "form1.h"
+
+#include "controllerdialog.h"
+#include "errorbox.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zoravek {
+
+void TForm1::OpenControllerDialog()
+{
+    if (findChild<ControllerDialog*>())
+        return; // one at a time
+    auto* dialog = new ControllerDialog(rotator_, ComPort1->Port(), ComPort1->DevicePath(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A check opens the device itself: the window lets go of it first, and takes it again if
+    // the operator then cancels, or goes on waiting for it if it was waiting. The dialog has
+    // ended its check by the time it is accepted or rejected.
+    auto released = std::make_shared<bool>(false);
+    auto wasWaiting = std::make_shared<bool>(false);
+    dialog->OnReleaseLine = [this, released, wasWaiting] {
+        if (std::exchange(*released, true))
+            return;
+        *wasWaiting = AwaitingPort();
+        EndWait();
+        CloseLine();
+    };
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        Guarded(this, [&] { ApplyController(dialog->Choice(), dialog->Port()); });
+    });
+    connect(dialog, &QDialog::rejected, this, [this, released, wasWaiting] {
+        if (!*released)
+            return;
+        if (*wasWaiting) {
+            AwaitPort();
+            PortMayBeBack(); // it may have come back while the dialog was open
+            return;
+        }
+        Guarded(this, [&] { ReopenLine(); });
+    });
+    dialog->open();
+}
+
+void TForm1::ApplyController(const RotatorChoice& choice, const std::string& port)
+{
+    // One replace of the file for the whole choice; a refused write still leaves the operator
+    // with the controller chosen, and says that it was not stored.
+    std::vector<IniSetting> keys = RotatorChoiceSettings(choice);
+    if (choice.model == RotatorChoice::kNetworkModel)
+        keys.push_back({ "ComPort", "ComPort1", port });
+    std::optional<std::string> unsaved;
+    try {
+        settings_.WriteSettings(keys);
+    } catch (const Exception& e) {
+        unsaved = e.what();
+    }
+    EndWait();
+    CloseLine();
+    rotator_ = choice;
+    tracking_.offset = choice.offset;
+    ComPort1->SetPort(port);
+    ShowControllerTitle();
+    FillPortList();
+    ShowPortName(port);
+    try {
+        ReopenLine();
+    } catch (const Exception&) {
+        if (unsaved)
+            ShowErrorBox(this, *unsaved);
+        throw;
+    }
+    if (unsaved)
+        throw Exception(*unsaved);
+}
+
+} // namespace zoravek
