@@ -68,9 +68,9 @@ std::unique_ptr<hamlib::Controller> HoldDevice(const std::string& device)
 {
     hamlib::ControllerEvents quiet;
     quiet.waiting = [] {};
-    quiet.opened = [] {};
+    quiet.opened = [](std::optional<hamlib::ElevationRange>) {};
     quiet.failed = [](const hamlib::Failure&) {};
-    quiet.position = [](double) {};
+    quiet.position = [](double, double) {};
     quiet.refused = [](const std::string&) {};
     hamlib::OpenSettings held;
     held.model = 603;
@@ -364,7 +364,7 @@ TEST_F(HamlibWindow, CommandsWhileTheControllerOpensAreNeverSentLate)
     EXPECT_EQ(Label1(), "Контроллер открывается…");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт ещё занят…"; })) << Label1();
     EXPECT_TRUE(f.LineOpening());
-    EXPECT_FALSE(f.Network1->Point(90)) << "the station program is told";
+    EXPECT_FALSE(f.Network1->Point(90, std::nullopt)) << "the station program is told";
     Click(399, 200);
     QTest::qWait(3500); // the click grows older than a target may wait
     holder.reset();
