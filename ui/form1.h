@@ -138,6 +138,8 @@ protected:
 
 private:
     void FormClose();
+    // Saves on the way out; a refusal is said, in the error box, and closing goes on.
+    void SaveForClosing(const std::vector<IniSetting>& settings);
     void ConstructionSteps();
     void PlaceOnScreen();
     void WirePortDropDown();

@@ -26,6 +26,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sys/inotify.h>
@@ -561,19 +562,50 @@ TEST_F(FormTest, EnterRightAfterStartPressesExit)
     EXPECT_NE(ReadFile(iniPath).find("Form1Left="), std::string::npos);
 }
 
-TEST_F(FormTest, RefusedWriteKeepsTheWindowOpen)
+// A settings file that cannot be written is said in Russian, with why and what became of the file,
+// and the window closes once that is read, by ВЫХОД as by the title bar; the file stays as it was.
+TEST_F(FormTest, RefusedWriteIsSaidAndTheWindowClosesAnyway)
 {
-    iniPath = dir / "no-such-folder" / "options.ini";
-    TForm1& f = Start();
-    f.show();
-    QTest::mouseClick(f.Button2, Qt::LeftButton);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0], "Unable to write to " + iniPath.string());
-    EXPECT_TRUE(f.isVisible());
-    boxes.clear();
-    EXPECT_FALSE(f.close());
-    EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(f.isVisible());
+    const fs::path missingFolder = dir / "no-such-folder" / "options.ini";
+    const fs::path folderInPlace = dir / "folder" / "options.ini";
+    fs::create_directories(folderInPlace);
+    const struct
+    {
+        const char* name;
+        fs::path ini;
+        std::string box;
+    } rows[] = {
+        { "no folder", missingFolder,
+            "Настройки не сохранены: папки " + missingFolder.parent_path().string() + " нет. Файл "
+                + missingFolder.string() + " не создан." },
+        { "a folder in the file's place", folderInPlace,
+            "Настройки не сохранены: файл не читается как файл настроек. Файл "
+                + folderInPlace.string() + " оставлен как был." },
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(TForm1&)> close;
+    } ways[] = {
+        { "ВЫХОД", [](TForm1& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); } },
+        { "the title bar", [](TForm1& f) { EXPECT_TRUE(f.close()); } },
+    };
+    for (const auto& row : rows) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(row.name) + ", " + way.name);
+            iniPath = row.ini;
+            form.reset();
+            boxes.clear();
+            TForm1& f = Start();
+            f.show();
+            way.close(f);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], row.box);
+            EXPECT_FALSE(f.isVisible());
+        }
+    }
+    EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
+    EXPECT_TRUE(fs::is_directory(folderInPlace) && fs::is_empty(folderInPlace));
 }
 
 TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
