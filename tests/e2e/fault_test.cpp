@@ -226,7 +226,7 @@ TEST_F(Faults, SimulatorHangsUpBetweenReports)
     StoreSettings(link);
     TForm1& f = StartForm(ini.string());
     // Its link goes with it: the window waits for it to come back.
-    EXPECT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, ожидаю подключения"; }));
+    EXPECT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, жду подключения"; }));
     EXPECT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }

@@ -405,6 +405,10 @@ TEST_F(Network, SilentControllerHasNoPosition)
     ASSERT_TRUE(WaitFor([&] { return f.Label1->text() == "Контроллер не отвечает"; }, 10000));
     EXPECT_EQ(client.Ask("p\n", 1), "RPRT -5\n") << "the last report is no longer the truth";
     EXPECT_EQ(client.Ask("+p\n", 2), "get_pos:\nRPRT -5\n");
+    // A report out of range replaces the status text but is no answer either.
+    line.Send("999\r");
+    ASSERT_TRUE(WaitFor([&] { return f.Label1->text() != "Контроллер не отвечает"; }));
+    EXPECT_EQ(client.Ask("p\n", 1), "RPRT -5\n");
 
     line.Send("123\r");
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 123; }));
@@ -780,7 +784,7 @@ TEST_F(Network, StartUpBoxesKeepTheirOrder)
     EXPECT_EQ(boxes[0].rfind("Unable to open com port", 0), 0u) << boxes[0];
     EXPECT_EQ(boxes[1].rfind("Сетевое управление недоступно: ", 0), 0u) << boxes[1];
     // A missing port is waited for.
-    EXPECT_EQ(form->Label1->text().toStdString(), "Порт отключён, ожидаю подключения");
+    EXPECT_EQ(form->Label1->text().toStdString(), "Порт отключён, жду подключения");
 }
 
 } // namespace

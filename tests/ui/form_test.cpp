@@ -186,7 +186,7 @@ TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
     EXPECT_EQ(boxes[1], "Cannot open file " + missingMap);
     EXPECT_EQ(boxes[2], "'abc' is not a valid integer value");
     EXPECT_FALSE(f.ComPort1->Connected());
-    EXPECT_EQ(Text(f.Label1), "Порт отключён, ожидаю подключения");
+    EXPECT_EQ(Text(f.Label1), "Порт отключён, жду подключения");
     EXPECT_EQ(Text(f.Label2), "Выберите карту");
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_EQ(f.Map.MapFilePath(), missingMap) << "the stored path is kept and saved again";
@@ -197,6 +197,34 @@ TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
     boxes.clear();
     Store("[Form]\nForm1Top=-30000\nForm1Left=-30000\n");
     EXPECT_EQ(Start().pos(), QPoint(833, 131));
+}
+
+// Each of the port's own status texts shows whole beside СТОП.
+TEST_F(FormTest, PortStatusTextsFitBesideTheStopButton)
+{
+    FakeController silent;
+    const std::string folder = dir.string();
+    const struct
+    {
+        const char* name;
+        std::string port;
+        std::string label1;
+    } rows[] = {
+        { "none stored", "", "Выберите порт" },
+        { "missing", (dir / "no-such-port").string(), "Порт отключён, жду подключения" },
+        { "a folder", folder, "Измените порт" },
+        { "silent", silent.SlavePath(), "Контроллер не отвечает" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.reset();
+        Store(row.port.empty() ? "" : "[ComPort]\nComPort1=" + row.port + "\n");
+        TForm1& f = Start();
+        if (f.ComPort1->Connected())
+            Click(399, 200); // a command that gets no answer
+        ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == row.label1; })) << Text(f.Label1);
+        EXPECT_TRUE(Label1FitsBesideStop(f));
+    }
 }
 
 TEST_F(FormTest, ClicksSendTheirFrames)
