@@ -192,6 +192,9 @@ namespace {
         case EDQUOT:
             why = "на диске нет места";
             break;
+        case EFBIG:
+            why = "файлу не дают вырасти: на диске нет места или предел размера";
+            break;
         default:
             why = "система отказала в записи (ошибка " + std::to_string(error) + ")";
         }
