@@ -39,7 +39,7 @@ using zoravek::bench::Percentile;
 
 namespace {
 
-const QString kAwaiting = QStringLiteral("Порт отключён, ожидаю подключения");
+const QString kAwaiting = QStringLiteral("Порт отключён, жду подключения");
 
 double CpuSeconds()
 {

@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -30,6 +31,7 @@ struct RotctlServer::Client
     rotctl::Session session;
     QSocketNotifier* reading = nullptr;
     QSocketNotifier* writing = nullptr;
+    std::uint64_t lastHeard = 0; // the server's activity count when it came or last sent bytes
     std::string unread; // read from the socket, left for the next turn
     std::string unsent; // replies the kernel has not taken yet
     bool turnQueued = false;
@@ -97,6 +99,12 @@ namespace {
         return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
 
+    // The system has no descriptor left for a new connection; it stays queued until one is free.
+    bool OutOfDescriptors(int error)
+    {
+        return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+    }
+
     // How many bytes at the front hold at most `lines` whole lines; the rest waits for the next
     // turn. A tail without a line end goes with them (the session keeps it).
     std::size_t TurnLength(const std::string& unread, int lines)
@@ -154,6 +162,10 @@ void RotctlServer::Listen(const rotctl::ListenAddress& address)
     listener_ = std::move(fd);
     accepting_ = new QSocketNotifier(listener_.Get(), QSocketNotifier::Read, this);
     connect(accepting_, &QSocketNotifier::activated, this, [this] { Accept(); });
+    acceptPause_ = new QTimer(this);
+    acceptPause_->setSingleShot(true);
+    acceptPause_->setInterval(kAcceptPauseMs);
+    connect(acceptPause_, &QTimer::timeout, this, [this] { accepting_->setEnabled(true); });
 }
 
 std::optional<std::string> RotctlServer::Address() const
@@ -181,18 +193,25 @@ void RotctlServer::Accept()
         if (!fd) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            break; // EAGAIN: none left; anything else (out of descriptors): the next wake-up
+            // The waiting connection keeps the listener readable: without a rest its notifier
+            // would wake the window again at once, for ever.
+            if (OutOfDescriptors(errno)) {
+                accepting_->setEnabled(false);
+                acceptPause_->start();
+            }
+            break; // EAGAIN: none left; anything else: the next wake-up
         }
         if (Clients() >= kMaxClients)
             RemoveGone();
         if (Clients() >= kMaxClients)
-            continue; // closed at once
+            EvictLongestIdle();
         // Replies are small and awaited one by one: send each at once. Keep what the kernel
         // holds for a client that does not read near the limit we count.
         SetOption(fd.Get(), IPPROTO_TCP, TCP_NODELAY, 1);
         SetOption(fd.Get(), SOL_SOCKET, SO_SNDBUF, 16 * 1024);
         const std::uint64_t id = nextId_++;
         auto client = std::make_unique<Client>(id, std::move(fd), rotator_);
+        client->lastHeard = ++activity_;
         client->reading = new QSocketNotifier(client->fd.Get(), QSocketNotifier::Read, this);
         client->writing = new QSocketNotifier(client->fd.Get(), QSocketNotifier::Write, this);
         client->writing->setEnabled(false);
@@ -203,6 +222,14 @@ void RotctlServer::Accept()
     }
     if (changed && OnClientsChanged)
         OnClientsChanged();
+}
+
+void RotctlServer::EvictLongestIdle()
+{
+    const auto idlest = std::min_element(clients_.begin(), clients_.end(),
+        [](const auto& a, const auto& b) { return a->lastHeard < b->lastHeard; });
+    if (idlest != clients_.end())
+        Remove((*idlest)->id);
 }
 
 RotctlServer::Client* RotctlServer::Find(std::uint64_t id)
@@ -225,9 +252,10 @@ void RotctlServer::Serve(std::uint64_t id)
     if (client->unread.empty() && !client->ended) {
         std::array<char, kReadChunk> chunk;
         const ssize_t n = ::recv(client->fd.Get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
-        if (n > 0)
+        if (n > 0) {
             client->unread.assign(chunk.data(), static_cast<std::size_t>(n));
-        else if (n == 0)
+            client->lastHeard = ++activity_;
+        } else if (n == 0)
             client->ended = true;
         else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return Remove(id);

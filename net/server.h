@@ -20,6 +20,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace zoravek {
 
@@ -27,7 +28,12 @@ class RotctlServer : public QObject
 {
     Q_OBJECT
 public:
+    // When every place is taken, the client that has sent nothing for the longest makes room:
+    // a station program that comes later always gets in.
     static constexpr int kMaxClients = 32;
+    // Out of descriptors, accepting rests this long before it tries again, rather than waking at
+    // once for the same waiting connection.
+    static constexpr int kAcceptPauseMs = 250;
     // Replies a client has not read, held here; past this the client is disconnected.
     static constexpr std::size_t kMaxUnread = 64 * 1024;
     // What one client's turn may take on, so that a busy client cannot hold up the window: a
@@ -51,6 +57,8 @@ public:
 private:
     struct Client;
     void Accept();
+    // The connection that has waited longest for a command from its program is closed.
+    void EvictLongestIdle();
     // One turn for a client: a chunk of what it sent, and its replies.
     void Serve(std::uint64_t id);
     void QueueTurn(Client& client);
@@ -66,9 +74,13 @@ private:
     rotctl::Rotator& rotator_;
     UniqueFd listener_;
     QSocketNotifier* accepting_ = nullptr;
+    QTimer* acceptPause_ = nullptr;
     std::optional<rotctl::ListenAddress> address_;
     std::vector<std::unique_ptr<Client>> clients_;
     std::uint64_t nextId_ = 1;
+    // Counts connections made and reads that brought bytes: a client's stamp from it tells who
+    // has been idle longest, without a clock.
+    std::uint64_t activity_ = 0;
 };
 
 } // namespace zoravek

@@ -340,15 +340,15 @@ void TIniFile::WriteSettings(const std::vector<IniSetting>& settings)
         return;
     } catch (const FileWriteError& error) {
         if (read != Found::Ok || !error.FolderRefusedNewFile())
-            throw EIniFileException("Unable to write to " + path_);
+            throw EIniFileException("Unable to write to " + path_, error.Error());
     }
     // The folder takes no new file but the file itself may be writable: settings kept without
     // atomicity beat settings lost.
     try {
         RewriteFileInPlace(path_, contents);
         ++writes_;
-    } catch (const FileWriteError&) {
-        throw EIniFileException("Unable to write to " + path_);
+    } catch (const FileWriteError& error) {
+        throw EIniFileException("Unable to write to " + path_, error.Error());
     }
 }
 

@@ -15,7 +15,17 @@ namespace zoravek {
 class EIniFileException : public Exception
 {
 public:
-    using Exception::Exception;
+    // error: the errno of the step the system refused; 0 when the file as it stands or the value
+    // itself could not be taken.
+    explicit EIniFileException(const std::string& message, int error = 0)
+        : Exception(message)
+        , error_(error)
+    {
+    }
+    int Error() const { return error_; }
+
+private:
+    int error_;
 };
 
 // How a settings file that is not beside the program comes into being.

@@ -75,6 +75,9 @@ void AimEntry::Build()
     column->addWidget(Hint);
     connect(Edit, &QLineEdit::textEdited, this, [this] { Typed(); });
     Edit->installEventFilter(this);
+    // A click on the entry's frame or hint keeps the focus in its line, not on the map beneath.
+    setFocusProxy(Edit);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 AimEntry::~AimEntry()
@@ -85,11 +88,9 @@ AimEntry::~AimEntry()
 void AimEntry::Open(const QString& text)
 {
     Build();
-    if (!isVisible()) {
-        before_ = QApplication::focusWidget();
-        // An edit of the file by hand shows from the next opening on.
+    // An edit of the file by hand shows from the next opening on.
+    if (!isVisible())
         stationAtWrites_.reset();
-    }
     setGeometry(kMargin, kMargin, view_.width() - 2 * kMargin, sizeHint().height());
     Edit->setText(text);
     show();
@@ -106,9 +107,9 @@ void AimEntry::Close()
     hide();
     if (Edit)
         Edit->clear();
-    if (before_)
-        before_->setFocus(Qt::OtherFocusReason);
-    before_ = nullptr;
+    // To the map, never back to a button: the Enter that aimed, or the next one, would press it
+    // (ВЫХОД at start).
+    view_.setFocus(Qt::OtherFocusReason);
 }
 
 bool AimEntry::eventFilter(QObject* watched, QEvent* event)

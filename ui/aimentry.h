@@ -5,7 +5,6 @@
 #include "aim/aim.h"
 
 #include <QFrame>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -76,7 +75,6 @@ private:
     std::function<std::optional<mapmaker::GeoPoint>()> mapStation_;
     std::string station_;
     std::optional<std::uint64_t> stationAtWrites_; // the settings' write count it was read at
-    QPointer<QWidget> before_; // had the focus when the entry opened
 };
 
 } // namespace zoravek

@@ -98,8 +98,11 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Bevel1->lower();
     PlaceStrip();
 
-    for (QWidget* w : std::initializer_list<QWidget*> { Image1, Label1, Label2, Bevel1 })
+    for (QWidget* w : std::initializer_list<QWidget*> { Label1, Label2, Bevel1 })
         w->setFocusPolicy(Qt::NoFocus);
+    // A click on the map takes the focus off the buttons, so that Enter or Space that follows
+    // neither quits nor stops; the tab order still starts at ВЫХОД.
+    Image1->setFocusPolicy(Qt::ClickFocus);
     ComComboBox1->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(Button2, ComComboBox1);
     setTabOrder(ComComboBox1, Button1);

@@ -118,7 +118,7 @@ public:
     void ComPort1RxFlag(TComPort& sender);
     // What Label1 shows beside a reported azimuth now: the elevation read, or empty.
     QString Label1Aside() const { return StatusLine1().ShownAside(); }
-    // The upper status line says "Контроллер не отвечает".
+    // No valid report has come since the controller was shown silent ("Контроллер не отвечает").
     bool ControllerSilent() const;
 
     // The controller under the map: the three-digit protocol on ComPort1 unless [Rotator] names
@@ -141,6 +141,8 @@ protected:
 
 private:
     void FormClose();
+    // Saves on the way out; a refusal is said, in the error box, and closing goes on.
+    void SaveForClosing(const std::vector<IniSetting>& settings);
     void ConstructionSteps();
     void PlaceOnScreen();
     void WirePortDropDown();
@@ -202,6 +204,7 @@ private:
     std::string portIdentity_; // the open adapter's by-id name, followed when it comes back
     ReplyWatch replies_;
     QTimer* replyTimer_ = nullptr;
+    bool silent_ = false; // shown silent, and no valid report since
     bool exitSaved_ = false; // ВЫХОД has just stored what closing would store again
 };
 

@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "hamlibline.h"
 #include "net/listen.h"
+#include "qtext.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -81,7 +82,7 @@ bool NetworkControl::Point(std::int32_t azimuth, std::optional<double> elevation
         return true;
     } catch (const Exception& e) {
         // Nobody at the desk asked for this command: the status line, never a modal box.
-        form_.Label2->setText(QString::fromStdString(e.what()));
+        form_.Label2->setText(Q(e.what()));
         return false;
     }
 }
@@ -99,7 +100,7 @@ bool NetworkControl::Stop()
         StopButton(tracking_, form_.Line());
         return true;
     } catch (const Exception& e) {
-        form_.Label2->setText(QString::fromStdString(e.what()));
+        form_.Label2->setText(Q(e.what()));
         return false;
     }
 }
@@ -144,7 +145,7 @@ void NetworkControl::ShowState()
         text = kUnavailable + *failure_;
     else
         text = "Сетевое управление выключено";
-    const QString tip = QString::fromStdString(text);
+    const QString tip = Q(text);
     form_.Label1->setToolTip(tip);
     form_.Label2->setToolTip(tip);
 }

@@ -13,7 +13,10 @@
 namespace zoravek {
 
 namespace {
-    const char* const kAwaitingPort = "Порт отключён, ожидаю подключения";
+    // Short enough to fit beside СТОП.
+    const char* const kAwaitingPort = "Порт отключён, жду подключения";
+    // A controller on the network has no port to unplug.
+    const char* const kAwaitingNetwork = "Нет связи с контроллером, жду";
     // A controller on the network has no device to watch: it is tried again at this pace.
     constexpr int kNetworkRetryMs = 3000;
 } // namespace
@@ -36,6 +39,7 @@ void TForm1::WirePortHealth(const DeviceFolders& devices)
 
 void TForm1::OpenedPort()
 {
+    silent_ = false;
     if (Network1)
         Network1->PortOpened();
     EndWait();
@@ -45,7 +49,7 @@ void TForm1::OpenedPort()
 void TForm1::AwaitPort()
 {
     if (rotator_.model == RotatorChoice::kNetworkModel) {
-        Label1->setText(kAwaitingPort);
+        Label1->setText(kAwaitingNetwork);
         networkRetry_->start(kNetworkRetryMs);
         return;
     }
@@ -122,13 +126,14 @@ void TForm1::CommandSent()
 
 void TForm1::ValidReport()
 {
+    silent_ = false;
     replies_.ValidReport(ReplyWatch::Clock::now());
     WatchReplies();
 }
 
 bool TForm1::ControllerSilent() const
 {
-    return Label1->text() == QString::fromUtf8(kControllerSilent);
+    return silent_;
 }
 
 void TForm1::WatchReplies()
@@ -143,6 +148,7 @@ void TForm1::WatchReplies()
         replyTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(left));
         return;
     }
+    silent_ = true;
     Label1->setText(kControllerSilent);
 }
 

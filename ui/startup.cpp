@@ -6,9 +6,11 @@
 #include "bitmaploader.h"
 #include "errorbox.h"
 #include "form1.h"
+#include "qtext.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace zoravek {
 
@@ -162,10 +165,60 @@ void TForm1::PlaceOnScreen()
         QSize(kFrameWidth, kFrameHeight), screens_()));
 }
 
+namespace {
+    // Why the settings file was not written, and what became of it.
+    std::string SettingsNotSavedText(const std::string& path, int error, bool fileThere)
+    {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder
+            = slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+        std::string why;
+        switch (error) {
+        case 0:
+            why = "файл не читается как файл настроек";
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            why = "папки " + folder + " нет";
+            break;
+        case EACCES:
+        case EPERM:
+            why = "нет прав на запись в " + folder;
+            break;
+        case EROFS:
+            why = "диск открыт только для чтения";
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            why = "на диске нет места";
+            break;
+        case EFBIG:
+            why = "файлу не дают вырасти: на диске нет места или предел размера";
+            break;
+        default:
+            why = "система отказала в записи (ошибка " + std::to_string(error) + ")";
+        }
+        return "Настройки не сохранены: " + why + ". Файл " + path
+            + (fileThere ? " оставлен как был." : " не создан.");
+    }
+} // namespace
+
+void TForm1::SaveForClosing(const std::vector<IniSetting>& settings)
+{
+    try {
+        settings_.WriteSettings(settings);
+    } catch (const EIniFileException& e) {
+        // Said, and closing goes on once the operator has read it: the file stays as it was,
+        // and a window that cannot be closed helps nobody.
+        const std::string& path = settings_.FileName();
+        ShowErrorBox(this, SettingsNotSavedText(path, e.Error(), QFileInfo::exists(Q(path))));
+    }
+}
+
 void TForm1::Button2Click()
 {
     // One replace of the file for the whole save, closing included.
-    settings_.WriteSettings(
+    SaveForClosing(
         { { "ComPort", "ComPort1", ComPort1->Port() }, { "Image", "Image1", Map.MapFilePath() },
             { "Form", "Form1Top", IntToStr(y()) }, { "Form", "Form1Left", IntToStr(x()) } });
     CloseLine();
@@ -177,23 +230,15 @@ void TForm1::Button2Click()
 void TForm1::FormClose()
 {
     if (!exitSaved_)
-        settings_.WriteSettings({ { "ComPort", "ComPort1", ComPort1->Port() },
+        SaveForClosing({ { "ComPort", "ComPort1", ComPort1->Port() },
             { "Image", "Image1", Map.MapFilePath() } });
     CloseLine();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    bool closed = false;
-    Guarded(this, [&] {
-        FormClose();
-        closed = true;
-    });
-    // A refused write keeps the window open: nothing is lost by closing.
-    if (closed)
-        event->accept();
-    else
-        event->ignore();
+    Guarded(this, [&] { FormClose(); });
+    event->accept();
 }
 
 } // namespace zoravek

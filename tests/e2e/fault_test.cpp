@@ -226,7 +226,7 @@ TEST_F(Faults, SimulatorHangsUpBetweenReports)
     StoreSettings(link);
     TForm1& f = StartForm(ini.string());
     // Its link goes with it: the window waits for it to come back.
-    EXPECT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, ожидаю подключения"; }));
+    EXPECT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, жду подключения"; }));
     EXPECT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -456,6 +456,8 @@ struct RefusedWrite
     const char* name;
     std::function<fs::path(const fs::path& dir)> prepare; // returns the settings file's path
     std::function<void(const fs::path& dir)> mend;
+    // What the error box says after "Настройки не сохранены: ", up to "Файл".
+    std::function<std::string(const fs::path& dir)> why;
 };
 
 // Test names print the row, not its bytes.
@@ -468,28 +470,29 @@ class SettingsRefused : public Faults, public ::testing::WithParamInterface<Refu
 {
 };
 
-// Closing while the settings file cannot be written: the error box tells why, the window stays
-// open with the port as it was, and an old settings file is kept whole.
-TEST_P(SettingsRefused, WindowStaysOpenAndTheOldFileIsWhole)
+// Closing while the settings file cannot be written: the error box tells why and what became of
+// the file, the window closes all the same, and an old settings file is kept whole.
+TEST_P(SettingsRefused, SaidAndTheWindowClosesWithTheOldFileWhole)
 {
     FakeController line;
     StoreSettings(line.SlavePath());
     const fs::path path = GetParam().prepare(dir);
+    const bool there = fs::exists(path);
     const std::string before = fs::is_regular_file(path) ? ReadFile(path) : std::string();
     TForm1& f = StartForm(path.string());
+    EXPECT_EQ(f.ComPort1->Connected(), !before.empty());
 
-    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.close());
     GetParam().mend(dir);
-    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.isVisible());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Unable to write to " + path.string());
+    EXPECT_EQ(boxes[0],
+        "Настройки не сохранены: " + GetParam().why(dir) + ". Файл " + path.string()
+            + (there ? " оставлен как был." : " не создан."));
     if (!before.empty()) {
         EXPECT_EQ(ReadFile(path), before);
     }
-    EXPECT_EQ(f.ComPort1->Connected(), !before.empty()) << "the port stays as it was";
-    if (f.ComPort1->Connected()) {
-        EXPECT_TRUE(ReportHandled(line, 123));
-    }
+    EXPECT_FALSE(f.ComPort1->Connected()) << "the port is let go";
 }
 
 // A full disk: no file may grow past a few bytes while the limit holds.
@@ -509,16 +512,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, SettingsRefused,
                               fs::create_directories(dir / "options.ini" / "inside");
                               return dir / "options.ini";
                           },
-                          [](const fs::path& dir) { fs::remove_all(dir / "options.ini"); } },
+                          [](const fs::path& dir) { fs::remove_all(dir / "options.ini"); },
+                          [](const fs::path&) { return "файл не читается как файл настроек"; } },
         RefusedWrite { "MissingFolder",
             [](const fs::path& dir) { return dir / "gone" / "options.ini"; },
-            [](const fs::path& dir) { fs::create_directories(dir / "gone"); } },
+            [](const fs::path& dir) { fs::create_directories(dir / "gone"); },
+            [](const fs::path& dir) { return "папки " + (dir / "gone").string() + " нет"; } },
         RefusedWrite { "DiskFull",
             [](const fs::path& dir) {
                 LimitFileSize(8);
                 return dir / "options.ini";
             },
-            [](const fs::path&) { LimitFileSize(RLIM_INFINITY); } }),
+            [](const fs::path&) { LimitFileSize(RLIM_INFINITY); },
+            [](const fs::path&) {
+                return "файлу не дают вырасти: на диске нет места или предел размера";
+            } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Holds the port's device with an exclusive lock from a child process (flock and the sleep it

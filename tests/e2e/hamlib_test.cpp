@@ -209,6 +209,70 @@ TEST_F(HamlibWindow, RotctldOnTheNetwork)
     TurnAndStop(f);
 }
 
+// Hamlib's own rotctld with its dummy rotator on a free port of this computer, until stopped.
+class Rotctld
+{
+public:
+    Rotctld()
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address_;
+        ::bind(probe, reinterpret_cast<sockaddr*>(&address_), length);
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address_), &length);
+        ::close(probe);
+        const std::string port = std::to_string(ntohs(address_.sin_port));
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execlp("rotctld", "rotctld", "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(),
+                static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Rotctld() { Stop(); }
+    Rotctld(const Rotctld&) = delete;
+    Rotctld& operator=(const Rotctld&) = delete;
+
+    std::string Address() const { return "127.0.0.1:" + std::to_string(ntohs(address_.sin_port)); }
+    bool Up()
+    {
+        return WaitFor([&] {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            const bool up
+                = ::connect(s, reinterpret_cast<sockaddr*>(&address_), sizeof address_) == 0;
+            ::close(s);
+            return up;
+        });
+    }
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    sockaddr_in address_ {};
+    pid_t pid_ = 0;
+};
+
+// A controller on the network has no port to unplug: when its rotctld goes away the status says
+// the link is lost, whole beside СТОП.
+TEST_F(HamlibWindow, LostRotctldIsNoUnpluggedPort)
+{
+    Rotctld rotctld;
+    ASSERT_TRUE(rotctld.Up());
+    TForm1& f = Start(rotctld.Address(), "Model=2\nPoll=50\n");
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Label1();
+    rotctld.Stop();
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Нет связи с контроллером, жду"; })) << Label1();
+    EXPECT_TRUE(Label1FitsBesideStop(f));
+}
+
 // Nobody answers on the line: clicks are taken at once, the controller shows as silent, and
 // closing the window does not wait for the line.
 TEST_F(HamlibWindow, SilentControllerNeverHoldsTheWindow)
@@ -273,7 +337,7 @@ TEST_F(HamlibWindow, UnpluggedControllerIsWaitedForAndResumes)
     ASSERT_TRUE(sim.Ready());
     TForm1& f = Start(link, "Model=603\nPoll=100\n");
     ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
-    ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, ожидаю подключения"; }));
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, жду подключения"; }));
     ASSERT_TRUE(WaitFor([&] { return Label1().rfind("Азимут: ", 0) == 0; }));
     Click(399, 200);
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth < 170; }));
@@ -314,7 +378,7 @@ TEST_F(HamlibWindow, MissingDeviceIsNamedWithTheHamlibModel)
     EXPECT_EQ(boxes[0],
         "Hamlib 603 (Yaesu GS-232B): Нет связи с контроллером (IO error)\nПорт " + port
             + " не найден: проверьте, что адаптер подключён.");
-    EXPECT_EQ(Label1(), "Порт отключён, ожидаю подключения");
+    EXPECT_EQ(Label1(), "Порт отключён, жду подключения");
 }
 
 // The controller is switched while the line is silent and the worker is inside Hamlib's calls:
@@ -389,7 +453,7 @@ TEST_F(HamlibWindow, APickWhileALostControllerReopensShowsItsOwnFailure)
     FakeController line;
     const std::string link = (dir / "rotator").string();
     TForm1& f = Start(link, "Model=603\n");
-    ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, ожидаю подключения"; }));
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, жду подключения"; }));
     boxes.clear();
     auto holder = HoldDevice(line.SlavePath());
     fs::create_symlink(line.SlavePath(), link);

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -34,6 +35,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -403,6 +405,10 @@ TEST_F(Network, SilentControllerHasNoPosition)
     ASSERT_TRUE(WaitFor([&] { return f.Label1->text() == "Контроллер не отвечает"; }, 10000));
     EXPECT_EQ(client.Ask("p\n", 1), "RPRT -5\n") << "the last report is no longer the truth";
     EXPECT_EQ(client.Ask("+p\n", 2), "get_pos:\nRPRT -5\n");
+    // A report out of range replaces the status text but is no answer either.
+    line.Send("999\r");
+    ASSERT_TRUE(WaitFor([&] { return f.Label1->text() != "Контроллер не отвечает"; }));
+    EXPECT_EQ(client.Ask("p\n", 1), "RPRT -5\n");
 
     line.Send("123\r");
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 123; }));
@@ -555,9 +561,20 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
     ASSERT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 32; }));
     EXPECT_NE(Tooltip().find("подключено программ: 32"), std::string::npos) << Tooltip();
 
-    Client extra(Port());
-    EXPECT_TRUE(extra.Closed()) << "a connection beyond the limit is closed at once";
-    EXPECT_EQ(extra.Socket().readAll().toStdString(), "");
+    // Every place is taken, the first client has just asked: programs beyond the limit still get
+    // in at once, each in the place of the one that has been idle longest.
+    EXPECT_TRUE(IsPosition(clients[0]->Ask("p\n", 2)));
+    for (std::size_t idlest = 1; idlest <= 2; ++idlest) {
+        SCOPED_TRACE(idlest);
+        auto extra = std::make_unique<Client>(Port());
+        ASSERT_TRUE(extra->Connected());
+        const std::string reply = extra->Ask("p\n", 2);
+        EXPECT_TRUE(IsPosition(reply)) << reply;
+        EXPECT_TRUE(clients[idlest]->Closed()) << "the idlest client made room";
+        EXPECT_NE(clients[0]->Socket().state(), QAbstractSocket::UnconnectedState);
+        clients[idlest] = std::move(extra);
+    }
+    EXPECT_EQ(form->Network1->Server1.Clients(), 32);
 
     // Every client is answered while the antenna turns and reports keep coming.
     const std::int32_t before = tracking.currentAzimuth;
@@ -636,6 +653,84 @@ TEST_F(Network, ClientThatNeverReadsIsDisconnected)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// Every descriptor the process may have is taken, but for the few it is given back: what an
+// operator gets with a low "ulimit -n" and many files open.
+class DescriptorsUsedUp
+{
+public:
+    DescriptorsUsedUp()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        // A low limit, so that using it up takes a few descriptors and not a million.
+        const int next = ::dup(0);
+        ::close(next);
+        rlimit low = saved_;
+        low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, static_cast<rlim_t>(next) + 64);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            taken_.push_back(fd);
+    }
+    ~DescriptorsUsedUp() { GiveBack(); }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+    bool UsedUp() const { return !taken_.empty() && errno == EMFILE; }
+    // One descriptor for the test's own use.
+    void Spare()
+    {
+        ::close(taken_.back());
+        taken_.pop_back();
+    }
+    void GiveBack()
+    {
+        for (const int fd : taken_)
+            ::close(fd);
+        taken_.clear();
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_ {};
+    std::vector<int> taken_;
+};
+
+// Out of descriptors, a waiting connection cannot be taken: the server rests and tries again a
+// little later, instead of waking the window for it again and again; the programs already
+// connected are served meanwhile, and the waiting one is served once a descriptor is free.
+TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
+{
+    StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
+    Client connected(Port());
+    ASSERT_TRUE(IsPosition(connected.Ask("p\n", 2)));
+    int wakeUps = 0;
+    for (QSocketNotifier* notifier : form->Network1->Server1.findChildren<QSocketNotifier*>()) {
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        ::getsockopt(
+            static_cast<int>(notifier->socket()), SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
+        if (listening)
+            QObject::connect(notifier, &QSocketNotifier::activated, [&] { ++wakeUps; });
+    }
+
+    DescriptorsUsedUp descriptors;
+    ASSERT_TRUE(descriptors.UsedUp());
+    descriptors.Spare();
+    RawClient waiting(Port());
+    ASSERT_TRUE(waiting.Connected()) << "the kernel queues it";
+    QTest::qWait(1000);
+    EXPECT_TRUE(IsPosition(connected.Ask("p\n", 2)));
+    EXPECT_LT(wakeUps, 100) << "the listener woke the window again and again";
+
+    descriptors.GiveBack();
+    waiting.Send("_\n");
+    waiting.HalfClose();
+    const auto reply = waiting.ReadToEnd();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, std::string(rotctl::InfoText()) + "\n");
+    ClickStillWorks();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 struct StartRow
 {
     const char* name;
@@ -689,7 +784,7 @@ TEST_F(Network, StartUpBoxesKeepTheirOrder)
     EXPECT_EQ(boxes[0].rfind("Unable to open com port", 0), 0u) << boxes[0];
     EXPECT_EQ(boxes[1].rfind("Сетевое управление недоступно: ", 0), 0u) << boxes[1];
     // A missing port is waited for.
-    EXPECT_EQ(form->Label1->text().toStdString(), "Порт отключён, ожидаю подключения");
+    EXPECT_EQ(form->Label1->text().toStdString(), "Порт отключён, жду подключения");
 }
 
 } // namespace

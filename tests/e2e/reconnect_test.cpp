@@ -30,7 +30,7 @@ using namespace zoravek::testing;
 
 namespace {
 
-const std::string kAwaiting = "Порт отключён, ожидаю подключения";
+const std::string kAwaiting = "Порт отключён, жду подключения";
 const std::string kSilent = "Контроллер не отвечает";
 
 class Reconnect : public ::testing::Test

@@ -9,7 +9,10 @@
 #include "ui/form1.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QString>
 
 #include <filesystem>
@@ -45,6 +48,13 @@ public:
 
     std::vector<std::string> messages;
 };
+
+// Label1's text is whole, not hidden under СТОП beside it, in the label's own font.
+inline bool Label1FitsBesideStop(const TForm1& form)
+{
+    const int room = form.Button3->x() - form.Label1->x();
+    return QFontMetrics(form.Label1->font()).horizontalAdvance(form.Label1->text()) <= room;
+}
 
 // This machine's serial ports as the tests see them: none, so the port comes from the settings
 // file alone.

@@ -16,6 +16,7 @@
 #include "tests/support/window_fixture.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -108,7 +110,7 @@ TEST_F(AimEntryTest, TypingOpensTheEntryAndEnterAimsLikeAClick)
     EXPECT_EQ(tracking.targetAzimuth, 41);
     EXPECT_EQ(tracking.clickPoint, BearingEndPoint(41, MapCentre(400, 400))) << "the blue line";
     EXPECT_FALSE(aim.isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), f.Button2) << "the focus goes back";
+    EXPECT_EQ(QApplication::focusWidget(), f.Image1) << "the focus goes to the map";
 
     // The minus sign opens it too; Shift+Enter takes the long path.
     Type("-33.9, 151.2");
@@ -124,6 +126,54 @@ TEST_F(AimEntryTest, TypingOpensTheEntryAndEnterAimsLikeAClick)
     QTest::keyClick(aim.Edit, Qt::Key_Escape);
     EXPECT_FALSE(aim.isVisible());
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
+    EXPECT_TRUE(boxes.empty());
+}
+
+// ВЫХОД has the focus at start. Enter or Space after an aim, after "Цель:" was closed, or after a
+// click on the map reaches no button: the window stays and nothing more is sent.
+TEST_F(AimEntryTest, KeysAfterAnAimOrAMapClickNeverQuit)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TForm1&)> action;
+        const char* sent;
+    } rows[] = {
+        { "an aim",
+            [this](TForm1&) {
+                Type("90");
+                Enter();
+            },
+            "090\r" },
+        { "Esc in the entry",
+            [this](TForm1& f) {
+                Type("90");
+                QTest::keyClick(f.Aim1->Edit, Qt::Key_Escape);
+            },
+            "" },
+        { "a map click",
+            [](TForm1& f) {
+                QTest::mouseClick(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+            },
+            "090\r" },
+    };
+    for (const auto& row : rows) {
+        for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+            SCOPED_TRACE(
+                std::string(row.name) + ", then " + QKeySequence(key).toString().toStdString());
+            form.reset();
+            TForm1& f = Start();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+            f.activateWindow();
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+            row.action(f);
+            EXPECT_EQ(controller.Received(4, std::chrono::milliseconds(200)), row.sent);
+            EXPECT_EQ(QApplication::focusWidget(), f.Image1);
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
+        }
+    }
     EXPECT_TRUE(boxes.empty());
 }
 

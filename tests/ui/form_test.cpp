@@ -26,6 +26,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sys/inotify.h>
@@ -185,7 +186,7 @@ TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
     EXPECT_EQ(boxes[1], "Cannot open file " + missingMap);
     EXPECT_EQ(boxes[2], "'abc' is not a valid integer value");
     EXPECT_FALSE(f.ComPort1->Connected());
-    EXPECT_EQ(Text(f.Label1), "Порт отключён, ожидаю подключения");
+    EXPECT_EQ(Text(f.Label1), "Порт отключён, жду подключения");
     EXPECT_EQ(Text(f.Label2), "Выберите карту");
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_EQ(f.Map.MapFilePath(), missingMap) << "the stored path is kept and saved again";
@@ -196,6 +197,34 @@ TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
     boxes.clear();
     Store("[Form]\nForm1Top=-30000\nForm1Left=-30000\n");
     EXPECT_EQ(Start().pos(), QPoint(833, 131));
+}
+
+// Each of the port's own status texts shows whole beside СТОП.
+TEST_F(FormTest, PortStatusTextsFitBesideTheStopButton)
+{
+    FakeController silent;
+    const std::string folder = dir.string();
+    const struct
+    {
+        const char* name;
+        std::string port;
+        std::string label1;
+    } rows[] = {
+        { "none stored", "", "Выберите порт" },
+        { "missing", (dir / "no-such-port").string(), "Порт отключён, жду подключения" },
+        { "a folder", folder, "Измените порт" },
+        { "silent", silent.SlavePath(), "Контроллер не отвечает" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.reset();
+        Store(row.port.empty() ? "" : "[ComPort]\nComPort1=" + row.port + "\n");
+        TForm1& f = Start();
+        if (f.ComPort1->Connected())
+            Click(399, 200); // a command that gets no answer
+        ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == row.label1; })) << Text(f.Label1);
+        EXPECT_TRUE(Label1FitsBesideStop(f));
+    }
 }
 
 TEST_F(FormTest, ClicksSendTheirFrames)
@@ -561,19 +590,50 @@ TEST_F(FormTest, EnterRightAfterStartPressesExit)
     EXPECT_NE(ReadFile(iniPath).find("Form1Left="), std::string::npos);
 }
 
-TEST_F(FormTest, RefusedWriteKeepsTheWindowOpen)
+// A settings file that cannot be written is said in Russian, with why and what became of the file,
+// and the window closes once that is read, by ВЫХОД as by the title bar; the file stays as it was.
+TEST_F(FormTest, RefusedWriteIsSaidAndTheWindowClosesAnyway)
 {
-    iniPath = dir / "no-such-folder" / "options.ini";
-    TForm1& f = Start();
-    f.show();
-    QTest::mouseClick(f.Button2, Qt::LeftButton);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0], "Unable to write to " + iniPath.string());
-    EXPECT_TRUE(f.isVisible());
-    boxes.clear();
-    EXPECT_FALSE(f.close());
-    EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(f.isVisible());
+    const fs::path missingFolder = dir / "no-such-folder" / "options.ini";
+    const fs::path folderInPlace = dir / "folder" / "options.ini";
+    fs::create_directories(folderInPlace);
+    const struct
+    {
+        const char* name;
+        fs::path ini;
+        std::string box;
+    } rows[] = {
+        { "no folder", missingFolder,
+            "Настройки не сохранены: папки " + missingFolder.parent_path().string() + " нет. Файл "
+                + missingFolder.string() + " не создан." },
+        { "a folder in the file's place", folderInPlace,
+            "Настройки не сохранены: файл не читается как файл настроек. Файл "
+                + folderInPlace.string() + " оставлен как был." },
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(TForm1&)> close;
+    } ways[] = {
+        { "ВЫХОД", [](TForm1& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); } },
+        { "the title bar", [](TForm1& f) { EXPECT_TRUE(f.close()); } },
+    };
+    for (const auto& row : rows) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(row.name) + ", " + way.name);
+            iniPath = row.ini;
+            form.reset();
+            boxes.clear();
+            TForm1& f = Start();
+            f.show();
+            way.close(f);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], row.box);
+            EXPECT_FALSE(f.isVisible());
+        }
+    }
+    EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
+    EXPECT_TRUE(fs::is_directory(folderInPlace) && fs::is_empty(folderInPlace));
 }
 
 TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
