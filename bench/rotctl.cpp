@@ -259,7 +259,7 @@ std::string WsjtxStatus(const std::string& grid)
     return bytes;
 }
 
-// Part 1 for the station's programs: one datagram every 10 ms, each timed to its frame.
+// The same for the station's programs: one datagram every 10 ms, each timed to its frame.
 std::vector<double> DatagramLatencies(Controller& controller, std::uint16_t port, int count,
     const std::function<std::string(int)>& datagram)
 {
