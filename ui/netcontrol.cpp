@@ -68,17 +68,25 @@ void NetworkControl::LineCommanded()
 
 bool NetworkControl::Point(std::int32_t azimuth, std::optional<double> elevation)
 {
+    return Turn(azimuth, elevation, "rotctld");
+}
+
+bool NetworkControl::Turn(
+    std::int32_t azimuth, std::optional<double> elevation, const std::string& who)
+{
     // Nothing reaches a controller still being opened: the station program is told at once
     // rather than its target going out seconds later.
     if (form_.LineOpening())
         return false;
     // The last frame still has the line: this target waits for it, in place of any older one.
     if (lineFree_->isActive() && form_.LineConnected()) {
-        held_ = Held { azimuth, elevation };
+        held_ = Held { azimuth, elevation, who };
         return true;
     }
     try {
         form_.PointAntenna(azimuth, elevation);
+        if (OnAim)
+            OnAim(who + " → " + std::to_string(azimuth) + "°");
         return true;
     } catch (const Exception& e) {
         // Nobody at the desk asked for this command: the status line, never a modal box.
@@ -90,7 +98,7 @@ bool NetworkControl::Point(std::int32_t azimuth, std::optional<double> elevation
 void NetworkControl::SendHeld()
 {
     if (const auto held = std::exchange(held_, std::nullopt))
-        Point(held->azimuth, held->elevation);
+        Turn(held->azimuth, held->elevation, held->who);
 }
 
 bool NetworkControl::Stop()

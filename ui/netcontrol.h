@@ -13,6 +13,7 @@
 
 class QTimer;
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,11 @@ public:
     RotctlServer Server1;
 
     bool Point(std::int32_t azimuth, std::optional<double> elevation) override;
+    // Point on behalf of a station program; who names it in the notice over the map
+    // ("WSJT-X: JA1ABC PM95 → 60°"). A rotctld client is "rotctld".
+    bool Turn(std::int32_t azimuth, std::optional<double> elevation, const std::string& who);
+    // Shows who pointed the antenna, once its frame is on the way.
+    std::function<void(const std::string&)> OnAim;
     bool Stop() override;
     std::optional<std::int32_t> Azimuth() const override;
     bool Silent() const override;
@@ -68,6 +74,7 @@ private:
     {
         std::int32_t azimuth;
         std::optional<double> elevation;
+        std::string who;
     };
     std::optional<Held> held_;
     QTimer* lineFree_;

@@ -45,9 +45,9 @@ namespace {
     }
 } // namespace
 
-StationPrograms::StationPrograms(rotctl::Rotator& rotator, QObject* parent)
+StationPrograms::StationPrograms(NetworkControl& network, QObject* parent)
     : QObject(parent)
-    , rotator_(rotator)
+    , network_(network)
 {
 }
 
@@ -153,8 +153,7 @@ void StationPrograms::AimWsjtx(const stationnet::WsjtxStatus& status)
     const std::string named = status.dxCall + (status.dxGrid.empty() ? "" : " " + status.dxGrid);
     try {
         const std::int32_t azimuth = Plan(target);
-        if (rotator_.Point(azimuth, std::nullopt) && OnAim)
-            OnAim(who + ": " + named + " → " + std::to_string(azimuth) + "°");
+        network_.Turn(azimuth, std::nullopt, who + ": " + named);
     } catch (const ENotYet&) {
         waiting_ = status;
     } catch (const std::exception& e) {
@@ -180,19 +179,18 @@ void StationPrograms::ReadN1mm()
         if (!packet || (rotorName_ && !rotorName_->empty() && packet->rotor != *rotorName_))
             continue;
         if (packet->stop) {
-            if (rotator_.Stop() && OnAim)
-                OnAim("N1MM: " + packet->rotor + " — стоп");
+            if (network_.Stop() && OnStop)
+                OnStop("N1MM: " + packet->rotor + " — стоп");
             continue;
         }
         const std::int32_t azimuth = stationnet::N1mmRotorAzimuth(*packet);
-        if (rotator_.Point(azimuth, std::nullopt) && OnAim)
-            OnAim("N1MM: " + packet->rotor + " → " + std::to_string(azimuth) + "°");
+        network_.Turn(azimuth, std::nullopt, "N1MM: " + packet->rotor);
     }
 }
 
 void StationPrograms::SendHeading(bool always)
 {
-    const auto azimuth = rotator_.Azimuth();
+    const auto azimuth = network_.Azimuth();
     if (!azimuth || (!always && azimuth == headingSent_))
         return;
     headingSent_ = azimuth;

@@ -6,6 +6,7 @@
 // points. Each aim goes the way a network command goes, so it can do no more than a click.
 
 #include "core/unique_fd.h"
+#include "ui/netcontrol.h"
 #include "net/listen.h"
 #include "net/rotctl.h"
 #include "net/stationdatagrams.h"
@@ -27,7 +28,7 @@ class StationPrograms : public QObject
     Q_OBJECT
 public:
     // Whom to ask for a turn and a stop, and where the reported azimuth is read.
-    StationPrograms(rotctl::Rotator& rotator, QObject* parent = nullptr);
+    StationPrograms(NetworkControl& network, QObject* parent = nullptr);
     ~StationPrograms() override;
 
     // Reads [Network] Wsjtx, WsjtxFollow, N1mm, N1mmRotor and N1mmHeading and listens where they
@@ -39,8 +40,9 @@ public:
     // so; raises Exception when it aims nothing. A callsign's country may not be known yet: then
     // it raises ENotYet and the aim is tried again at CountriesReady().
     std::function<std::int32_t(const std::string& target)> Plan;
-    // Shows who pointed the antenna (over the map).
-    std::function<void(const std::string&)> OnAim;
+    // Shows that a logger stopped the antenna (over the map); turns are shown as network control
+    // shows them.
+    std::function<void(const std::string&)> OnStop;
     // Shows what went wrong with an aim (the status line).
     std::function<void(const std::string&)> OnTrouble;
 
@@ -60,7 +62,7 @@ private:
     void AimWsjtx(const stationnet::WsjtxStatus& status);
     void SendHeading(bool always);
 
-    rotctl::Rotator& rotator_;
+    NetworkControl& network_;
     UniqueFd wsjtx_;
     UniqueFd n1mm_;
     UniqueFd heading_;

@@ -59,7 +59,8 @@ void TForm1::WireStationPrograms()
     Notice1 = new AimNotice(*Image1);
     Programs1 = new StationPrograms(*Network1, this);
     Programs1->Plan = [this](const std::string& target) { return ProgramAim(target); };
-    Programs1->OnAim = [this](const std::string& text) { Notice1->Show(text); };
+    Network1->OnAim = [this](const std::string& text) { Notice1->Show(text); };
+    Programs1->OnStop = [this](const std::string& text) { Notice1->Show(text); };
     Programs1->OnTrouble = [this](const std::string& text) { Label2->setText(Q(text)); };
     if (const std::string trouble = Programs1->Start(settings_); !trouble.empty())
         ShowErrorBox(nullptr, "Станционные программы недоступны:\n" + trouble);

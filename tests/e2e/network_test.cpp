@@ -4,6 +4,7 @@
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "ui/aimnotice.h"
 #include "ui/netcontrol.h"
 
 #include "tests/support/pty.h"
@@ -295,6 +296,7 @@ TEST_F(Network, HamlibClientPointsReadsAndStops)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(tracking.targetAzimuth, 180);
     EXPECT_EQ(Pixel(200, 370), kBlue) << "blue line toward 180";
+    EXPECT_EQ(form->Notice1->text().toStdString(), "rotctld → 180°") << "who pointed it";
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }))
         << "the antenna reaches 180";
     EXPECT_EQ(tracking.moving, 0);
