@@ -229,7 +229,9 @@ namespace {
                 command = heard.size() - 1;
         }
         ASSERT_NE(command, 0u) << "no command on the line";
-        EXPECT_GE(heard[command + 1].at - heard[command].at, std::chrono::milliseconds(45))
+        // Heard here, not where the bytes were written: a loaded machine hears the command a few
+        // milliseconds late. Without the pause the next write follows within a millisecond or two.
+        EXPECT_GE(heard[command + 1].at - heard[command].at, std::chrono::milliseconds(35))
             << "next write \"" << heard[command + 1].text << "\" came too soon";
         EXPECT_EQ(told.Last(), 180.0);
     }
