@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "aim/aim.h"
 
+#include "core/blanks.h"
+
 #include "aim/countryfile.h"
 #include "net/rotctl.h"
 
@@ -15,20 +17,6 @@ namespace zoravek {
 namespace {
 
     using mapmaker::GeoPoint;
-
-    bool Blank(char c)
-    {
-        return c == ' ' || c == '\t';
-    }
-
-    std::string_view Trim(std::string_view text)
-    {
-        while (!text.empty() && Blank(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && Blank(text.back()))
-            text.remove_suffix(1);
-        return text;
-    }
 
     bool Letter(char c)
     {
@@ -62,12 +50,12 @@ namespace {
     {
         std::vector<std::string_view> words;
         for (std::size_t i = 0; i < text.size();) {
-            if (Blank(text[i])) {
+            if (IsBlank(text[i])) {
                 ++i;
                 continue;
             }
             std::size_t end = i;
-            while (end < text.size() && !Blank(text[end]))
+            while (end < text.size() && !IsBlank(text[end]))
                 ++end;
             words.push_back(text.substr(i, end - i));
             i = end;
@@ -129,7 +117,7 @@ namespace {
 
 AimTarget ParseAim(std::string_view text)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.empty())
         throw EAimError("Введите азимут (0–360), локатор (PM95) или широту и долготу");
     if (Letter(text.front())) {

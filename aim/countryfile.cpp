@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "aim/countryfile.h"
 
+#include "core/blanks.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,20 +14,6 @@ namespace {
 
     // Longer than any callsign or prefix in use; keeps a hostile file's keys small.
     constexpr std::size_t kLongestCall = 20;
-
-    bool Blank(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    }
-
-    std::string_view Trim(std::string_view text)
-    {
-        while (!text.empty() && Blank(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && Blank(text.back()))
-            text.remove_suffix(1);
-        return text;
-    }
 
     bool Digit(char c)
     {
@@ -44,7 +32,7 @@ namespace {
 
     template <typename Number> std::optional<Number> NumberOf(std::string_view text)
     {
-        text = Trim(text);
+        text = TrimBlanks(text);
         if (!text.empty() && text.front() == '+')
             text.remove_prefix(1);
         Number value {};
@@ -95,7 +83,7 @@ namespace {
 
 std::string CanonicalCallsign(std::string_view text)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.empty() || text.size() > kLongestCall)
         return {};
     std::string call;
@@ -117,7 +105,7 @@ std::string CanonicalCallsign(std::string_view text)
 CountryFile CountryFile::Parse(std::string_view text)
 {
     CountryFile file;
-    while (!Trim(text).empty()) {
+    while (!TrimBlanks(text).empty()) {
         // A record: eight fields ending in ':', then its aliases up to ';'.
         std::string_view record = NextField(text, ';');
         std::string_view header = record;
@@ -129,7 +117,7 @@ CountryFile CountryFile::Parse(std::string_view text)
                 whole = false;
                 break;
             }
-            field = Trim(header.substr(0, colon));
+            field = TrimBlanks(header.substr(0, colon));
             header.remove_prefix(colon + 1);
         }
         const auto cq = whole ? NumberOf<int>(fields[1]) : std::nullopt;
@@ -153,7 +141,7 @@ CountryFile CountryFile::Parse(std::string_view text)
 
         std::string_view aliases = header;
         while (!aliases.empty()) {
-            std::string_view item = Trim(NextField(aliases, ','));
+            std::string_view item = TrimBlanks(NextField(aliases, ','));
             if (item.empty())
                 continue;
             Alias alias;
@@ -201,7 +189,7 @@ CountryFile CountryFile::Parse(std::string_view text)
                     alias.overrides.place = at.value_or(mapmaker::GeoPoint {});
                     alias.hasPlace = good;
                 } else if (open == '{') {
-                    alias.overrides.continent = std::string(Trim(value));
+                    alias.overrides.continent = std::string(TrimBlanks(value));
                     alias.hasContinent = true;
                 } else {
                     const auto hours = OffsetOf(value);
@@ -210,7 +198,7 @@ CountryFile CountryFile::Parse(std::string_view text)
                     alias.hasOffset = good;
                 }
             }
-            if (!good || !Trim(item).empty()) {
+            if (!good || !TrimBlanks(item).empty()) {
                 ++file.skipped_;
                 continue;
             }
@@ -251,7 +239,7 @@ CallsignPlace CountryFile::Find(std::string_view callsign) const
 {
     const std::string call = CanonicalCallsign(callsign);
     if (call.empty())
-        throw ECallsignError("«" + std::string(Trim(callsign)) + "» — не позывной");
+        throw ECallsignError("«" + std::string(TrimBlanks(callsign)) + "» — не позывной");
     if (const auto it = exact_.find(call); it != exact_.end())
         return Resolve(it->second);
 

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <charconv>
 #include <strings.h>
 
@@ -69,6 +70,27 @@ std::string ShowListen(const ListenAddress& address)
 {
     const bool v6 = address.host.find(':') != std::string::npos;
     return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+}
+
+SocketAddress ToSocketAddress(const ListenAddress& address)
+{
+    SocketAddress result;
+    if (address.host.find(':') != std::string::npos) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(result.storage);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(address.port);
+        inet_pton(AF_INET6, address.host.c_str(), &in6.sin6_addr);
+        result.length = sizeof in6;
+        result.family = AF_INET6;
+    } else {
+        auto& in = reinterpret_cast<sockaddr_in&>(result.storage);
+        in.sin_family = AF_INET;
+        in.sin_port = htons(address.port);
+        const std::string host = address.host == "localhost" ? "127.0.0.1" : address.host;
+        inet_pton(AF_INET, host.c_str(), &in.sin_addr);
+        result.length = sizeof in;
+    }
+    return result;
 }
 
 } // namespace zoravek::rotctl

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,5 +26,14 @@ std::optional<ListenAddress> ParseListen(std::string_view value);
 
 // The address as the operator writes it: "127.0.0.1:4533", "[::1]:4533".
 std::string ShowListen(const ListenAddress& address);
+
+// The address as the socket calls take it; localhost is 127.0.0.1.
+struct SocketAddress
+{
+    sockaddr_storage storage {};
+    socklen_t length = 0;
+    int family = AF_INET;
+};
+SocketAddress ToSocketAddress(const ListenAddress& address);
 
 } // namespace zoravek::rotctl

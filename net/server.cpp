@@ -42,34 +42,6 @@ struct RotctlServer::Client
 
 namespace {
 
-    struct SocketAddress
-    {
-        sockaddr_storage storage {};
-        socklen_t length = 0;
-        int family = AF_INET;
-    };
-
-    SocketAddress Resolve(const rotctl::ListenAddress& address)
-    {
-        SocketAddress result;
-        if (address.host.find(':') != std::string::npos) {
-            auto& in6 = reinterpret_cast<sockaddr_in6&>(result.storage);
-            in6.sin6_family = AF_INET6;
-            in6.sin6_port = htons(address.port);
-            inet_pton(AF_INET6, address.host.c_str(), &in6.sin6_addr);
-            result.length = sizeof in6;
-            result.family = AF_INET6;
-        } else {
-            auto& in = reinterpret_cast<sockaddr_in&>(result.storage);
-            in.sin_family = AF_INET;
-            in.sin_port = htons(address.port);
-            const std::string host = address.host == "localhost" ? "127.0.0.1" : address.host;
-            inet_pton(AF_INET, host.c_str(), &in.sin_addr);
-            result.length = sizeof in;
-        }
-        return result;
-    }
-
     std::string Reason(int error, const std::string& where)
     {
         switch (error) {
@@ -141,7 +113,7 @@ RotctlServer::~RotctlServer()
 void RotctlServer::Listen(const rotctl::ListenAddress& address)
 {
     const std::string where = rotctl::ShowListen(address);
-    const SocketAddress at = Resolve(address);
+    const rotctl::SocketAddress at = rotctl::ToSocketAddress(address);
     UniqueFd fd(::socket(at.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd)
         throw Exception(Reason(errno, where));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/stationdatagrams.h"
 
+#include "core/blanks.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -59,20 +61,6 @@ namespace {
         std::string_view data_;
     };
 
-    bool Blank(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    }
-
-    std::string_view Trim(std::string_view text)
-    {
-        while (!text.empty() && Blank(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && Blank(text.back()))
-            text.remove_suffix(1);
-        return text;
-    }
-
     char Lower(char c)
     {
         return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -85,13 +73,13 @@ namespace {
         auto tagAt = [&](std::size_t at, bool closing) -> std::size_t {
             // Returns the index past '>' when a tag of the name starts at 'at', else npos.
             std::size_t i = at + 1;
-            while (i < text.size() && Blank(text[i]))
+            while (i < text.size() && IsBlank(text[i]))
                 ++i;
             if (closing) {
                 if (i >= text.size() || text[i] != '/')
                     return std::string_view::npos;
                 ++i;
-                while (i < text.size() && Blank(text[i]))
+                while (i < text.size() && IsBlank(text[i]))
                     ++i;
             }
             for (const char c : name) {
@@ -99,7 +87,7 @@ namespace {
                     return std::string_view::npos;
                 ++i;
             }
-            while (i < text.size() && Blank(text[i]))
+            while (i < text.size() && IsBlank(text[i]))
                 ++i;
             return i < text.size() && text[i] == '>' ? i + 1 : std::string_view::npos;
         };
@@ -121,7 +109,7 @@ namespace {
     // A number as loggers write it: C locale, '.' or ',' as the decimal point.
     std::optional<double> Number(std::string_view text)
     {
-        std::string plain(Trim(text));
+        std::string plain(TrimBlanks(text));
         for (char& c : plain)
             if (c == ',')
                 c = '.';
@@ -161,8 +149,8 @@ std::optional<WsjtxStatus> ReadWsjtxStatus(std::string_view datagram)
     if (!dxGrid)
         return std::nullopt;
     status.id = std::move(*id);
-    status.dxCall = std::string(Trim(*dxCall));
-    status.dxGrid = std::string(Trim(*dxGrid));
+    status.dxCall = std::string(TrimBlanks(*dxCall));
+    status.dxGrid = std::string(TrimBlanks(*dxGrid));
     return status;
 }
 
@@ -179,7 +167,7 @@ std::optional<N1mmRotor> ReadN1mmRotor(std::string_view datagram)
         if (!rotor)
             return std::nullopt;
         packet.stop = true;
-        packet.rotor = std::string(Trim(*rotor));
+        packet.rotor = std::string(TrimBlanks(*rotor));
         return packet;
     }
     const auto rotor = Element(*body, "rotor");
@@ -187,7 +175,7 @@ std::optional<N1mmRotor> ReadN1mmRotor(std::string_view datagram)
     const auto azimuth = goazi ? Number(*goazi) : std::nullopt;
     if (!rotor || !azimuth)
         return std::nullopt;
-    packet.rotor = std::string(Trim(*rotor));
+    packet.rotor = std::string(TrimBlanks(*rotor));
     packet.goazi = *azimuth;
     if (const auto offset = Element(*body, "offset")) {
         const auto degrees = Number(*offset);
@@ -196,7 +184,7 @@ std::optional<N1mmRotor> ReadN1mmRotor(std::string_view datagram)
         packet.offset = *degrees;
     }
     if (const auto both = Element(*body, "bidirectional"))
-        packet.bidirectional = Trim(*both) == "1";
+        packet.bidirectional = TrimBlanks(*both) == "1";
     return packet;
 }
 

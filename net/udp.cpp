@@ -14,35 +14,19 @@ namespace zoravek::stationnet {
 
 namespace {
 
-    struct Endpoint
+    struct Endpoint : rotctl::SocketAddress
     {
-        sockaddr_storage storage {};
-        socklen_t length = 0;
-        int family = AF_INET;
         bool multicast = false;
         in_addr group {};
     };
 
     Endpoint EndpointOf(const rotctl::ListenAddress& address)
     {
-        Endpoint result;
-        if (address.host.find(':') != std::string::npos) {
-            auto& in6 = reinterpret_cast<sockaddr_in6&>(result.storage);
-            in6.sin6_family = AF_INET6;
-            in6.sin6_port = htons(address.port);
-            inet_pton(AF_INET6, address.host.c_str(), &in6.sin6_addr);
-            result.length = sizeof in6;
-            result.family = AF_INET6;
-            return result;
+        Endpoint result { rotctl::ToSocketAddress(address) };
+        if (result.family == AF_INET) {
+            result.group = reinterpret_cast<const sockaddr_in&>(result.storage).sin_addr;
+            result.multicast = IN_MULTICAST(ntohl(result.group.s_addr));
         }
-        auto& in = reinterpret_cast<sockaddr_in&>(result.storage);
-        in.sin_family = AF_INET;
-        in.sin_port = htons(address.port);
-        const std::string host = address.host == "localhost" ? "127.0.0.1" : address.host;
-        inet_pton(AF_INET, host.c_str(), &in.sin_addr);
-        result.length = sizeof in;
-        result.multicast = IN_MULTICAST(ntohl(in.sin_addr.s_addr));
-        result.group = in.sin_addr;
         return result;
     }
 
