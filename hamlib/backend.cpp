@@ -29,6 +29,7 @@ namespace {
         info.network = caps.port_type == RIG_PORT_NETWORK;
         info.serial = caps.port_type == RIG_PORT_SERIAL;
         info.readsPosition = caps.get_position != nullptr;
+        info.parks = caps.park != nullptr;
         info.minSpeed = caps.serial_rate_min;
         info.maxSpeed = caps.serial_rate_max;
         return info;

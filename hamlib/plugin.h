@@ -13,7 +13,7 @@
 
 namespace zoravek::hamlib {
 
-inline constexpr int kPluginVersion = 2;
+inline constexpr int kPluginVersion = 3;
 
 struct ModelInfo
 {
@@ -23,6 +23,7 @@ struct ModelInfo
     bool network = false; // reached as HOST:PORT, not on a serial device
     bool serial = false;
     bool readsPosition = false;
+    bool parks = false; // has a park of its own
     int minSpeed = 0, maxSpeed = 0; // bit/s, serial models
 };
 
@@ -84,8 +85,13 @@ public:
     // Azimuth 0..359 and, for a controller with elevation, an elevation within its range; without
     // one the elevation last read stays (0 before any read). Replaces a target not sent yet.
     virtual void Target(double azimuth, std::optional<double> elevation) = 0;
+    // The controller's own park (for a model that parks); replaces a target not sent yet.
+    virtual void Park() = 0;
     // Goes ahead of everything queued.
     virtual void Stop() = 0;
+    // The target or park asked last is still sent when the controller is then destroyed, if it
+    // has opened by then; the worker ends right after it.
+    virtual void SendLastOnClose() = 0;
 };
 
 struct Plugin

@@ -78,8 +78,11 @@ namespace {
         std::condition_variable wake;
         std::optional<std::pair<double, std::optional<double>>> target;
         Clock::time_point targetAt; // when the window asked for it
+        bool park = false; // the controller's own park, in place of a target
         bool stop = false;
         bool quit = false;
+        // The target or park asked last still goes out when the controller is closed.
+        bool sendLast = false;
 
         // Held while an event is delivered: once quit is set under it, no event starts again.
         std::mutex events;
@@ -319,16 +322,22 @@ namespace {
             auto nextRead = Clock::now();
             for (;;) {
                 std::optional<std::pair<double, std::optional<double>>> target;
+                bool park = false;
                 bool stop = false;
                 {
                     std::unique_lock lock(requests_->mutex);
-                    requests_->wake.wait_until(lock, nextRead,
-                        [&] { return requests_->quit || requests_->stop || requests_->target; });
-                    if (requests_->quit)
+                    requests_->wake.wait_until(lock, nextRead, [&] {
+                        return requests_->quit || requests_->stop || requests_->target
+                            || requests_->park;
+                    });
+                    last_ = requests_->quit;
+                    if (last_ && !(requests_->sendLast && (requests_->target || requests_->park)))
                         return;
                     stop = std::exchange(requests_->stop, false);
-                    if (!stop)
+                    if (!stop) {
                         target = std::exchange(requests_->target, std::nullopt);
+                        park = std::exchange(requests_->park, false);
+                    }
                     if (target && Clock::now() - requests_->targetAt > kTargetLife)
                         target.reset();
                 }
@@ -337,6 +346,10 @@ namespace {
                 if (stop && (!Done(rot_stop(rot_)) || Quitting()))
                     return;
                 if (target && (!Done(SetPosition(target->first, target->second)) || Quitting()))
+                    return;
+                if (park && (!Done(rot_park(rot_)) || Quitting()))
+                    return;
+                if (last_)
                     return;
                 if (Clock::now() >= nextRead) {
                     if (!Done(ReadPosition()))
@@ -402,7 +415,7 @@ namespace {
                 // Only a lost line keeps the target back: after a silent read it goes with 0.
                 if (const int rc = ReadPosition(); rc == -RIG_EIO)
                     return rc;
-                if (Quitting())
+                if (Quitting() && !last_)
                     return RIG_OK;
             }
             // The controller's own count: -180..180 for some, an overlap past north for others.
@@ -441,6 +454,7 @@ namespace {
         std::optional<std::string> pause_; // the backend's own, as read at open
         std::optional<elevation_t> elevation_; // the last finite one read
         std::optional<ElevationRange> elevations_;
+        bool last_ = false; // the command being sent is the one asked last before the close
     };
 
     class ThreadController : public Controller
@@ -473,8 +487,25 @@ namespace {
                 std::lock_guard lock(requests_->mutex);
                 requests_->target = { azimuth, elevation };
                 requests_->targetAt = Clock::now();
+                requests_->park = false;
             }
             requests_->wake.notify_all();
+        }
+
+        void Park() override
+        {
+            {
+                std::lock_guard lock(requests_->mutex);
+                requests_->park = true;
+                requests_->target.reset();
+            }
+            requests_->wake.notify_all();
+        }
+
+        void SendLastOnClose() override
+        {
+            std::lock_guard lock(requests_->mutex);
+            requests_->sendLast = true;
         }
 
         void Stop() override
@@ -483,6 +514,7 @@ namespace {
                 std::lock_guard lock(requests_->mutex);
                 requests_->stop = true;
                 requests_->target.reset();
+                requests_->park = false;
             }
             requests_->wake.notify_all();
         }

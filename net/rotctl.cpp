@@ -79,6 +79,11 @@ namespace {
         return rotator.Stop() ? kOk : kIoError;
     }
 
+    Code Park(Rotator& rotator, std::span<const double>, Values&)
+    {
+        return rotator.Park();
+    }
+
     Code GetInfo(Rotator&, std::span<const double>, Values& results)
     {
         results = { std::string(InfoText()) };
@@ -113,12 +118,13 @@ namespace {
         Field { {}, {}, true },
     };
 
-    // Every command served. Anything else, K, M, R, C, \park, \move and \reset among them, is
-    // answered "not implemented".
+    // Every command served. Anything else, M, R, C, \move and \reset among them, is answered
+    // "not implemented".
     constexpr std::array kCommands {
         Command { 'P', "set_pos", kPositionArguments, {}, SetPosition },
         Command { 'p', "get_pos", {}, kPositionResults, GetPosition },
         Command { 'S', "stop", {}, {}, Stop },
+        Command { 'K', "park", {}, {}, Park },
         Command { '_', "get_info", {}, kInfoResults, GetInfo },
         Command { '\0', "dump_state", {}, kStateResults, DumpState },
         Command { 'q', "quit", {}, {}, Quit, true },

@@ -57,6 +57,9 @@ public:
     virtual std::optional<double> Elevation() const = 0;
     // What the stop button does; false on a port error.
     virtual bool Stop() = 0;
+    // Turns toward the station's park: kOk, kIoError on a port error, kNotImplemented when the
+    // station has no park.
+    virtual Code Park() = 0;
     // The reported azimuth; nullopt while no valid report has come since the port was opened.
     virtual std::optional<std::int32_t> Azimuth() const = 0;
     // The controller has let a command or a movement go unanswered: the last report is stale.

@@ -124,10 +124,10 @@ void TForm1::OpenLine()
         Label1->setText(kOpening);
 }
 
-void TForm1::CloseLine()
+void TForm1::CloseLine(bool sendLast)
 {
     heldRetry_->stop();
-    Hamlib1->Close();
+    Hamlib1->Close(sendLast);
     ComPort1->Close();
 }
 

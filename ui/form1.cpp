@@ -148,6 +148,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Network1 = new NetworkControl(*this, tracking_);
     Network1->Start(settings_, options.listen);
     WireStationPrograms();
+    WirePark();
 }
 
 TForm1::~TForm1()

@@ -108,6 +108,10 @@ public:
     // what a click toward it does. An elevation within the range of a controller that has one
     // goes with it. Raises on a port error.
     void PointAntenna(std::int32_t azimuth, std::optional<double> elevation = std::nullopt);
+    // Turns toward [Rotator] Park as a click toward it does, or asks a Hamlib controller that
+    // parks itself for its own park; false when no park is set. Raises on a port error.
+    bool ParkAntenna();
+    bool ParkSet() const { return park_.has_value(); }
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();
@@ -148,6 +152,9 @@ private:
     void WirePortDropDown();
     void FillPortList();
     void ShowPortName(const std::string& name);
+    // "Другой порт…": a port typed by name, checked, then taken as a pick in the list is.
+    void AskPortName();
+    void PickTypedPort(const std::string& name, bool network);
     void PlaceStrip();
     std::optional<std::string> RunMapDialog();
     void LineLost(TComPort& port, const EComPort& error);
@@ -157,6 +164,13 @@ private:
     QString ElevationText() const;
     // Label1, which shows beside a report the elevation of a controller that has one.
     StatusLabel& StatusLine1() const { return *static_cast<StatusLabel*>(Label1); }
+
+    // [Rotator] Park and ParkOnExit, and Ctrl+P (park.cpp).
+    void WirePark();
+    // With ParkOnExit, the park goes out before the line closes; true when it did.
+    bool ParkForClosing();
+    std::optional<std::int32_t> park_;
+    bool parkOnExit_ = false;
 
     // The station's programs (stationwiring.cpp): started after network control.
     void WireStationPrograms();
@@ -170,7 +184,8 @@ private:
     void WireController();
     // Opens the chosen controller on the port's name; a Hamlib one finishes opening later.
     void OpenLine();
-    void CloseLine();
+    // With sendLast, a Hamlib controller still sends the target or park asked last.
+    void CloseLine(bool sendLast = false);
     void ControllerFailed(const hamlib::Failure& failure);
     // The drop-down's tooltip names the controller.
     void ShowControllerTitle();
@@ -207,6 +222,14 @@ private:
     bool silent_ = false; // shown silent, and no valid report since
     bool exitSaved_ = false; // ВЫХОД has just stored what closing would store again
 };
+
+// Why a typed port cannot be taken (empty, not a terminal device at path, not HOST:PORT for a
+// rotctld); nullopt when it can.
+std::optional<std::string> TypedPortProblem(
+    const std::string& name, const std::string& path, bool network);
+
+// The azimuth a [Rotator] Park value stands for: 0..360 or -180..0 as network commands give it.
+std::optional<std::int32_t> ParkSetting(const std::string& text);
 
 // Label1's text when the port cannot be used and another is to be picked.
 inline const char* const kChangePort = "Измените порт";

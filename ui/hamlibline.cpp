@@ -83,10 +83,16 @@ void HamlibLine::Open(const hamlib::OpenSettings& settings)
         });
     };
     controller_ = plugin.open(settings, std::move(events));
+    parks_ = false;
+    for (const hamlib::ModelInfo& info : plugin.models())
+        if (info.model == settings.model)
+            parks_ = info.parks;
 }
 
-void HamlibLine::Close()
+void HamlibLine::Close(bool sendLast)
 {
+    if (controller_ && sendLast)
+        controller_->SendLastOnClose();
     ++generation_;
     opened_ = false;
     elevations_.reset();
@@ -113,6 +119,15 @@ void HamlibLine::SendStop()
     if (!controller_)
         throw Exception(kNotOpen);
     controller_->Stop();
+}
+
+void HamlibLine::SendPark()
+{
+    if (!controller_)
+        throw Exception(kNotOpen);
+    controller_->Park();
+    if (OnCommandSent)
+        OnCommandSent();
 }
 
 bool HamlibHolds(const std::string& port)

@@ -26,8 +26,9 @@ public:
     // OnOpened or OnFailed. Raises Exception when the plugin cannot be loaded or the settings
     // cannot work.
     void Open(const hamlib::OpenSettings& settings);
-    // Ends the controller; nothing it said before is delivered after this.
-    void Close();
+    // Ends the controller; nothing it said before is delivered after this. With sendLast, the
+    // target or park asked last still goes out first, if the controller has opened.
+    void Close(bool sendLast = false);
     // Started and not open yet: a target waits for the open, and is dropped when it grows old.
     bool Opening() const { return controller_ && !opened_; }
     bool Opened() const { return opened_; }
@@ -41,6 +42,9 @@ public:
 
     void SendTarget(std::int32_t azimuth) override;
     void SendStop() override;
+    // The model has a park of its own, which SendPark asks for.
+    bool Parks() const { return controller_ && parks_; }
+    void SendPark();
 
     // The open waits until an earlier controller on the device has let go of it.
     std::function<void()> OnWaiting;
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<hamlib::Controller> controller_;
     unsigned generation_ = 0;
     bool opened_ = false;
+    bool parks_ = false;
     std::optional<hamlib::ElevationRange> elevations_;
     std::optional<double> elevation_;
     std::optional<double> aim_;

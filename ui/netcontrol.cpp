@@ -113,6 +113,24 @@ bool NetworkControl::Stop()
     }
 }
 
+rotctl::Code NetworkControl::Park()
+{
+    if (!form_.ParkSet())
+        return rotctl::kNotImplemented;
+    if (form_.LineOpening())
+        return rotctl::kIoError;
+    held_.reset();
+    try {
+        form_.ParkAntenna();
+        if (OnAim)
+            OnAim("rotctld → парковка");
+        return rotctl::kOk;
+    } catch (const Exception& e) {
+        form_.Label2->setText(Q(e.what()));
+        return rotctl::kIoError;
+    }
+}
+
 std::optional<std::int32_t> NetworkControl::Azimuth() const
 {
     if (!form_.LineConnected())

@@ -53,6 +53,7 @@ public:
     // Shows who pointed the antenna, once its frame is on the way.
     std::function<void(const std::string&)> OnAim;
     bool Stop() override;
+    rotctl::Code Park() override;
     std::optional<std::int32_t> Azimuth() const override;
     bool Silent() const override;
     // A Hamlib controller with elevations, once open; the default line has none.

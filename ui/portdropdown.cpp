@@ -4,8 +4,14 @@
 
 #include "errorbox.h"
 
+#include "hamlib/choice.h"
+#include "qtext.h"
+
+#include <QInputDialog>
 #include <QLabel>
 #include <QWheelEvent>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,10 +19,33 @@
 namespace zoravek {
 
 namespace {
-    // The last entry of the list: not a port, the way to the "Контроллер" dialog.
+    // The last entries of the list: not ports, but a port typed by name and the way to the
+    // "Контроллер" dialog.
+    const QString kTypedEntry = QStringLiteral("Другой порт…");
     const QString kControllerEntry = QStringLiteral("Контроллер…");
+    enum Entry { kPort, kTyped, kController };
     constexpr int kEntryRole = Qt::UserRole + 1;
 } // namespace
+
+std::optional<std::string> TypedPortProblem(
+    const std::string& name, const std::string& path, bool network)
+{
+    if (name.empty())
+        return network ? "Укажите адрес rotctld: хост:порт." : "Укажите порт.";
+    if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        return "Это не порт.";
+    if (network)
+        return name.find(':') == std::string::npos
+            ? std::optional<std::string>("Укажите адрес rotctld: хост:порт.")
+            : std::nullopt;
+    // Only a terminal device is opened as a port: never a file, a folder or a pipe.
+    struct stat about {};
+    if (::stat(path.c_str(), &about) != 0)
+        return "Нет такого порта: " + path;
+    if (!S_ISCHR(about.st_mode))
+        return "Это не порт: " + path;
+    return std::nullopt;
+}
 
 TComComboBox::TComComboBox(QWidget* parent)
     : QComboBox(parent)
@@ -47,11 +76,18 @@ void TForm1::WirePortDropDown()
         // Only a change of the selected entry counts, by mouse or by arrow keys.
         if (index == lastPortIndex_)
             return;
-        if (ComComboBox1->itemData(index, kEntryRole).toBool()) {
+        if (const int entry = ComComboBox1->itemData(index, kEntryRole).toInt(); entry != kPort) {
             // The list stays on the port in use; the dialog opens once the list has closed.
             ComComboBox1->setCurrentIndex(lastPortIndex_);
             QMetaObject::invokeMethod(
-                this, [this] { OpenControllerDialog(); }, Qt::QueuedConnection);
+                this,
+                [this, entry] {
+                    if (entry == kTyped)
+                        AskPortName();
+                    else
+                        OpenControllerDialog();
+                },
+                Qt::QueuedConnection);
             return;
         }
         lastPortIndex_ = index;
@@ -70,9 +106,10 @@ void TForm1::FillPortList()
     if (!ports)
         return;
     // A port reached by a path (a simulator's pseudo-terminal, a by-id link) is not in the
-    // system's table; keep it choosable while it exists.
+    // system's table; keep it choosable while it exists. A rotctld's address is shown as well.
     const std::string& current = ComPort1->Port();
-    if (current.find('/') != std::string::npos && std::filesystem::exists(current)
+    const bool network = rotator_.model == RotatorChoice::kNetworkModel && !current.empty();
+    if ((network || (current.find('/') != std::string::npos && std::filesystem::exists(current)))
         && std::find(ports->begin(), ports->end(), current) == ports->end())
         ports->push_back(current);
     ComComboBox1->clear();
@@ -86,8 +123,10 @@ void TForm1::FillPortList()
                 ComComboBox1->count() - 1, QString::fromStdString(about), Qt::ToolTipRole);
     }
     ComComboBox1->insertSeparator(ComComboBox1->count());
+    ComComboBox1->addItem(kTypedEntry);
+    ComComboBox1->setItemData(ComComboBox1->count() - 1, kTyped, kEntryRole);
     ComComboBox1->addItem(kControllerEntry);
-    ComComboBox1->setItemData(ComComboBox1->count() - 1, true, kEntryRole);
+    ComComboBox1->setItemData(ComComboBox1->count() - 1, kController, kEntryRole);
     ComComboBox1->setCurrentIndex(-1);
     lastPortIndex_ = -1;
 }
@@ -103,6 +142,37 @@ void TForm1::ShowPortName(const std::string& name)
         }
     ComComboBox1->setCurrentIndex(index);
     lastPortIndex_ = index;
+}
+
+void TForm1::AskPortName()
+{
+    if (findChild<QInputDialog*>(QStringLiteral("PortNameDialog")))
+        return; // one at a time
+    const bool network = rotator_.model == RotatorChoice::kNetworkModel;
+    auto* dialog = new QInputDialog(this);
+    dialog->setObjectName(QStringLiteral("PortNameDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(kTypedEntry.chopped(1));
+    dialog->setLabelText(network ? QStringLiteral("Адрес rotctld (хост:порт):")
+                                 : QStringLiteral("Порт (имя или путь, например /dev/serial/by-id/…):"));
+    dialog->setTextValue(Q(ComPort1->Port()));
+    connect(dialog, &QInputDialog::textValueSelected, this, [this, network](const QString& text) {
+        Guarded(this, [&] { PickTypedPort(text.trimmed().toStdString(), network); });
+    });
+    dialog->open();
+}
+
+void TForm1::PickTypedPort(const std::string& name, bool network)
+{
+    if (const auto problem
+        = TypedPortProblem(name, DevicePathIn(deviceWatch_->Folders(), name), network))
+        throw Exception(*problem);
+    // What a pick in the list does.
+    EndWait();
+    ComPort1->SetPort(name);
+    FillPortList();
+    ShowPortName(name);
+    ComComboBox1Change();
 }
 
 void TForm1::ComComboBox1DropDown()

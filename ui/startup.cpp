@@ -217,11 +217,12 @@ void TForm1::SaveForClosing(const std::vector<IniSetting>& settings)
 
 void TForm1::Button2Click()
 {
+    const bool parked = ParkForClosing();
     // One replace of the file for the whole save, closing included.
     SaveForClosing(
         { { "ComPort", "ComPort1", ComPort1->Port() }, { "Image", "Image1", Map.MapFilePath() },
             { "Form", "Form1Top", IntToStr(y()) }, { "Form", "Form1Left", IntToStr(x()) } });
-    CloseLine();
+    CloseLine(parked);
     exitSaved_ = true;
     close();
     exitSaved_ = false;
@@ -229,10 +230,14 @@ void TForm1::Button2Click()
 
 void TForm1::FormClose()
 {
-    if (!exitSaved_)
-        SaveForClosing({ { "ComPort", "ComPort1", ComPort1->Port() },
-            { "Image", "Image1", Map.MapFilePath() } });
-    CloseLine();
+    if (exitSaved_) {
+        CloseLine();
+        return;
+    }
+    const bool parked = ParkForClosing();
+    SaveForClosing(
+        { { "ComPort", "ComPort1", ComPort1->Port() }, { "Image", "Image1", Map.MapFilePath() } });
+    CloseLine(parked);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -31,8 +31,11 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -258,6 +261,56 @@ private:
     sockaddr_in address_ {};
     pid_t pid_ = 0;
 };
+
+// A rotctld's azimuth, asked for on a connection of the test's own; nullopt without an answer.
+std::optional<double> RotctldAzimuth(const std::string& address)
+{
+    const auto colon = address.rfind(':');
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1))));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval patience { 2, 0 };
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string reply;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
+        && ::send(s, "p\n", 2, MSG_NOSIGNAL) == 2) {
+        char chunk[256];
+        ssize_t n;
+        while (std::count(reply.begin(), reply.end(), '\n') < 2
+            && (n = ::recv(s, chunk, sizeof chunk, 0)) > 0)
+            reply.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(s);
+    if (std::count(reply.begin(), reply.end(), '\n') < 2)
+        return std::nullopt;
+    return std::strtod(reply.c_str(), nullptr);
+}
+
+// A Hamlib controller with a park of its own (a rotctld, whose dummy parks at north) is parked by
+// its own command, sent before the worker ends when the window closes; the drop-down shows the
+// rotctld's address.
+TEST_F(HamlibWindow, ParkOnExitUsesTheControllersOwnPark)
+{
+    Rotctld rotctld;
+    ASSERT_TRUE(rotctld.Up());
+    TForm1& f = Start(rotctld.Address(), "Model=2\nPoll=50\nPark=90\nParkOnExit=1\n");
+    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), rotctld.Address());
+    Click(399, 200);
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth >= 15; }));
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
+    // Past the worker's end the dummy turns back toward its park, never on toward 90.
+    const auto before = RotctldAzimuth(rotctld.Address());
+    ASSERT_TRUE(before);
+    QTest::qWait(600);
+    const auto after = RotctldAzimuth(rotctld.Address());
+    ASSERT_TRUE(after);
+    EXPECT_LT(*after, *before);
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
 
 // A controller on the network has no port to unplug: when its rotctld goes away the status says
 // the link is lost, whole beside СТОП.

@@ -193,7 +193,8 @@ protected:
         std::ofstream ini(dir / "options.ini");
         if (!port.empty())
             ini << "[ComPort]\nComPort1=" << port << "\n";
-        ini << "[Image]\nImage1=" << map << "\n[Network]\nListen=" << listen << "\n";
+        ini << "[Image]\nImage1=" << map << "\n[Network]\nListen=" << listen << "\n"
+            << extraSettings;
         ini.close();
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
@@ -273,6 +274,7 @@ protected:
     ErrorBoxes errorBoxes;
     std::string link;
     std::string map;
+    std::string extraSettings; // sections of options.ini after [Network]
     std::vector<std::string>& boxes = errorBoxes.messages;
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<TIniFile> settings;
@@ -345,7 +347,7 @@ TEST_F(Network, ExtendedRepliesAndQuitOverTheSocket)
         "dump_state:|rotctld Protocol Ver: 1|Rotor Model: 1|Minimum Azimuth: 0.000000|Maximum "
         "Azimuth: 360.000000|Minimum Elevation: 0.000000|Maximum Elevation: 90.000000|South "
         "Zero: 0|rot_type=Az|done|RPRT 0\n");
-    EXPECT_EQ(client.Ask("+\\park\n", 1), "RPRT -4\n");
+    EXPECT_EQ(client.Ask("+\\park\n", 2), "park:\nRPRT -4\n") << "no park is set";
     EXPECT_EQ(client.Ask("P -90 0\n", 1), "RPRT 0\n");
     EXPECT_EQ(tracking.targetAzimuth, 270);
 
@@ -354,6 +356,23 @@ TEST_F(Network, ExtendedRepliesAndQuitOverTheSocket)
     EXPECT_EQ(client.Reply(1), "RPRT 0\n");
     EXPECT_TRUE(client.Closed());
     EXPECT_EQ(client.Socket().readAll().toStdString(), "");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// With [Rotator] Park set, a client's K aims at it as a click does, and says so over the map.
+TEST_F(Network, ParkTurnsTowardTheStationsPark)
+{
+    extraSettings = "[Rotator]\nPark=200\n";
+    FakeController line;
+    TForm1& f = StartOnFakeLine(line);
+    Client client(Port());
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(client.Ask("K\n", 1), "RPRT 0\n");
+    EXPECT_EQ(LineGets(line, 4), "200\r");
+    EXPECT_EQ(tracking.targetAzimuth, 200);
+    EXPECT_EQ(f.Notice1->text().toStdString(), "rotctld → парковка");
+    EXPECT_EQ(client.Ask("+\\park\n", 2), "park:\nRPRT 0\n");
+    EXPECT_EQ(LineGets(line, 4), "200\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

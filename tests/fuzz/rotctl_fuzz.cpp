@@ -33,6 +33,11 @@ public:
         log += "S";
         return true;
     }
+    Code Park() override
+    {
+        log += "K";
+        return log.size() % 2 == 0 ? kOk : kNotImplemented;
+    }
     std::optional<std::int32_t> Azimuth() const override
     {
         if (log.size() % 3 == 0)

@@ -38,6 +38,13 @@ namespace {
             log += "stop;";
             return !portFails;
         }
+        Code Park() override
+        {
+            if (!parks)
+                return kNotImplemented;
+            log += "park;";
+            return portFails ? kIoError : kOk;
+        }
         std::optional<std::int32_t> Azimuth() const override { return azimuth; }
         bool Silent() const override { return silent; }
         std::optional<ElevationRange> Elevations() const override { return elevations; }
@@ -46,6 +53,7 @@ namespace {
         std::string log;
         bool portFails = false;
         bool silent = false;
+        bool parks = true;
         std::optional<std::int32_t> azimuth = 100;
         std::optional<ElevationRange> elevations; // an azimuth-only controller
         std::optional<double> elevation;
@@ -60,7 +68,7 @@ namespace {
           "90.000000\nSouth Zero: 0\nrot_type=Az\ndone\nRPRT 0\n";
 
     // AzEl: a controller that turns in elevation between 5 and 80 degrees and last read 30.5.
-    enum class Port { Reporting, NoReport, Failing, Silent, AzEl };
+    enum class Port { Reporting, NoReport, Failing, Silent, AzEl, NoPark };
 
     struct Row
     {
@@ -145,9 +153,12 @@ namespace {
             { "get_info", "_\n", kInfo + "\n", "" },
             { "get_info by long name", "\\get_info\n", kInfo + "\n", "" },
             { "dump_state", "\\dump_state\n", kDumpState, "" },
+            { "park", "K\n", "RPRT 0\n", "park;" },
+            { "park by long name", "\\park\n", "RPRT 0\n", "park;" },
+            { "park on a failing port", "K\n", "RPRT -6\n", "park;", Port::Failing },
+            { "no park set", "K\n", "RPRT -4\n", "", Port::NoPark },
+            { "park takes no arguments", "K 1\n", "RPRT -1\n", "" },
             // Not served.
-            { "park", "K\n", "RPRT -4\n", "" },
-            { "park by long name", "\\park\n", "RPRT -4\n", "" },
             { "move", "M 2 5\n", "RPRT -4\n", "" },
             { "move by long name", "\\move 2 5\n", "RPRT -4\n", "" },
             { "reset", "R 1\n", "RPRT -4\n", "" },
@@ -175,7 +186,8 @@ namespace {
             { "extended stop", "+S\n", "stop:\nRPRT 0\n", "stop;" },
             { "extended get_info", "+_\n", "get_info:\nInfo: " + kInfo + "\nRPRT 0\n", "" },
             { "extended dump_state", "+\\dump_state\n", kDumpStateExtended, "" },
-            { "extended unknown", "+K\n", "RPRT -4\n", "" },
+            { "extended park", "+K\n", "park:\nRPRT 0\n", "park;" },
+            { "extended unknown", "+X\n", "RPRT -4\n", "" },
             { "prefix apart from the command", "+ p\n",
                 "get_pos:\nAzimuth: 100.00\nElevation: 0.00\nRPRT 0\n", "" },
             { "semicolon", ";p\n", "get_pos:;Azimuth: 100.00;Elevation: 0.00;RPRT 0\n", "" },
@@ -229,6 +241,7 @@ namespace {
                 RecordingRotator rotator;
                 rotator.portFails = row.port == Port::Failing;
                 rotator.silent = row.port == Port::Silent;
+                rotator.parks = row.port != Port::NoPark;
                 if (row.port == Port::NoReport)
                     rotator.azimuth.reset();
                 if (row.port == Port::AzEl) {

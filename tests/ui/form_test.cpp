@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, driven by real mouse and key events, with a pseudo-terminal as the port.
 
+#include "ui/aimnotice.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/startup.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -645,7 +647,8 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     };
     f.show();
     f.ComComboBox1->showPopup();
-    EXPECT_EQ(f.ComComboBox1->count(), 4) << "two ports, a separator, the controller entry";
+    EXPECT_EQ(f.ComComboBox1->count(), 5)
+        << "two ports, a separator, a port by name and the controller entry";
     EXPECT_EQ(f.ComComboBox1->currentIndex(), -1) << "refilling clears the selection";
     f.ComComboBox1->hidePopup();
 
@@ -660,8 +663,144 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     // The enumeration that finds nothing leaves no port to choose.
     f.ListPorts = NoHostPorts;
     f.ComComboBox1->showPopup();
-    EXPECT_EQ(f.ComComboBox1->count(), 3) << "only the open port reached by its path stays listed";
+    EXPECT_EQ(f.ComComboBox1->count(), 4) << "only the open port reached by its path stays listed";
     f.ComComboBox1->hidePopup();
+}
+
+// "Другой порт…" takes a port the list does not find, by name: checked, then opened as a pick is,
+// and listed while it is in use.
+TEST_F(FormTest, PortTypedByNameIsCheckedThenOpened)
+{
+    FakeController controller;
+    TForm1& f = Start();
+    f.ListPorts = [] { return std::optional<std::vector<std::string>>({ "ttyS0" }); };
+    f.show();
+    const std::string plainFile = (dir / "not-a-port").string();
+    std::ofstream(plainFile) << "x";
+    const std::string missing = (dir / "ttyGONE").string();
+    auto type = [&](const std::string& name) {
+        f.ComComboBox1->showPopup();
+        f.ComComboBox1->hidePopup();
+        const int typed = f.ComComboBox1->findText(QStringLiteral("Другой порт…"));
+        ASSERT_GE(typed, 0);
+        f.ComComboBox1->setCurrentIndex(typed);
+        emit f.ComComboBox1->activated(typed);
+        QInputDialog* dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            dialog = f.findChild<QInputDialog*>(QStringLiteral("PortNameDialog"));
+            return dialog != nullptr;
+        }));
+        EXPECT_EQ(f.ComComboBox1->currentIndex(), -1) << "the list stays on the port in use";
+        dialog->setTextValue(QString::fromStdString(name));
+        dialog->accept();
+        QCoreApplication::processEvents();
+    };
+    const struct
+    {
+        std::string typed;
+        std::string box;
+    } refused[] = {
+        { "", "Укажите порт." },
+        { plainFile, "Это не порт: " + plainFile },
+        { missing, "Нет такого порта: " + missing },
+        { "/dev", "Это не порт: /dev" },
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.typed);
+        boxes.clear();
+        type(row.typed);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], row.box);
+        EXPECT_FALSE(f.ComPort1->Connected());
+        EXPECT_EQ(f.ComPort1->Port(), "ttyS0") << "nothing changed";
+    }
+
+    boxes.clear();
+    type("  " + controller.SlavePath() + " ");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
+    EXPECT_TRUE(f.ComPort1->Connected());
+    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), controller.SlavePath());
+    f.ComComboBox1->showPopup();
+    EXPECT_GE(f.ComComboBox1->findText(QString::fromStdString(controller.SlavePath())), 0)
+        << "a typed port stays listed while in use";
+    f.ComComboBox1->hidePopup();
+    Click(399, 200);
+    EXPECT_EQ(controller.Received(4), "090\r");
+}
+
+// [Rotator] Park: Ctrl+P aims at it as a click toward it does; a value that is no azimuth is
+// said once at start and leaves no park.
+TEST_F(FormTest, ParkKeyAimsAtTheStoredPark)
+{
+    const struct
+    {
+        const char* park;
+        std::string frame;
+        std::vector<std::string> boxes;
+    } rows[] = {
+        { "Park=135", "135\r", {} },
+        { "Park= -90 ", "270\r", {} },
+        { "Park=359.6", "000\r", {} },
+        { "", "", {} },
+        { "Park=", "", {} },
+        { "Park=north", "",
+            { "[Rotator] Park=north: нужен азимут от 0 до 360. Парковки нет" } },
+        { "Park=361", "", { "[Rotator] Park=361: нужен азимут от 0 до 360. Парковки нет" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.park);
+        form.reset();
+        boxes.clear();
+        FakeController controller;
+        Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Rotator]\n" + row.park
+            + "\n");
+        TForm1& f = Start();
+        f.show();
+        ASSERT_TRUE(f.ComPort1->Connected());
+        EXPECT_EQ(f.ParkSet(), !row.frame.empty());
+        QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
+        if (row.frame.empty()) {
+            EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
+            EXPECT_EQ(f.Notice1->text().toStdString(), "Парковка не задана: [Rotator] Park");
+        } else {
+            EXPECT_EQ(controller.Received(4), row.frame);
+            EXPECT_EQ(tracking.moving, 1) << "the blue line, as a click draws it";
+        }
+        EXPECT_EQ(boxes, row.boxes);
+    }
+}
+
+// With ParkOnExit the park's frame is on the line before the port closes, by either way out;
+// without it closing sends nothing.
+TEST_F(FormTest, ParkOnExitSendsTheParkBeforeClosing)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TForm1&)> close;
+    } ways[] = {
+        { "ВЫХОД", [](TForm1& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); } },
+        { "the title bar", [](TForm1& f) { EXPECT_TRUE(f.close()); } },
+    };
+    for (const auto& way : ways) {
+        for (const bool parkOnExit : { true, false }) {
+            SCOPED_TRACE(std::string(way.name) + (parkOnExit ? ", park on exit" : ""));
+            form.reset();
+            FakeController controller;
+            Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Rotator]\nPark=225\n"
+                + (parkOnExit ? "ParkOnExit=1\n" : ""));
+            TForm1& f = Start();
+            f.show();
+            ASSERT_TRUE(f.ComPort1->Connected());
+            way.close(f);
+            EXPECT_FALSE(f.ComPort1->Connected());
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(controller.Received(parkOnExit ? 4 : 1, std::chrono::milliseconds(300)),
+                parkOnExit ? "225\r" : "");
+        }
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(FormTest, WheelOverTheClosedDropDownChangesNothing)
@@ -692,7 +831,7 @@ TEST_F(FormTest, PortListIsTheOneGivenFromTheStart)
 {
     ports = std::vector<std::string> { "ttyFAKE7", "ttyS0" };
     TForm1& f = Start();
-    ASSERT_EQ(f.ComComboBox1->count(), 4);
+    ASSERT_EQ(f.ComComboBox1->count(), 5);
     EXPECT_EQ(f.ComComboBox1->itemText(0).toStdString(), "ttyFAKE7");
     EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), "ttyS0")
         << "the design-time port is selected when present";
