@@ -4,7 +4,6 @@
 #include "core/blanks.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <set>
 
 namespace zoravek {

@@ -13,9 +13,8 @@
 namespace zoravek {
 
 namespace {
-    // As long as "Цель:" takes.
-    constexpr int kTargetLength = 64;
-    constexpr int kNameLength = 40;
+    // As long as "Цель:" takes: F1..F8 open it with the name or the target.
+    constexpr int kLength = 64;
 } // namespace
 
 PresetsDialog::PresetsDialog(const std::vector<IniKeyValue>& stored, QWidget* parent)
@@ -30,9 +29,8 @@ PresetsDialog::PresetsDialog(const std::vector<IniKeyValue>& stored, QWidget* pa
         auto* key = new QLabel(Q(PresetKey(row + 1)), this);
         Names[row] = new QLineEdit(this);
         Targets[row] = new QLineEdit(this);
-        Names[row]->setMaxLength(kNameLength);
-        Targets[row]->setMaxLength(kTargetLength);
-        key->setBuddy(Names[row]);
+        Names[row]->setMaxLength(kLength);
+        Targets[row]->setMaxLength(kLength);
         grid->addWidget(key, row + 1, 0);
         grid->addWidget(Names[row], row + 1, 1);
         grid->addWidget(Targets[row], row + 1, 2);
