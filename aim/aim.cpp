@@ -152,6 +152,18 @@ GeoPaths PathsTo(GeoPoint station, GeoPoint place)
     return paths;
 }
 
+void CheckAimable(std::string_view text)
+{
+    try {
+        ParseAim(text);
+    } catch (const EAimError&) {
+        // What PlanAim would hand to the country file; anything else it refuses as it stands.
+        const std::string call = aim::CanonicalCallsign(text);
+        if (call.empty() || LocatorShaped(call))
+            throw;
+    }
+}
+
 AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
     std::optional<mapmaker::GeoPoint> mapStation, const CallsignFinder& callsigns)
 {

@@ -80,6 +80,11 @@ AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
     std::optional<mapmaker::GeoPoint> mapStation = std::nullopt,
     const CallsignFinder& callsigns = {});
 
+// Whether the text can aim at anything at all, wherever the station is and whatever the country
+// file holds: an azimuth, a locator, a position, or something shaped as a callsign. Throws
+// EAimError as PlanAim would refuse it.
+void CheckAimable(std::string_view text);
+
 // The azimuth the other way round: plus 180, whole compass degrees.
 std::int32_t Opposite(std::int32_t azimuth);
 // Whole compass degrees as the network P rounds them; a bearing of -180..360 in.

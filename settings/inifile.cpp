@@ -263,6 +263,52 @@ namespace {
         return result;
     }
 
+    // Calls visit(key, value) for each key of the first section of that name, in order, until it
+    // returns true. Only the first section of a name counts, as the writer only ever updates that
+    // one.
+    template <class Visit>
+    void ForEachKey(std::string_view text, std::string_view section, Visit visit)
+    {
+        bool inSection = false;
+        bool sectionSeen = false;
+        for (const Line& line : SplitLines(text, BodyStart(text))) {
+            const ParsedLine parsed = ParseLine(text.substr(line.begin, line.end - line.begin));
+            if (parsed.kind == LineKind::Section) {
+                if (sectionSeen)
+                    return;
+                inSection = SameName(parsed.name, section);
+                sectionSeen = inSection;
+            } else if (inSection && parsed.kind == LineKind::Key
+                && visit(parsed.name, parsed.value)) {
+                return;
+            }
+        }
+    }
+
+    // The text without every line of the key in the first section of that name.
+    std::string WithoutSetting(
+        std::string_view text, std::string_view section, std::string_view key)
+    {
+        std::string result;
+        std::size_t kept = 0; // text before this is in result or dropped
+        bool inSection = false;
+        bool sectionSeen = false;
+        for (const Line& line : SplitLines(text, BodyStart(text))) {
+            const ParsedLine parsed = ParseLine(text.substr(line.begin, line.end - line.begin));
+            if (parsed.kind == LineKind::Section) {
+                if (sectionSeen)
+                    break;
+                inSection = SameName(parsed.name, section);
+                sectionSeen = inSection;
+            } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
+                result += text.substr(kept, line.begin - kept);
+                kept = line.next;
+            }
+        }
+        result += text.substr(kept);
+        return result;
+    }
+
 } // namespace
 
 TIniFile::TIniFile(std::string path, IniFileOptions options)
@@ -278,8 +324,7 @@ std::string TIniFile::ReadSetting(
     return value && !value->empty() ? *value : def;
 }
 
-std::optional<std::string> TIniFile::ReadValue(
-    const std::string& section, const std::string& key) const
+std::optional<std::string> TIniFile::Contents() const
 {
     std::string contents;
     Found read = ReadSettingsFile(path_, contents);
@@ -287,25 +332,37 @@ std::optional<std::string> TIniFile::ReadValue(
         read = ReadSettingsFile(options_.startingFile, contents);
     if (read != Found::Ok)
         return std::nullopt;
+    return contents;
+}
 
-    const std::string_view text(contents);
-    const std::string_view wantedSection = Trim(section);
+std::optional<std::string> TIniFile::ReadValue(
+    const std::string& section, const std::string& key) const
+{
+    const auto contents = Contents();
+    if (!contents)
+        return std::nullopt;
     const std::string_view wantedKey = Trim(key);
-    bool inSection = false;
-    bool sectionSeen = false;
-    for (const Line& line : SplitLines(text, BodyStart(text))) {
-        const ParsedLine parsed = ParseLine(text.substr(line.begin, line.end - line.begin));
-        if (parsed.kind == LineKind::Section) {
-            // Only the first section of a name counts, as the writer only ever updates that one.
-            if (sectionSeen)
-                break;
-            inSection = SameName(parsed.name, wantedSection);
-            sectionSeen = inSection;
-        } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, wantedKey)) {
-            return std::string(Unquote(parsed.value).substr(0, kMaxValueLength));
-        }
+    std::optional<std::string> value;
+    ForEachKey(*contents, Trim(section), [&](std::string_view name, std::string_view stored) {
+        if (!SameName(name, wantedKey))
+            return false;
+        value = std::string(Unquote(stored).substr(0, kMaxValueLength));
+        return true;
+    });
+    return value;
+}
+
+std::vector<IniKeyValue> TIniFile::ReadSection(const std::string& section) const
+{
+    std::vector<IniKeyValue> values;
+    if (const auto contents = Contents()) {
+        ForEachKey(*contents, Trim(section), [&](std::string_view name, std::string_view stored) {
+            values.push_back(
+                { std::string(name), std::string(Unquote(stored).substr(0, kMaxValueLength)) });
+            return false;
+        });
     }
-    return std::nullopt;
+    return values;
 }
 
 void TIniFile::WriteSetting(
@@ -332,8 +389,11 @@ void TIniFile::WriteSettings(const std::vector<IniSetting>& settings)
         if (options_.createFolders)
             MakeFolders(FolderOf(path_));
     }
-    for (const IniSetting& setting : settings)
-        contents = WithSetting(contents, setting.section, setting.key, setting.value);
+    for (const IniSetting& setting : settings) {
+        contents = setting.remove
+            ? WithoutSetting(contents, setting.section, setting.key)
+            : WithSetting(contents, setting.section, setting.key, setting.value);
+    }
     try {
         WriteFileAtomically(path_, contents);
         ++writes_;

@@ -50,6 +50,16 @@ struct IniSetting
     std::string section;
     std::string key;
     std::string value;
+    bool remove = false; // the key's line is taken out of the file instead; value unused
+};
+
+// A key of a section and its value, as read.
+struct IniKeyValue
+{
+    std::string key;
+    std::string value;
+
+    bool operator==(const IniKeyValue&) const = default;
 };
 
 // The settings file "options.ini": holds only its path; every read and write goes to the file.
@@ -68,13 +78,17 @@ public:
     // The stored value, an empty one included; nullopt when the file, section or key is absent.
     std::optional<std::string> ReadValue(const std::string& section, const std::string& key) const;
 
+    // Every key of the section and its value, in the file's order, a key repeated included;
+    // empty when the file or the section is absent.
+    std::vector<IniKeyValue> ReadSection(const std::string& section) const;
+
     // Stores the value, creating file, section and key where missing and keeping every other line.
     // The file is replaced whole or not at all; only when its folder refuses new files is it
     // rewritten in place. Raises EIniFileException "Unable to write to %s".
     void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
-    // Stores every value in one replace of the file, as WriteSetting stores one; none is stored
-    // when any is refused.
+    // Stores every value in one replace of the file, as WriteSetting stores one, and takes out the
+    // keys marked remove (an absent one is no error); nothing is stored when any is refused.
     void WriteSettings(const std::vector<IniSetting>& settings);
 
     // For a file over the cap: that it is not used and is kept as it is, in the operator's words.
@@ -86,6 +100,9 @@ public:
     std::uint64_t Writes() const { return writes_; }
 
 private:
+    // The file's contents as a reader sees them: the starting file while there is none.
+    std::optional<std::string> Contents() const;
+
     std::string path_;
     IniFileOptions options_;
     std::uint64_t writes_ = 0;

@@ -179,10 +179,19 @@ AimPlan AimEntry::Plan(const std::string& text, const std::string& stationLocato
         stationLocator.empty() && mapStation_ ? mapStation_() : std::nullopt, FindCallsign);
 }
 
+AimPlan AimEntry::PlanTyped(const std::string& text, const std::string& stationLocator)
+{
+    if (const Preset* preset = Presets.Named(text)) {
+        return PlanPreset(
+            *preset, [&](const std::string& target) { return Plan(target, stationLocator); });
+    }
+    return Plan(text, stationLocator);
+}
+
 void AimEntry::Typed()
 {
     try {
-        ShowHint(Q(Plan(Edit->text().toStdString(), StoredStation()).hint), false);
+        ShowHint(Q(PlanTyped(Edit->text().toStdString(), StoredStation()).hint), false);
     } catch (const EAimError& e) {
         // Half a locator is not yet wrong: said quietly until Enter.
         ShowHint(Q(e.what()), false);
@@ -206,12 +215,12 @@ void AimEntry::Aim(bool longPath)
     std::optional<AimPlan> plan;
     try {
         try {
-            plan = Plan(text, StoredStation());
+            plan = PlanTyped(text, StoredStation());
         } catch (const EStationMissing& e) {
             const auto station = NewStation(Q(e.what()));
             if (!station)
                 return;
-            plan = PlanAim(text, *station, std::nullopt, FindCallsign);
+            plan = PlanTyped(text, *station);
         }
     } catch (const EAimError& e) {
         ShowHint(Q(e.what()), true);
@@ -219,6 +228,15 @@ void AimEntry::Aim(bool longPath)
     }
     Close();
     point_(longPath ? plan->longAzimuth : plan->azimuth);
+}
+
+void AimEntry::AimPreset(const Preset& preset)
+{
+    // Its name when typing the name reaches it, so that a refusal still names the preset; else
+    // (a name that reads as an azimuth or a locator) its target.
+    const Preset* named = Presets.Named(preset.name);
+    Open(Q(named && *named == preset ? preset.name : preset.target));
+    Aim(false);
 }
 
 std::optional<std::string> AimEntry::NewStation(const QString& why)

@@ -3,6 +3,7 @@
 
 #include "settings/inifile.h"
 #include "aim/aim.h"
+#include "aim/presets.h"
 
 #include <QFrame>
 
@@ -41,14 +42,18 @@ public:
 
     // Where a typed callsign lies; the window gives it the country file.
     CallsignFinder FindCallsign;
+    // The operator's presets: a typed name aims at its preset. The window reads them.
+    PresetList Presets;
 
     void Open(const QString& text);
     void Close();
     // What was typed is looked at again: a place that was being looked up may be known now.
     void Replan();
-    // What a program names (a grid, a callsign) planned from the station as the entry knows it.
-    // Throws EAimError as the entry's own hint would say it.
+    // What a program names (a grid, a callsign) planned from the station as the entry knows it;
+    // never a preset's name. Throws EAimError as the entry's own hint would say it.
     AimPlan PlanFor(const std::string& text);
+    // What Enter does with the preset's target, the entry left open when it is refused.
+    void AimPreset(const Preset& preset);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +72,8 @@ private:
     // never per key.
     const std::string& StoredStation();
     AimPlan Plan(const std::string& text, const std::string& stationLocator);
+    // The same, a preset's name included.
+    AimPlan PlanTyped(const std::string& text, const std::string& stationLocator);
 
     QWidget& view_;
     QWidget& window_;

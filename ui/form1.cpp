@@ -144,6 +144,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
             const auto& georef = Readout1->Georef();
             return georef ? std::optional(georef->station) : std::nullopt;
         });
+    WirePresets();
     // After the stored settings, so that their start-up texts and boxes come first.
     Network1 = new NetworkControl(*this, tracking_);
     Network1->Start(settings_, options.listen);

@@ -3,6 +3,7 @@
 
 #include "aim/aim.h"
 #include "aim/countryfile.h"
+#include "aim/presets.h"
 #include "core/reply_watch.h"
 #include "core/rotator_line.h"
 #include "core/tracking.h"
@@ -138,6 +139,11 @@ public:
     // The "Контроллер" dialog, from the drop-down's last entry or Ctrl+K; OK saves [Rotator]
     // and opens the new controller at once.
     void OpenControllerDialog();
+    // F1..F8: what Enter in "Цель:" does with that preset's target; a key with no preset only
+    // says so over the map.
+    void AimPreset(int slot);
+    // "Направления", Ctrl+D: the presets to see and edit; OK stores [Presets] in one write.
+    void OpenPresetsDialog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -179,6 +185,13 @@ private:
     // A callsign's country from the country file, for "Цель:" and the programs.
     AimTarget FindCallsign(const std::string& call);
     std::unique_ptr<aim::CountryFileCache> Countries1;
+
+    // The presets (presetwiring.cpp): read at start and after the dialog stores them.
+    void WirePresets();
+    // Reads [Presets]; the entries left out are said in one error box.
+    void LoadPresets(QWidget* parent);
+    // Raises with the reason when the settings file refuses them; nothing changes then.
+    void StorePresets(const std::vector<Preset>& presets);
 
     // The chosen controller (controller.cpp).
     void WireController();

@@ -203,6 +203,12 @@ namespace {
     }
 } // namespace
 
+std::string SettingsNotSavedText(const TIniFile& settings, const EIniFileException& refusal)
+{
+    const std::string& path = settings.FileName();
+    return SettingsNotSavedText(path, refusal.Error(), QFileInfo::exists(Q(path)));
+}
+
 void TForm1::SaveForClosing(const std::vector<IniSetting>& settings)
 {
     try {
@@ -210,8 +216,7 @@ void TForm1::SaveForClosing(const std::vector<IniSetting>& settings)
     } catch (const EIniFileException& e) {
         // Said, and closing goes on once the operator has read it: the file stays as it was,
         // and a window that cannot be closed helps nobody.
-        const std::string& path = settings_.FileName();
-        ShowErrorBox(this, SettingsNotSavedText(path, e.Error(), QFileInfo::exists(Q(path))));
+        ShowErrorBox(this, SettingsNotSavedText(settings_, e));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <string>
 #include <vector>
 
 class QCoreApplication;
@@ -12,6 +13,9 @@ class QString;
 class QTranslator;
 
 namespace zoravek {
+
+class EIniFileException;
+class TIniFile;
 
 // The screens the window can be placed on: each screen's geometry and the primary screen's area
 // left free of panels, in the desktop's coordinates.
@@ -36,6 +40,10 @@ QPoint PlaceWindow(QPoint stored, QPoint design, QSize frame, const ScreenLayout
 // in English and nothing else changes.
 QTranslator* InstallQtTranslations(QCoreApplication& application, const QString& folder);
 QTranslator* InstallQtTranslations(QCoreApplication& application);
+
+// Why the settings file refused a write, and that it was left as it was (or not made), in the
+// operator's words.
+std::string SettingsNotSavedText(const TIniFile& settings, const EIniFileException& refusal);
 
 // Once per process, before the window is made: Qt's translations and the map decoder's limit.
 void PrepareApplication(QCoreApplication& application);

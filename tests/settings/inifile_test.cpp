@@ -218,6 +218,53 @@ namespace {
         }
     }
 
+    // A whole section read at once: keys in the file's order, repeats kept, quotes taken off, the
+    // first section of a name only.
+    TEST_F(IniFileTest, SectionReadsEveryKeyInOrder)
+    {
+        Put("\xEF\xBB\xBF[A]\r\nx=1\r\n[b]\r\n; note\r\n 2 = \" two \"\r\n1=one\r\n2=again\r\n"
+            "not a key\r\n[B]\r\n3=later\r\n");
+        const TIniFile ini(path_);
+        EXPECT_EQ(ini.ReadSection("B"),
+            (std::vector<IniKeyValue> { { "2", " two " }, { "1", "one" }, { "2", "again" } }));
+        EXPECT_TRUE(ini.ReadSection("C").empty());
+        EXPECT_TRUE(TIniFile((folder_ / "none.ini").string()).ReadSection("A").empty());
+    }
+
+    // Keys taken out in the same replace as others are stored: every line of the key in the
+    // section goes, every other byte stays.
+    TEST_F(IniFileTest, RemovedKeysLeaveTheirSectionInTheSameWrite)
+    {
+        const struct
+        {
+            const char* name;
+            std::string before;
+            std::vector<IniSetting> settings;
+            std::string after;
+        } rows[] = {
+            { "one of three, CRLF", "[P]\r\n1=a\r\n2=b\r\n3=c\r\n[Q]\r\n2=q\r\n",
+                { { "P", "2", "", true } }, "[P]\r\n1=a\r\n3=c\r\n[Q]\r\n2=q\r\n" },
+            { "a repeated key, in other case", "[P]\nk=1\n;c\nK=2\n", { { "p", "k", "", true } },
+                "[P]\n;c\n" },
+            { "last line without line end", "[P]\n1=a\n2=b", { { "P", "2", "", true } },
+                "[P]\n1=a\n" },
+            { "absent key or section", "[P]\n1=a\n",
+                { { "P", "5", "", true }, { "R", "1", "", true } }, "[P]\n1=a\n" },
+            { "removed, then stored again at the end", "[P]\n2=b\n1=a\n[Q]\n",
+                { { "P", "1", "", true }, { "P", "2", "", true }, { "P", "1", "x" },
+                    { "P", "2", "y" } },
+                "[P]\n1=x\n2=y\n[Q]\n" },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            Put(row.before);
+            TIniFile ini(path_);
+            ini.WriteSettings(row.settings);
+            EXPECT_EQ(Printable(Get()), Printable(row.after));
+            EXPECT_EQ(ini.Writes(), 1u);
+        }
+    }
+
     TEST_F(IniFileTest, GarbageFilesReadWithoutHarm)
     {
         std::string noise;

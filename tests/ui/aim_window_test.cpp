@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What is painted over the map view in the real window: "Цель:" (keys open it, Enter aims as a
-// click does, refusals aim nothing), the readout under the pointer and the beam-width wedge.
+// click does, refusals aim nothing), the readout under the pointer and the beam-width wedge; the
+// presets on F1..F8 and their dialog.
 
 #include "aim/aim.h"
 #include "ui/aimentry.h"
+#include "ui/aimnotice.h"
 #include "ui/beamwedge.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/pointerreadout.h"
+#include "ui/presetsdialog.h"
 
 #include "mapmaker/georef.h"
 
@@ -498,6 +501,200 @@ TEST_F(AimEntryTest, CallsignWithoutACountryFileSaysWhatToInstallAndTurnsNothing
     EXPECT_TRUE(f.Aim1->isVisible());
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
     EXPECT_EQ(tracking.moving, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Presets: F1..F8 and a name typed into "Цель:" aim as Enter does; what is wrong in [Presets] is
+// said once at start; "Направления" (Ctrl+D) stores the section in one replace of the file.
+class PresetsTest : public AimEntryTest
+{
+protected:
+    TForm1& StartActive(const std::string& extra)
+    {
+        TForm1& f = Start("[Station]\nLocator=JN58td\n" + extra);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.activateWindow();
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+        return f;
+    }
+
+    // Any letters, Cyrillic ones too, typed into whatever has the focus.
+    static void TypeText(const QString& text)
+    {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
+                static_cast<Qt::Key>(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        }
+    }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+    std::string Quiet() { return controller.Received(1, std::chrono::milliseconds(200)); }
+
+    // The dialog Ctrl+D opens.
+    PresetsDialog* OpenDialog()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Key(Qt::Key_D, Qt::ControlModifier);
+        auto* dialog = form->findChild<PresetsDialog*>();
+        EXPECT_TRUE(dialog && dialog->isVisible());
+        return dialog;
+    }
+};
+
+TEST_F(PresetsTest, FunctionKeysAimAtTheirPresetsAsEnterDoes)
+{
+    TForm1& f = StartActive("[Presets]\n1=Европа,270\n2=Япония,PM95\n4=90,180\n");
+    const struct
+    {
+        Qt::Key key;
+        const char* frame;
+    } rows[] = {
+        { Qt::Key_F1, "270\r" }, { Qt::Key_F2, "041\r" },
+        { Qt::Key_F4, "180\r" }, // named as an azimuth: its key still reaches it
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.frame);
+        tracking.moving = 0;
+        Key(row.key);
+        EXPECT_EQ(controller.Received(4), row.frame);
+        EXPECT_EQ(tracking.moving, 1);
+        EXPECT_EQ(tracking.clickPoint, BearingEndPoint(tracking.targetAzimuth, MapCentre(400, 400)))
+            << "the blue line";
+        EXPECT_FALSE(f.Aim1->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), f.Image1);
+    }
+
+    // While something else is being typed, the key still aims at its preset.
+    Type("12");
+    ASSERT_TRUE(f.Aim1->isVisible());
+    Key(Qt::Key_F1);
+    EXPECT_EQ(controller.Received(4), "270\r");
+    EXPECT_FALSE(f.Aim1->isVisible());
+
+    // A key with no preset sends nothing and says so over the map.
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Quiet(), "");
+    ASSERT_TRUE(f.Notice1->isVisible());
+    EXPECT_EQ(f.Notice1->text().toStdString(), "F5: направление не задано (Ctrl+D)");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PresetsTest, TypedNameAimsAtItsPresetAndTheHintSaysSo)
+{
+    TForm1& f = StartActive("[Presets]\n1=Европа,270\n2=Япония,PM95\n3=KO85,KO85ux\n");
+    TypeText("европа");
+    EXPECT_EQ(f.Aim1->Hint->text().toStdString(), "Европа (F1) — Азимут 270°; длинный путь 90°");
+    Enter();
+    EXPECT_EQ(controller.Received(4), "270\r");
+
+    TypeText("ЯПОНИЯ");
+    EXPECT_EQ(
+        f.Aim1->Hint->text().toStdString().rfind("Япония (F2) — PM95: 41°, 9 374 км; ", 0), 0u)
+        << f.Aim1->Hint->text().toStdString();
+    Enter(Qt::ShiftModifier);
+    EXPECT_EQ(controller.Received(4), "221\r");
+
+    // A name that reads as a locator is the locator when typed.
+    Type("ko85");
+    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("KO85: ", 0), 0u)
+        << f.Aim1->Hint->text().toStdString();
+    QTest::keyClick(f.Aim1->Edit, Qt::Key_Escape);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PresetsTest, WrongEntriesAreSaidOnceAndTheGoodOnesWork)
+{
+    TForm1& f = StartActive("[Presets]\n1=Европа,270\n3=Без запятой\n9=Далеко,90\n5=европа,10\n"
+                            "6=Буквы,Europe\n7=Япония,PM95\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+        "Направления из [Presets] пропущены:\n3=Без запятой — нет запятой между именем и целью\n"
+        "9=Далеко,90 — ключ должен быть от 1 до 8\n"
+        "6=Буквы,Europe — не понимаю цель «Europe»: нужен азимут (0–360), локатор, позывной или "
+        "широта и долгота\n5=европа,10 — имя «европа» уже у F1");
+
+    Key(Qt::Key_F7);
+    EXPECT_EQ(controller.Received(4), "041\r");
+    Key(Qt::Key_F3);
+    Key(Qt::Key_F5);
+    EXPECT_EQ(Quiet(), "");
+    TypeText("Европа");
+    Enter();
+    EXPECT_EQ(controller.Received(4), "270\r");
+    EXPECT_EQ(f.Notice1->text().toStdString(), "F5: направление не задано (Ctrl+D)");
+    EXPECT_EQ(boxes.size(), 1u) << "said once, not per key";
+}
+
+TEST_F(PresetsTest, DialogStoresTheSectionInOneReplace)
+{
+    StartActive("[Presets]\n; the mast's favourites\n1=Европа,270\n2=Старое,90\n"
+                "9=Далеко,90\n[Form]\nForm1Top=100\n");
+    ASSERT_EQ(boxes.size(), 1u) << "key 9";
+    boxes.clear();
+
+    // Cancel stores nothing.
+    PresetsDialog* dialog = OpenDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->Names[1]->text(), "Старое");
+    EXPECT_EQ(dialog->Targets[1]->text(), "90");
+    dialog->Names[0]->setText("Другое");
+    const std::uint64_t writes = settings->Writes();
+    dialog->reject();
+    EXPECT_EQ(settings->Writes(), writes);
+
+    dialog = OpenDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->Names[0]->text(), "Европа");
+    dialog->Names[1]->clear();
+    dialog->Targets[1]->clear();
+    dialog->Names[2]->setText("Япония");
+    dialog->Targets[2]->setText("PM95");
+    dialog->Names[3]->setText("Юг");
+    // A wrong row is named and nothing is stored.
+    dialog->accept();
+    EXPECT_EQ(dialog->Problem->text().toStdString(), "F4: нет цели");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(settings->Writes(), writes);
+
+    dialog->Targets[3]->setText(" 180 ");
+    dialog->accept();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(settings->Writes(), writes + 1) << "one replace of the file";
+    EXPECT_EQ(TIniFile(iniPath.string()).ReadSection("Presets"),
+        (std::vector<IniKeyValue> {
+            { "1", "Европа,270" }, { "3", "Япония,PM95" }, { "4", "Юг,180" } }));
+    EXPECT_EQ(TIniFile(iniPath.string()).ReadSetting("Form", "Form1Top", ""), "100");
+    EXPECT_NE(zoravek::testing::ReadFile(iniPath.string()).find("; the mast's favourites"),
+        std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+
+    // Read again at once: the new keys aim, the emptied one no more.
+    Key(Qt::Key_F3);
+    EXPECT_EQ(controller.Received(4), "041\r");
+    TypeText("юг");
+    Enter();
+    EXPECT_EQ(controller.Received(4), "180\r");
+    Key(Qt::Key_F2);
+    EXPECT_EQ(Quiet(), "");
+
+    // A refused write is said and changes nothing: the presets in use stay.
+    dialog = OpenDialog();
+    ASSERT_TRUE(dialog);
+    dialog->Targets[0]->setText("90");
+    fs::remove(iniPath);
+    fs::create_directory(iniPath);
+    dialog->accept();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Настройки не сохранены: ", 0), 0u) << boxes[0];
+    EXPECT_TRUE(dialog->isVisible()) << "the rows stay to be stored again";
+    dialog->reject();
+    Key(Qt::Key_F1);
+    EXPECT_EQ(controller.Received(4), "270\r");
 }
 
 } // namespace
