@@ -2,6 +2,7 @@
 // The station's park: [Rotator] Park, Ctrl+P, the network's K, and parking on the way out.
 #include "form1.h"
 
+#include "aimnotice.h"
 #include "core/blanks.h"
 #include "errorbox.h"
 #include "hamlibline.h"

@@ -299,7 +299,9 @@ TEST_F(HamlibWindow, ParkOnExitUsesTheControllersOwnPark)
     ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
     EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), rotctld.Address());
     Click(399, 200);
-    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth >= 15; }));
+    // On its way east: past 15, short of 90 (north reads as 360).
+    ASSERT_TRUE(
+        WaitFor([&] { return tracking.currentAzimuth >= 15 && tracking.currentAzimuth < 90; }));
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
     // Past the worker's end the dummy turns back toward its park, never on toward 90.

@@ -759,6 +759,8 @@ TEST_F(FormTest, ParkKeyAimsAtTheStoredPark)
         f.show();
         ASSERT_TRUE(f.ComPort1->Connected());
         EXPECT_EQ(f.ParkSet(), !row.frame.empty());
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
         QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
         if (row.frame.empty()) {
             EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
