@@ -30,8 +30,8 @@ void TForm1::WirePark()
         text && !TrimBlanks(*text).empty()) {
         park_ = ParkSetting(*text);
         if (!park_)
-            ShowErrorBox(nullptr,
-                "[Rotator] Park=" + *text + ": нужен азимут от 0 до 360. Парковки нет");
+            ShowErrorBox(
+                nullptr, "[Rotator] Park=" + *text + ": нужен азимут от 0 до 360. Парковки нет");
     }
     parkOnExit_ = park_ && settings_.ReadSetting("Rotator", "ParkOnExit", "0") == "1";
     auto* shortcut = new QShortcut(kParkShortcut, this);

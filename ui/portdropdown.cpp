@@ -32,14 +32,17 @@ std::optional<std::string> TypedPortProblem(
 {
     if (name.empty())
         return network ? "Укажите адрес rotctld: хост:порт." : "Укажите порт.";
-    if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+    if (std::any_of(
+            name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
         return "Это не порт.";
     if (network)
         return name.find(':') == std::string::npos
             ? std::optional<std::string>("Укажите адрес rotctld: хост:порт.")
             : std::nullopt;
     // Only a terminal device is opened as a port: never a file, a folder or a pipe.
-    struct stat about {};
+    struct stat about
+    {
+    };
     if (::stat(path.c_str(), &about) != 0)
         return "Нет такого порта: " + path;
     if (!S_ISCHR(about.st_mode))
@@ -153,8 +156,9 @@ void TForm1::AskPortName()
     dialog->setObjectName(QStringLiteral("PortNameDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(kTypedEntry.chopped(1));
-    dialog->setLabelText(network ? QStringLiteral("Адрес rotctld (хост:порт):")
-                                 : QStringLiteral("Порт (имя или путь, например /dev/serial/by-id/…):"));
+    dialog->setLabelText(network
+            ? QStringLiteral("Адрес rotctld (хост:порт):")
+            : QStringLiteral("Порт (имя или путь, например /dev/serial/by-id/…):"));
     dialog->setTextValue(Q(ComPort1->Port()));
     connect(dialog, &QInputDialog::textValueSelected, this, [this, network](const QString& text) {
         Guarded(this, [&] { PickTypedPort(text.trimmed().toStdString(), network); });

@@ -488,7 +488,8 @@ TEST_F(AimEntryTest, CallsignsAimAtTheirCountryOnceTheFileIsRead)
 
 TEST_F(AimEntryTest, CallsignWithoutACountryFileSaysWhatToInstallAndTurnsNothing)
 {
-    TForm1& f = Start("[Station]\nLocator=JN58td\nCountryFile=" + (dir / "none.dat").string() + "\n");
+    TForm1& f
+        = Start("[Station]\nLocator=JN58td\nCountryFile=" + (dir / "none.dat").string() + "\n");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));

@@ -744,8 +744,7 @@ TEST_F(FormTest, ParkKeyAimsAtTheStoredPark)
         { "Park=359.6", "000\r", {} },
         { "", "", {} },
         { "Park=", "", {} },
-        { "Park=north", "",
-            { "[Rotator] Park=north: нужен азимут от 0 до 360. Парковки нет" } },
+        { "Park=north", "", { "[Rotator] Park=north: нужен азимут от 0 до 360. Парковки нет" } },
         { "Park=361", "", { "[Rotator] Park=361: нужен азимут от 0 до 360. Парковки нет" } },
     };
     for (const auto& row : rows) {
@@ -753,8 +752,7 @@ TEST_F(FormTest, ParkKeyAimsAtTheStoredPark)
         form.reset();
         boxes.clear();
         FakeController controller;
-        Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Rotator]\n" + row.park
-            + "\n");
+        Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Rotator]\n" + row.park + "\n");
         TForm1& f = Start();
         f.show();
         ASSERT_TRUE(f.ComPort1->Connected());
