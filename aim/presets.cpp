@@ -136,7 +136,9 @@ Preset ParsePresetLine(int slot, std::string_view line)
 
 std::string PresetKey(int slot)
 {
-    return "F" + std::to_string(slot);
+    std::string key = std::to_string(slot);
+    key.insert(key.begin(), 'F'); // g++ -O3 warns, wrongly, of an overlap in "F" + text
+    return key;
 }
 
 std::string PresetTitle(const Preset& preset)
