@@ -40,9 +40,8 @@ std::optional<std::string> TypedPortProblem(
             ? std::optional<std::string>("Укажите адрес rotctld: хост:порт.")
             : std::nullopt;
     // Only a terminal device is opened as a port: never a file, a folder or a pipe.
-    struct stat about
-    {
-    };
+    using Stat = struct stat;
+    Stat about {};
     if (::stat(path.c_str(), &about) != 0)
         return "Нет такого порта: " + path;
     if (!S_ISCHR(about.st_mode))
