@@ -2,6 +2,7 @@
 #include "aim/presets.h"
 
 #include "core/blanks.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <set>
@@ -31,21 +32,6 @@ namespace {
         if ((in(0x139, 0x148) || in(0x179, 0x17E) || in(0x4C1, 0x4CE)) && c % 2 == 1)
             return c + 1;
         return c;
-    }
-
-    void AppendUtf8(std::string& out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            // Folding never leaves the Basic Multilingual Plane's first pages.
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     // The text with its letters folded; two- and three-byte UTF-8 letters are decoded, every

@@ -18,6 +18,7 @@
 #include "ui/netcontrol.h"
 #include "ui/stationprograms.h"
 #include "net/udp.h"
+#include "tests/support/wsjtx_datagram.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -231,32 +232,7 @@ std::vector<double> FrameLatencies(Controller& controller, quint16 port, int cou
 // A Status datagram of WSJT-X naming a DX station in the grid.
 std::string WsjtxStatus(const std::string& grid)
 {
-    std::string bytes;
-    auto u32 = [&](std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes += static_cast<char>(v >> shift & 0xff);
-    };
-    auto utf8 = [&](const std::string& text) {
-        u32(static_cast<std::uint32_t>(text.size()));
-        bytes += text;
-    };
-    u32(0xadbccbda);
-    u32(2);
-    u32(1);
-    utf8("WSJT-X");
-    u32(0);
-    u32(14074000);
-    utf8("FT8");
-    utf8("DX" + grid);
-    utf8("-10");
-    utf8("FT8");
-    bytes += std::string("\x01\x00\x01", 3);
-    u32(1500);
-    u32(1500);
-    utf8("KO85TS");
-    utf8("KO85");
-    utf8(grid);
-    return bytes;
+    return testing::WsjtxStatusDatagram(2, "DX" + grid, grid);
 }
 
 // The same for the station's programs: one datagram every 10 ms, each timed to its frame.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/reporttext.h"
 
+#include "core/utf8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -31,20 +33,6 @@ namespace {
         if (byte < 0xC0)
             return kCp1251High[byte - 0x80];
         return 0x0410 + (byte - 0xC0);
-    }
-
-    void AppendUtf8(std::string& out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
 } // namespace

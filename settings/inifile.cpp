@@ -263,7 +263,7 @@ namespace {
         return result;
     }
 
-    // Calls visit(key, value) for each key of the first section of that name, in order, until it
+    // Calls visit(line, parsed) for each key of the first section of that name, in order, until it
     // returns true. Only the first section of a name counts, as the writer only ever updates that
     // one.
     template <class Visit>
@@ -278,8 +278,7 @@ namespace {
                     return;
                 inSection = SameName(parsed.name, section);
                 sectionSeen = inSection;
-            } else if (inSection && parsed.kind == LineKind::Key
-                && visit(parsed.name, parsed.value)) {
+            } else if (inSection && parsed.kind == LineKind::Key && visit(line, parsed)) {
                 return;
             }
         }
@@ -291,20 +290,13 @@ namespace {
     {
         std::string result;
         std::size_t kept = 0; // text before this is in result or dropped
-        bool inSection = false;
-        bool sectionSeen = false;
-        for (const Line& line : SplitLines(text, BodyStart(text))) {
-            const ParsedLine parsed = ParseLine(text.substr(line.begin, line.end - line.begin));
-            if (parsed.kind == LineKind::Section) {
-                if (sectionSeen)
-                    break;
-                inSection = SameName(parsed.name, section);
-                sectionSeen = inSection;
-            } else if (inSection && parsed.kind == LineKind::Key && SameName(parsed.name, key)) {
+        ForEachKey(text, section, [&](const Line& line, const ParsedLine& parsed) {
+            if (SameName(parsed.name, key)) {
                 result += text.substr(kept, line.begin - kept);
                 kept = line.next;
             }
-        }
+            return false;
+        });
         result += text.substr(kept);
         return result;
     }
@@ -343,10 +335,10 @@ std::optional<std::string> TIniFile::ReadValue(
         return std::nullopt;
     const std::string_view wantedKey = Trim(key);
     std::optional<std::string> value;
-    ForEachKey(*contents, Trim(section), [&](std::string_view name, std::string_view stored) {
-        if (!SameName(name, wantedKey))
+    ForEachKey(*contents, Trim(section), [&](const Line&, const ParsedLine& parsed) {
+        if (!SameName(parsed.name, wantedKey))
             return false;
-        value = std::string(Unquote(stored).substr(0, kMaxValueLength));
+        value = std::string(Unquote(parsed.value).substr(0, kMaxValueLength));
         return true;
     });
     return value;
@@ -356,9 +348,9 @@ std::vector<IniKeyValue> TIniFile::ReadSection(const std::string& section) const
 {
     std::vector<IniKeyValue> values;
     if (const auto contents = Contents()) {
-        ForEachKey(*contents, Trim(section), [&](std::string_view name, std::string_view stored) {
-            values.push_back(
-                { std::string(name), std::string(Unquote(stored).substr(0, kMaxValueLength)) });
+        ForEachKey(*contents, Trim(section), [&](const Line&, const ParsedLine& parsed) {
+            values.push_back({ std::string(parsed.name),
+                std::string(Unquote(parsed.value).substr(0, kMaxValueLength)) });
             return false;
         });
     }

@@ -12,6 +12,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/wsjtx_datagram.h"
 
 #include <QLabel>
 #include <QTest>
@@ -33,38 +34,6 @@ using namespace zoravek::testing;
 namespace {
 
 constexpr const char* kStation = "KO85ts";
-
-// A Status datagram, field by field as WSJT-X writes it.
-std::string Status(std::uint32_t schema, const std::string& dxCall, const std::string& dxGrid,
-    std::uint32_t magic = 0xadbccbda)
-{
-    std::string bytes;
-    auto u32 = [&](std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes += static_cast<char>(v >> shift & 0xff);
-    };
-    auto utf8 = [&](const std::string& text) {
-        u32(static_cast<std::uint32_t>(text.size()));
-        bytes += text;
-    };
-    u32(magic);
-    u32(schema);
-    u32(1);
-    utf8("WSJT-X");
-    u32(0);
-    u32(14074000);
-    utf8("FT8");
-    utf8(dxCall);
-    utf8("-10");
-    utf8("FT8");
-    bytes += std::string("\x01\x00\x01", 3);
-    u32(1500);
-    u32(1500);
-    utf8("KO85TS");
-    utf8("KO85");
-    utf8(dxGrid);
-    return bytes;
-}
 
 class StationPrograms : public ::testing::Test
 {
@@ -148,21 +117,21 @@ TEST_F(StationPrograms, WsjtxDxStationTurnsTheAntennaOncePerChange)
     const std::uint16_t port = f.Programs1->WsjtxPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
 
-    Send(port, Status(2, "JA1ABC", "PM95"));
+    Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     const std::int32_t japan = Toward("PM95");
     EXPECT_EQ(LineGets(4), Frame(japan));
     EXPECT_EQ(tracking.targetAzimuth, japan);
     EXPECT_EQ(Notice(), "WSJT-X: JA1ABC PM95 → " + std::to_string(japan) + "°");
 
     // The same status again, and what is no status of ours: nothing turns.
-    Send(port, Status(3, "JA1ABC", "PM95"));
-    Send(port, Status(2, "VK2ABC", "QF56", 0xadbccbdb));
-    Send(port, Status(5, "VK2ABC", "QF56"));
-    Send(port, Status(2, "VK2ABC", "QF56").substr(0, 60));
+    Send(port, WsjtxStatusDatagram(3, "JA1ABC", "PM95"));
+    Send(port, WsjtxStatusDatagram(2, "VK2ABC", "QF56", 0xadbccbdb));
+    Send(port, WsjtxStatusDatagram(5, "VK2ABC", "QF56"));
+    Send(port, WsjtxStatusDatagram(2, "VK2ABC", "QF56").substr(0, 60));
     EXPECT_EQ(LineGets(1, 600), "");
 
     // Another DX station, with no grid: its country from the country file.
-    Send(port, Status(3, "DL1ABC", ""));
+    Send(port, WsjtxStatusDatagram(3, "DL1ABC", ""));
     const std::int32_t germany
         = WholeAzimuth(PathsTo(mapmaker::LocatorCentre(kStation), { 51, 10 }).azimuth);
     EXPECT_EQ(LineGets(4), Frame(germany));
@@ -173,11 +142,11 @@ TEST_F(StationPrograms, FollowingStoppedTurnsNothingUntilResumed)
 {
     TForm1& f = Start("Wsjtx=127.0.0.1:0\nWsjtxFollow=0\n");
     const std::uint16_t port = f.Programs1->WsjtxPort();
-    Send(port, Status(2, "JA1ABC", "PM95"));
+    Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     EXPECT_EQ(LineGets(1, 600), "");
     QTest::keyClick(&f, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(f.Programs1->Following());
-    Send(port, Status(2, "JA1ABC", "PM95"));
+    Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     EXPECT_EQ(LineGets(4), Frame(Toward("PM95")));
 }
 

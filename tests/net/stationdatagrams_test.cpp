@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "net/udp.h"
+#include "tests/support/wsjtx_datagram.h"
 
 #include <gtest/gtest.h>
 
@@ -13,68 +14,25 @@
 namespace zoravek::stationnet {
 namespace {
 
-    // A WSJT-X datagram built field by field from the published layout.
-    class Datagram
-    {
-    public:
-        Datagram& U32(std::uint32_t value)
-        {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                bytes_ += static_cast<char>(value >> shift & 0xff);
-            return *this;
-        }
-        Datagram& U64(std::uint64_t value)
-        {
-            U32(static_cast<std::uint32_t>(value >> 32));
-            return U32(static_cast<std::uint32_t>(value));
-        }
-        Datagram& Bool(bool value)
-        {
-            bytes_ += static_cast<char>(value);
-            return *this;
-        }
-        Datagram& Utf8(const std::string& text)
-        {
-            U32(static_cast<std::uint32_t>(text.size()));
-            bytes_ += text;
-            return *this;
-        }
-        Datagram& Null() { return U32(0xffffffff); }
-        std::string bytes() const { return bytes_; }
-
-    private:
-        std::string bytes_;
-    };
-
-    std::string Status(std::uint32_t schema, const std::string& dxCall, const std::string& dxGrid,
-        std::uint32_t magic = 0xadbccbda, std::uint32_t type = 1)
-    {
-        Datagram d;
-        d.U32(magic).U32(schema).U32(type).Utf8("WSJT-X");
-        d.U64(14074000).Utf8("FT8").Utf8(dxCall).Utf8("-10").Utf8("FT8");
-        d.Bool(true).Bool(false).Bool(true).U32(1500).U32(1500).Utf8("KO85TS").Utf8("KO85");
-        dxGrid.empty() ? d.Null() : d.Utf8(dxGrid);
-        // What newer versions add after the DX grid.
-        d.Bool(false).Null().Bool(false).Bool(false).U32(0).U32(15).Null().Utf8(
-            "JA1ABC KO85TS R-10");
-        return d.bytes();
-    }
+    using zoravek::testing::kWsjtxMagic;
+    using zoravek::testing::WsjtxDatagram;
+    using zoravek::testing::WsjtxStatusDatagram;
 
     TEST(WsjtxStatus, ReadsTheDxCallAndGridOfBothSchemas)
     {
         for (const std::uint32_t schema : { 2u, 3u }) {
-            const auto status = ReadWsjtxStatus(Status(schema, "JA1ABC", "PM95"));
+            const auto status = ReadWsjtxStatus(WsjtxStatusDatagram(schema, "JA1ABC", "PM95"));
             ASSERT_TRUE(status) << schema;
             EXPECT_EQ(*status, (WsjtxStatus { "WSJT-X", "JA1ABC", "PM95" }));
         }
-        const auto noGrid = ReadWsjtxStatus(Status(2, "JA1ABC", ""));
+        const auto noGrid = ReadWsjtxStatus(WsjtxStatusDatagram(2, "JA1ABC", ""));
         ASSERT_TRUE(noGrid);
         EXPECT_EQ(noGrid->dxGrid, "");
     }
 
     TEST(WsjtxStatus, EndingAtTheDxGridIsEnoughAndEverythingElseIsIgnored)
     {
-        const std::string full = Status(2, "JA1ABC", "PM95");
+        const std::string full = WsjtxStatusDatagram(2, "JA1ABC", "PM95");
         // Up to and with the DX grid: old versions stop there.
         const std::size_t throughGrid = full.find("PM95") + 4;
         EXPECT_TRUE(ReadWsjtxStatus(full.substr(0, throughGrid)));
@@ -87,14 +45,14 @@ namespace {
             { "cut inside the grid", full.substr(0, throughGrid - 1) },
             { "cut in the header", full.substr(0, 10) },
             { "empty", "" },
-            { "bad magic", Status(2, "JA1ABC", "PM95", 0xadbccbdb) },
-            { "schema 1", Status(1, "JA1ABC", "PM95") },
-            { "schema 4", Status(4, "JA1ABC", "PM95") },
-            { "decode message", Status(2, "JA1ABC", "PM95", 0xadbccbda, 2) },
-            { "heartbeat", Status(2, "JA1ABC", "PM95", 0xadbccbda, 0) },
+            { "bad magic", WsjtxStatusDatagram(2, "JA1ABC", "PM95", 0xadbccbdb) },
+            { "schema 1", WsjtxStatusDatagram(1, "JA1ABC", "PM95") },
+            { "schema 4", WsjtxStatusDatagram(4, "JA1ABC", "PM95") },
+            { "decode message", WsjtxStatusDatagram(2, "JA1ABC", "PM95", kWsjtxMagic, 2) },
+            { "heartbeat", WsjtxStatusDatagram(2, "JA1ABC", "PM95", kWsjtxMagic, 0) },
             { "oversized", full + std::string(kLargestDatagram, 'x') },
             { "length past the end",
-                Datagram().U32(0xadbccbda).U32(2).U32(1).U32(0x7fffffff).bytes() },
+                WsjtxDatagram().U32(kWsjtxMagic).U32(2).U32(1).U32(0x7fffffff).bytes() },
         };
         for (const Case& c : ignored)
             EXPECT_FALSE(ReadWsjtxStatus(c.datagram)) << c.name;

@@ -45,6 +45,16 @@ std::string Text(const QLabel* label)
     return label->text().toStdString();
 }
 
+// The two ways the operator closes the window: ВЫХОД, and the title bar's close.
+const struct
+{
+    const char* name;
+    std::function<void(TForm1&)> close;
+} kWaysOut[] = {
+    { "ВЫХОД", [](TForm1& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); } },
+    { "the title bar", [](TForm1& f) { EXPECT_TRUE(f.close()); } },
+};
+
 class FormTest : public ::testing::Test
 {
 protected:
@@ -612,16 +622,8 @@ TEST_F(FormTest, RefusedWriteIsSaidAndTheWindowClosesAnyway)
             "Настройки не сохранены: файл не читается как файл настроек. Файл "
                 + folderInPlace.string() + " оставлен как был." },
     };
-    const struct
-    {
-        const char* name;
-        std::function<void(TForm1&)> close;
-    } ways[] = {
-        { "ВЫХОД", [](TForm1& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); } },
-        { "the title bar", [](TForm1& f) { EXPECT_TRUE(f.close()); } },
-    };
     for (const auto& row : rows) {
-        for (const auto& way : ways) {
+        for (const auto& way : kWaysOut) {
             SCOPED_TRACE(std::string(row.name) + ", " + way.name);
             iniPath = row.ini;
             form.reset();
@@ -775,15 +777,7 @@ TEST_F(FormTest, ParkKeyAimsAtTheStoredPark)
 // without it closing sends nothing.
 TEST_F(FormTest, ParkOnExitSendsTheParkBeforeClosing)
 {
-    const struct
-    {
-        const char* name;
-        std::function<void(TForm1&)> close;
-    } ways[] = {
-        { "ВЫХОД", [](TForm1& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); } },
-        { "the title bar", [](TForm1& f) { EXPECT_TRUE(f.close()); } },
-    };
-    for (const auto& way : ways) {
+    for (const auto& way : kWaysOut) {
         for (const bool parkOnExit : { true, false }) {
             SCOPED_TRACE(std::string(way.name) + (parkOnExit ? ", park on exit" : ""));
             form.reset();
