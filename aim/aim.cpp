@@ -2,6 +2,7 @@
 #include "aim/aim.h"
 
 #include "core/blanks.h"
+#include "core/text.h"
 
 #include "aim/countryfile.h"
 #include "net/rotctl.h"
@@ -219,14 +220,7 @@ std::int32_t WholeAzimuth(double degrees)
 
 std::string Kilometres(double metres)
 {
-    const std::string digits = std::to_string(std::llround(metres / 1000.0));
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ' ';
-        text += digits[i];
-    }
-    return text + " км";
+    return Text::tr("%1 км", Text::Grouped(std::llround(metres / 1000.0)));
 }
 
 } // namespace zoravek

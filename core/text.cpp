@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "text.h"
+
+#include <atomic>
+#include <cctype>
+
+namespace zoravek {
+
+namespace {
+    // Set once at start-up before any worker exists; atomic so a test that switches languages
+    // between windows stays race-free.
+    std::atomic<Text::Translator> installedTranslator { nullptr };
+    std::atomic<Language> installedLanguage { Language::Russian };
+
+    std::string Lower(std::string_view text)
+    {
+        std::string lower(text);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+    }
+
+    // The language part of a locale name: "en" of "en_GB.UTF-8@euro".
+    std::string LanguageOf(std::string_view locale)
+    {
+        const std::size_t end = locale.find_first_of("_.@");
+        return Lower(locale.substr(0, end));
+    }
+
+    bool IsCLocale(std::string_view locale)
+    {
+        const std::string name = LanguageOf(locale);
+        return name == "c" || name == "posix";
+    }
+
+    const char* FirstSet(const char* a, const char* b, const char* c)
+    {
+        for (const char* value : { a, b, c })
+            if (value && *value)
+                return value;
+        return nullptr;
+    }
+} // namespace
+
+void Text::Use(Language language, Translator translator)
+{
+    installedLanguage.store(language);
+    installedTranslator.store(language == Language::Russian ? nullptr : translator);
+}
+
+Language Text::Current()
+{
+    return installedLanguage.load();
+}
+
+std::string Text::tr(const char* source)
+{
+    const Translator translator = installedTranslator.load();
+    return translator ? translator(source) : std::string(source);
+}
+
+std::string Text::Fill(std::string_view pattern, std::initializer_list<std::string_view> pieces)
+{
+    std::string text;
+    text.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const std::size_t index = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (index < pieces.size()) {
+                text += *(pieces.begin() + index);
+                ++i;
+                continue;
+            }
+        }
+        text += c;
+    }
+    return text;
+}
+
+std::string Text::Grouped(std::int64_t number)
+{
+    const std::string digits = std::to_string(number < 0 ? -number : number);
+    const char separator = Current() == Language::English ? ',' : ' ';
+    std::string text = number < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += separator;
+        text += digits[i];
+    }
+    return text;
+}
+
+Language DesktopLanguage(const char* lcAll, const char* lcMessages, const char* lang, const char* language)
+{
+    const char* locale = FirstSet(lcAll, lcMessages, lang);
+    if (!locale || IsCLocale(locale))
+        return Language::Russian;
+    std::string_view choices = language ? language : "";
+    while (!choices.empty()) {
+        const std::size_t colon = choices.find(':');
+        const std::string name = LanguageOf(choices.substr(0, colon));
+        if (name == "ru")
+            return Language::Russian;
+        if (name == "en")
+            return Language::English;
+        choices = colon == std::string_view::npos ? std::string_view() : choices.substr(colon + 1);
+    }
+    return LanguageOf(locale) == "ru" ? Language::Russian : Language::English;
+}
+
+bool ParseLanguage(std::string_view code, Language& language)
+{
+    const std::string name = Lower(code);
+    if (name == "ru")
+        language = Language::Russian;
+    else if (name == "en")
+        language = Language::English;
+    else
+        return false;
+    return true;
+}
+
+} // namespace zoravek

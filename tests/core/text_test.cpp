@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The language the desktop asks for, and texts filled and grouped in the chosen language.
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zoravek {
+namespace {
+
+    struct DesktopCase
+    {
+        const char* name;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* language;
+        Language expected;
+    };
+
+    class DesktopLanguageTest : public ::testing::TestWithParam<DesktopCase>
+    {
+    };
+
+    TEST_P(DesktopLanguageTest, Chosen)
+    {
+        const DesktopCase& c = GetParam();
+        EXPECT_EQ(DesktopLanguage(c.lcAll, c.lcMessages, c.lang, c.language), c.expected);
+    }
+
+    constexpr auto ru = Language::Russian;
+    constexpr auto en = Language::English;
+
+    INSTANTIATE_TEST_SUITE_P(Environment, DesktopLanguageTest,
+        ::testing::Values(DesktopCase { "Unset", nullptr, nullptr, nullptr, nullptr, ru },
+            DesktopCase { "EmptyValues", "", "", "", "", ru },
+            DesktopCase { "C", nullptr, nullptr, "C", nullptr, ru },
+            DesktopCase { "CUtf8", nullptr, nullptr, "C.UTF-8", nullptr, ru },
+            DesktopCase { "Posix", "POSIX", nullptr, "en_US.UTF-8", nullptr, ru },
+            DesktopCase { "Russian", nullptr, nullptr, "ru_RU.UTF-8", nullptr, ru },
+            DesktopCase { "English", nullptr, nullptr, "en_US.UTF-8", nullptr, en },
+            DesktopCase { "GermanHasNoTranslation", nullptr, nullptr, "de_DE.UTF-8", nullptr, en },
+            DesktopCase { "LcAllBeatsLang", "en_GB.UTF-8", nullptr, "ru_RU.UTF-8", nullptr, en },
+            DesktopCase { "LcAllRussianBeatsEnglishLang", "ru_RU.UTF-8", nullptr, "en_US.UTF-8", nullptr, ru },
+            DesktopCase { "LcMessagesBeatsLang", nullptr, "en_US.UTF-8", "ru_RU.UTF-8", nullptr, en },
+            DesktopCase { "LanguageBeatsTheLocale", nullptr, nullptr, "ru_RU.UTF-8", "en", en },
+            DesktopCase { "LanguageRussianOverEnglish", nullptr, nullptr, "en_US.UTF-8", "ru_RU", ru },
+            DesktopCase { "LanguageFirstTranslatedChoice", nullptr, nullptr, "en_US.UTF-8", "de:fr:ru:en", ru },
+            DesktopCase { "LanguageWithoutTranslationLeavesTheLocale", nullptr, nullptr, "ru_RU.UTF-8", "de", ru },
+            DesktopCase { "LanguageIgnoredUnderC", "C", nullptr, nullptr, "en", ru },
+            DesktopCase { "LanguageIgnoredWithoutLocale", nullptr, nullptr, nullptr, "en", ru }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(LanguageCode, OnlyRuAndEnAreLanguages)
+    {
+        Language language = Language::English;
+        EXPECT_TRUE(ParseLanguage("RU", language));
+        EXPECT_EQ(language, Language::Russian);
+        EXPECT_TRUE(ParseLanguage("en", language));
+        EXPECT_EQ(language, Language::English);
+        for (const char* bad : { "", "de", "english", "ru_RU", " en" })
+            EXPECT_FALSE(ParseLanguage(bad, language)) << bad;
+    }
+
+    std::string Pretend(const char* source)
+    {
+        return std::string(source) == "Нет прав на %1" ? "No access to %1" : source;
+    }
+
+    class TextTest : public ::testing::Test
+    {
+    protected:
+        void TearDown() override { Text::Use(Language::Russian, nullptr); }
+    };
+
+    TEST_F(TextTest, FillsPiecesInOnePass)
+    {
+        EXPECT_EQ(Text::Fill("%2 и %1", { "a", "b" }), "b и a");
+        EXPECT_EQ(Text::Fill("%1", { "%2" }), "%2");
+        EXPECT_EQ(Text::Fill("100% и %3", { "a" }), "100% и %3");
+        EXPECT_EQ(Text::tr("Скорость %1 бит/с", 9600), "Скорость 9600 бит/с");
+    }
+
+    TEST_F(TextTest, TranslatesAndGroupsInTheChosenLanguage)
+    {
+        EXPECT_EQ(Text::tr("Нет прав на %1", "/dev/ttyUSB0"), "Нет прав на /dev/ttyUSB0");
+        EXPECT_EQ(Text::Grouped(7475), "7 475");
+        EXPECT_EQ(Text::Grouped(-1234567), "-1 234 567");
+        // Russian never asks the translator.
+        Text::Use(Language::Russian, Pretend);
+        EXPECT_EQ(Text::tr("Нет прав на %1", "x"), "Нет прав на x");
+        Text::Use(Language::English, Pretend);
+        EXPECT_EQ(Text::tr("Нет прав на %1", "/dev/ttyUSB0"), "No access to /dev/ttyUSB0");
+        EXPECT_EQ(Text::Grouped(7475), "7,475");
+        EXPECT_EQ(Text::Grouped(999), "999");
+        EXPECT_EQ(Text::Grouped(20004), "20,004");
+    }
+
+} // namespace
+} // namespace zoravek
