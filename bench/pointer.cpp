@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
     ShowErrorBox = [](QWidget*, const std::string& message) {
         std::fprintf(stderr, "error box: %s\n", message.c_str());
     };
-    PrepareApplication(application);
+    PrepareApplication(application, zoravek::Language::Russian);
     Measure(400);
     Measure(2000);
     std::printf("Targets: readout median <= 0.2 ms per move; report -> red line with the pointer "

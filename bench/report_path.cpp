@@ -148,7 +148,7 @@ int main(int argc, char* argv[])
     ShowErrorBox = [](QWidget*, const std::string& message) {
         std::fprintf(stderr, "error box: %s\n", message.c_str());
     };
-    PrepareApplication(application);
+    PrepareApplication(application, zoravek::Language::Russian);
     WindowHandler(400, 2000);
     WindowHandler(1000, 2000);
     WindowHandler(2000, 2000, 10);

@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
     // Network control listens as at a real start, on a free port so that runs never collide.
     zoravek::DefaultNetworkListen = "127.0.0.1:0";
     QApplication application(argc, argv);
-    zoravek::PrepareApplication(application);
+    zoravek::PrepareApplication(application, zoravek::Language::Russian);
     FirstPaint watcher;
     zoravek::TrackingState tracking;
     zoravek::TForm1 window(settings, tracking);

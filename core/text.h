@@ -7,8 +7,11 @@
 #include <string>
 #include <string_view>
 
-// Names, for the translation tools, the one context every text of the program is filed under.
+// Names, for the translation tools, the context every text of the program is filed under.
 #define ZORAVEK_TRANSLATION_CONTEXT(name)
+// Marks a text kept in a table, for the translation tools; Text::tr translates it where it is
+// shown. The context is always "Text", the one every text is filed under.
+#define ZORAVEK_TEXT_NOOP(context, source) source
 
 namespace zoravek {
 
@@ -20,7 +23,7 @@ enum class Language { Russian, English };
 // always with Russian) a text is returned as it stands.
 class Text
 {
-    ZORAVEK_TRANSLATION_CONTEXT(Zoravek)
+    ZORAVEK_TRANSLATION_CONTEXT(Text)
 
 public:
     // Returns the text in the chosen language; source stays valid for the whole run.
@@ -32,14 +35,14 @@ public:
 
     // The text in the chosen language, with %1..%9 filled in from args (numbers in full).
     static std::string tr(const char* source);
-    template<typename... Args>
-    static std::string tr(const char* source, const Args&... args)
+    template <typename... Args> static std::string tr(const char* source, const Args&... args)
     {
         return Fill(tr(source), { Piece(args)... });
     }
 
     // Replaces %1..%9 by the pieces in one pass, so a piece that holds a '%' stays as it is.
-    static std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> pieces);
+    static std::string Fill(
+        std::string_view pattern, std::initializer_list<std::string_view> pieces);
 
     // A whole number with its thousands grouped as the chosen language writes them:
     // "32 549" in Russian, "32,549" in English.
@@ -55,7 +58,8 @@ private:
 // counts only when that locale is not C. Russian for ru, English for en; any other language has
 // no translation of its own and gets English; C, POSIX or no locale keep Russian, the source.
 // Each argument may be nullptr (unset).
-Language DesktopLanguage(const char* lcAll, const char* lcMessages, const char* lang, const char* language);
+Language DesktopLanguage(
+    const char* lcAll, const char* lcMessages, const char* lang, const char* language);
 
 // "ru" or "en" (any case) to a language; anything else is none.
 bool ParseLanguage(std::string_view code, Language& language);

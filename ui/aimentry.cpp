@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/aimentry.h"
+#include "core/text.h"
 
 #include "aim/aim.h"
 #include "ui/errorbox.h"
@@ -60,7 +61,7 @@ void AimEntry::Build()
         return;
     Edit = new QLineEdit(this);
     Hint = new QLabel(this);
-    auto* label = new QLabel(QStringLiteral("Цель:"), this);
+    auto* label = new QLabel(Q(Text::tr("Цель:")), this);
     Edit->setMaxLength(64);
     Edit->setPlaceholderText(QStringLiteral("54, PM95, 35.68 139.69"));
     Hint->setTextFormat(Qt::PlainText);
@@ -258,8 +259,8 @@ std::optional<std::string> AimEntry::NewStation(const QString& why)
 std::optional<std::string> AimEntry::AskDefault(const QString& why)
 {
     bool ok = false;
-    const QString answer = QInputDialog::getText(&window_, QStringLiteral("Локатор станции"),
-        why + QStringLiteral("\n\nЛокатор станции (4, 6 или 8 знаков, например KO85ts):"),
+    const QString answer = QInputDialog::getText(&window_, Q(Text::tr("Локатор станции")),
+        why + Q(Text::tr("\n\nЛокатор станции (4, 6 или 8 знаков, например KO85ts):")),
         QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;

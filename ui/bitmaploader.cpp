@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/bitmaploader.h"
+#include "core/text.h"
 
 #include "core/filereader.h"
 
@@ -239,8 +240,8 @@ LoadedBitmap LoadBitmapFile(const std::string& path)
     QByteArray bytes;
     const FileRead read = ReadWholeFile(path, kMaxFileBytes, bytes);
     if (read.fault == FileFault::TooBig)
-        Fail("Файл карты " + path + " больше " + ByteCountText(kMaxFileBytes)
-            + ": такую карту программа не загружает");
+        Fail(Text::tr("Файл карты %1 больше %2: такую карту программа не загружает", path,
+            ByteCountText(kMaxFileBytes)));
     if (!read.Ok())
         Fail(cannotOpen);
     LoadedBitmap map = DecodeBitmap(bytes);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/commandline.h"
+#include "core/text.h"
 
 #include "core/errors.h"
 #include "mapmaker/worlddata.h"
@@ -29,25 +30,29 @@ namespace {
     };
 
     constexpr Option kOptions[] = {
-        { "--help", "", "показать эту справку и выйти",
+        { "--help", "", ZORAVEK_TEXT_NOOP("Text", "показать эту справку и выйти"),
             [](Flags& f, std::string_view) {
                 f.help = true;
                 return std::string();
             },
             false, "-h" },
-        { "--version", "", "показать версию и выйти",
+        { "--version", "", ZORAVEK_TEXT_NOOP("Text", "показать версию и выйти"),
             [](Flags& f, std::string_view) {
                 f.version = true;
                 return std::string();
             } },
-        { "--settings", "ФАЙЛ", "хранить настройки в ФАЙЛЕ вместо options.ini (на этот запуск)",
+        { "--settings", ZORAVEK_TEXT_NOOP("Text", "ФАЙЛ"),
+            ZORAVEK_TEXT_NOOP(
+                "Text", "хранить настройки в ФАЙЛЕ вместо options.ini (на этот запуск)"),
             [](Flags& f, std::string_view v) {
                 f.line.settingsFile = std::string(v);
                 return std::string();
             } },
-        { "--listen", "АДРЕС:ПОРТ",
-            "сетевое управление на этом адресе вместо [Network] Listen (на этот запуск; пусто — "
-            "выключить)",
+        { "--listen", ZORAVEK_TEXT_NOOP("Text", "АДРЕС:ПОРТ"),
+            ZORAVEK_TEXT_NOOP("Text",
+                "сетевое управление на этом адресе вместо [Network] Listen (на этот запуск; пусто "
+                "— "
+                "выключить)"),
             [](Flags& f, std::string_view v) {
                 try {
                     rotctl::ParseListen(v);
@@ -58,6 +63,16 @@ namespace {
                 return std::string();
             },
             true },
+        { "--language", "ru|en",
+            ZORAVEK_TEXT_NOOP(
+                "Text", "язык программы: ru — русский, en — английский (на этот запуск)"),
+            [](Flags& f, std::string_view v) {
+                Language language = Language::Russian;
+                if (!ParseLanguage(v, language))
+                    return Text::tr("нужно ru или en");
+                f.line.language = language;
+                return std::string();
+            } },
     };
 
     const Option* FindOption(std::string_view name)
@@ -101,27 +116,27 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument.substr(0, 1) != "-")
-            return fail("лишний аргумент " + Quoted(argument));
+            return fail(Text::tr("лишний аргумент %1", Quoted(argument)));
         const std::size_t eq = argument.find('=');
         const std::string_view name = argument.substr(0, eq);
         const Option* option = FindOption(name);
         if (!option)
-            return fail("неизвестный параметр " + Quoted(name));
+            return fail(Text::tr("неизвестный параметр %1", Quoted(name)));
         std::optional<std::string_view> value;
         if (eq != std::string_view::npos)
             value = argument.substr(eq + 1);
         if (option->valueName.empty()) {
             if (value)
-                return fail("параметр " + Quoted(name) + " не принимает значения");
+                return fail(Text::tr("параметр %1 не принимает значения", Quoted(name)));
         } else {
             if (!value && i + 1 < arguments.size())
                 value = arguments[++i];
             if (!value || (value->empty() && !option->emptyValue))
-                return fail("параметру " + Quoted(name) + " нужно значение "
-                    + std::string(option->valueName));
+                return fail(Text::tr("параметру %1 нужно значение %2", Quoted(name),
+                    Text::tr(option->valueName.data())));
         }
         if (std::string reason = option->apply(flags, value.value_or("")); !reason.empty())
-            return fail("параметр " + Quoted(name) + ": " + reason);
+            return fail(Text::tr("параметр %1: %2", Quoted(name), reason));
     }
     if (flags.help)
         flags.line.action = CommandLine::Action::Help;
@@ -132,10 +147,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
 
 std::string UsageText(std::string_view programName)
 {
-    std::string text = "Использование: ";
-    text += programName;
-    text += " [ПАРАМЕТР]...\n"
-            "Наводит антенну на точку карты через контроллер поворотного устройства.\n\n";
+    std::string text
+        = Text::tr("Использование: %1 [ПАРАМЕТР]...\n"
+                   "Наводит антенну на точку карты через контроллер поворотного устройства.\n\n",
+            programName);
     constexpr std::size_t kColumn = 20;
     for (const Option& option : kOptions) {
         std::string left = "  ";
@@ -146,12 +161,12 @@ std::string UsageText(std::string_view programName)
         left += option.name;
         if (!option.valueName.empty()) {
             left += ' ';
-            left += option.valueName;
+            left += Text::tr(option.valueName.data());
         }
         const std::size_t width = Width(left);
         text += left;
         text.append(width < kColumn ? kColumn - width : 1, ' ');
-        text += option.help;
+        text += Text::tr(option.help.data());
         text += '\n';
     }
     return text;
@@ -159,10 +174,10 @@ std::string UsageText(std::string_view programName)
 
 std::string VersionText()
 {
-    std::string text = "Зоравек " ZORAVEK_VERSION "\n";
-    text += "Лицензия GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>\n";
+    std::string text = Text::tr("Зоравек %1\n", ZORAVEK_VERSION);
+    text += Text::tr("Лицензия GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>\n");
     // Credits for data shipped with the program, one line each.
-    text += "Карты: ";
+    text += Text::tr("Карты: ");
     text += mapmaker::kWorldDataCredit;
     text += "\n";
     return text;

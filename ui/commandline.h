@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/text.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +22,7 @@ struct CommandLine
     // --listen HOST:PORT: where network control listens on this run, in place of options.ini's
     // [Network] Listen; empty turns it off.
     std::optional<std::string> listen;
+    std::optional<Language> language; // --language ru|en
 };
 
 // The arguments after the program's name. --help wins over --version; any wrong argument wins

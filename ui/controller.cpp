@@ -3,6 +3,7 @@
 // worker owns its line. Both feed the same report step and the same port health. The operator's
 // choice of controller is in controllerchoice.cpp.
 #include "form1.h"
+#include "core/text.h"
 
 #include "core/calibration.h"
 #include "core/position_report.h"
@@ -23,8 +24,14 @@ namespace zoravek {
 namespace {
     const QKeySequence kControllerShortcut(Qt::CTRL | Qt::Key_K);
     // Label1 is narrow: these stay short.
-    const char* const kOpening = "Контроллер открывается…";
-    const char* const kLineHeld = "Порт ещё занят…";
+    std::string Opening()
+    {
+        return Text::tr("Контроллер открывается…");
+    }
+    std::string LineHeld()
+    {
+        return Text::tr("Порт ещё занят…");
+    }
     // How often a port held by a closed Hamlib controller is looked at again.
     constexpr int kHeldRetryMs = 100;
 } // namespace
@@ -35,7 +42,7 @@ void TForm1::WireController()
     Hamlib1->OnCommandSent = [this] { CommandSent(); };
     Hamlib1->OnWaiting = [this] {
         if (!reopening_)
-            Label1->setText(kLineHeld);
+            Label1->setText(Q(LineHeld()));
     };
     Hamlib1->OnOpened = [this] {
         const bool back = std::exchange(reopening_, false);
@@ -74,7 +81,7 @@ void TForm1::ReopenLine()
         if (!LineOpening())
             Label1->setText(QString());
     } catch (const Exception&) {
-        Label1->setText(kChangePort);
+        Label1->setText(ChangePort());
         throw;
     }
 }
@@ -104,7 +111,7 @@ void TForm1::OpenLine()
         // A Hamlib controller closed a moment ago may still be inside a call on this device:
         // its close would restore its own line settings over ours.
         if (HamlibHolds(ComPort1->DevicePath())) {
-            Label1->setText(kLineHeld);
+            Label1->setText(Q(LineHeld()));
             heldRetry_->start(kHeldRetryMs);
             return;
         }
@@ -121,7 +128,7 @@ void TForm1::OpenLine()
     open.pollMs = rotator_.pollMs;
     Hamlib1->Open(open);
     if (!reopening_)
-        Label1->setText(kOpening);
+        Label1->setText(Q(Opening()));
 }
 
 void TForm1::CloseLine(bool sendLast)
@@ -145,7 +152,7 @@ void TForm1::ControllerFailed(const hamlib::Failure& failure)
     if (failure.osError == ENOENT)
         AwaitPort();
     else
-        Label1->setText(kChangePort);
+        Label1->setText(ChangePort());
 }
 
 void TForm1::ShowControllerTitle()
@@ -158,7 +165,7 @@ void TForm1::ShowControllerTitle()
             title = "Hamlib " + std::to_string(rotator_.model);
         }
     }
-    ComComboBox1->setToolTip(Q("Контроллер: " + title));
+    ComComboBox1->setToolTip(Q(Text::tr("Контроллер: %1", title)));
 }
 
 } // namespace zoravek

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controllerdialog.h"
+#include "core/text.h"
 
 #include "core/calibration.h"
 #include "core/position_report.h"
@@ -33,7 +34,10 @@ namespace {
     constexpr int kCheckPatienceMs = 5000;
     // How often a port held by a closed Hamlib controller is looked at again.
     constexpr int kHeldRetryMs = 100;
-    const char* const kWaitingForPort = "Жду, пока прежний контроллер отпустит порт…";
+    std::string WaitingForPort()
+    {
+        return Text::tr("Жду, пока прежний контроллер отпустит порт…");
+    }
     constexpr int kModelRole = Qt::UserRole;
     constexpr int kNetworkRole = Qt::UserRole + 1;
 } // namespace
@@ -47,41 +51,41 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     , Poll(new QSpinBox(this))
     , Offset(new QSpinBox(this))
     , Address(new QLineEdit(this))
-    , CheckButton(new QPushButton(QStringLiteral("Проверить"), this))
+    , CheckButton(new QPushButton(Q(Text::tr("Проверить")), this))
     , Result(new QLabel(this))
     , port_(port)
     , devicePath_(devicePath)
     , patience_(new QTimer(this))
     , held_(new QTimer(this))
 {
-    setWindowTitle(QStringLiteral("Контроллер"));
-    Search->setPlaceholderText(QStringLiteral("Поиск: производитель, модель или номер"));
+    setWindowTitle(Q(Text::tr("Контроллер")));
+    Search->setPlaceholderText(Q(Text::tr("Поиск: производитель, модель или номер")));
     Search->setClearButtonEnabled(true);
     Models->setHeaderHidden(true);
     Models->setMinimumSize(360, 260);
-    Speed->addItem(QStringLiteral("как принято у модели"), 0);
+    Speed->addItem(Q(Text::tr("как принято у модели")), 0);
     for (int speed : kSpeeds)
         Speed->addItem(QString::number(speed), speed);
     if (Speed->findData(current.speed) < 0)
         Speed->addItem(QString::number(current.speed), current.speed);
     Speed->setCurrentIndex(Speed->findData(current.speed));
     Poll->setRange(RotatorChoice::kMinPollMs, RotatorChoice::kMaxPollMs);
-    Poll->setSuffix(QStringLiteral(" мс"));
+    Poll->setSuffix(Q(Text::tr(" мс")));
     Poll->setValue(current.pollMs);
     Offset->setRange(-359, 359);
     Offset->setSuffix(QStringLiteral("°"));
     Offset->setValue(current.offset);
-    Address->setPlaceholderText(QStringLiteral("хост:порт, например 192.168.1.20:4533"));
+    Address->setPlaceholderText(Q(Text::tr("хост:порт, например 192.168.1.20:4533")));
     if (current.model == RotatorChoice::kNetworkModel)
         Address->setText(Q(port));
     Result->setTextFormat(Qt::PlainText);
     Result->setWordWrap(true);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Скорость, бит/с:"), Speed);
-    form->addRow(QStringLiteral("Опрос положения:"), Poll);
-    form->addRow(QStringLiteral("Поправка азимута:"), Offset);
-    form->addRow(QStringLiteral("Адрес rotctld:"), Address);
+    form->addRow(Q(Text::tr("Скорость, бит/с:")), Speed);
+    form->addRow(Q(Text::tr("Опрос положения:")), Poll);
+    form->addRow(Q(Text::tr("Поправка азимута:")), Offset);
+    form->addRow(Q(Text::tr("Адрес rotctld:")), Address);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->addButton(CheckButton, QDialogButtonBox::ActionRole);
     auto* layout = new QVBoxLayout(this);
@@ -118,7 +122,7 @@ void ControllerDialog::FillModels()
 {
     QString name = Q(RotatorChoice::kThreeDigitName);
     name[0] = name[0].toUpper();
-    auto* threeDigit = new QTreeWidgetItem(Models, { name + QStringLiteral(" (по умолчанию)") });
+    auto* threeDigit = new QTreeWidgetItem(Models, { name + Q(Text::tr(" (по умолчанию)")) });
     threeDigit->setData(0, kModelRole, RotatorChoice::kThreeDigit);
     std::vector<hamlib::ModelInfo> models;
     try {
@@ -209,11 +213,11 @@ std::string ControllerDialog::Problem() const
 {
     const int model = SelectedModel();
     if (model < 0)
-        return "Выберите модель контроллера.";
+        return Text::tr("Выберите модель контроллера.");
     if (model == RotatorChoice::kThreeDigit)
         return {};
     if (Address->isEnabled() && Port().find(':') == std::string::npos)
-        return "Укажите адрес rotctld: хост:порт.";
+        return Text::tr("Укажите адрес rotctld: хост:порт.");
     try {
         hamlib::OpenSettings settings;
         settings.model = model;
@@ -233,7 +237,7 @@ void ControllerDialog::Check()
     }
     if (OnReleaseLine)
         OnReleaseLine();
-    Result->setText(QStringLiteral("Проверяю…"));
+    Result->setText(Q(Text::tr("Проверяю…")));
     CheckButton->setEnabled(false);
     patience_->start(kCheckPatienceMs);
     const RotatorChoice choice = Choice();
@@ -243,7 +247,7 @@ void ControllerDialog::Check()
             return;
         }
         hamlib_ = std::make_unique<HamlibLine>();
-        hamlib_->OnWaiting = [this] { Result->setText(kWaitingForPort); };
+        hamlib_->OnWaiting = [this] { Result->setText(Q(WaitingForPort())); };
         hamlib_->OnPosition = [this](double azimuth, double) {
             const ReportDisplay display = Calibrated(PositionReport(azimuth), Offset->value());
             if (display.judgement.outcome == ReportOutcome::Valid)
@@ -268,7 +272,7 @@ void ControllerDialog::CheckThreeDigit()
     // A Hamlib controller closed a moment ago (the window's, or an earlier check) may still be
     // inside a call on the device: the port is opened once it has let go.
     if (HamlibHolds(devicePath_)) {
-        Result->setText(kWaitingForPort);
+        Result->setText(Q(WaitingForPort()));
         held_->start(kHeldRetryMs);
         return;
     }

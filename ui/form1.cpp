@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form1.h"
+#include "core/text.h"
 
 #include "aimentry.h"
 #include "core/calibration.h"
@@ -23,7 +24,10 @@ namespace zoravek {
 TForm1* Form1 = nullptr;
 
 namespace {
-    const QString kCaption = QStringLiteral("Зоравек");
+    QString Caption()
+    {
+        return Q(Text::tr("Зоравек"));
+    }
 
     // Strip controls keep their distance to the bottom edge (and some to the right edge).
     struct StripPlace
@@ -65,10 +69,10 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     , Label1(MakeLabel<StatusLabel>(this))
     , Label2(MakeLabel(this))
     , Bevel1(new QFrame(this))
-    , Button2(MakeButton(this, QStringLiteral("ВЫХОД")))
+    , Button2(MakeButton(this, Q(Text::tr("ВЫХОД"))))
     , ComComboBox1(new TComComboBox(this))
-    , Button1(MakeButton(this, QStringLiteral("КАРТА")))
-    , Button3(MakeButton(this, QStringLiteral("СТОП")))
+    , Button1(MakeButton(this, Q(Text::tr("КАРТА"))))
+    , Button3(MakeButton(this, Q(Text::tr("СТОП"))))
     , Dispatcher1(new QtDispatcher(this))
     , ComPort1(std::make_unique<TComPort>(*Dispatcher1))
     , OpenPictureDialog1(nullptr)
@@ -82,7 +86,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     ListPorts = options.listPorts ? std::move(options.listPorts) : [] { return EnumComPorts(); };
     screens_ = options.screens ? std::move(options.screens) : ScreensOfThisDisplay;
 
-    setWindowTitle(kCaption);
+    setWindowTitle(Caption());
     QFont font = this->font();
     font.setPixelSize(11);
     setFont(font);
@@ -260,7 +264,7 @@ QString TForm1::ElevationText() const
     const auto elevation = rotator_.Hamlib() ? Hamlib1->Elevation() : std::nullopt;
     if (!elevation)
         return {};
-    return QStringLiteral("Угол места: %1").arg(std::lround(*elevation));
+    return Q(Text::tr("Угол места: %1", std::lround(*elevation)));
 }
 
 void TForm1::LineLost(TComPort& port, const EComPort& error)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "aim/aim.h"
+#include "core/text.h"
 #include "aim/countryfile.h"
 #include "aim/presets.h"
 #include "core/reply_watch.h"
@@ -245,7 +246,10 @@ std::optional<std::string> TypedPortProblem(
 std::optional<std::int32_t> ParkSetting(const std::string& text);
 
 // Label1's text when the port cannot be used and another is to be picked.
-inline const char* const kChangePort = "Измените порт";
+inline QString ChangePort()
+{
+    return QString::fromStdString(Text::tr("Измените порт"));
+}
 
 // The one main window while it exists.
 extern TForm1* Form1;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/text.h"
 #include "hamlibline.h"
 
 #include "core/errors.h"
@@ -14,7 +15,10 @@
 namespace zoravek {
 
 namespace {
-    const char* const kNotOpen = "Контроллер не открыт";
+    std::string NotOpen()
+    {
+        return Text::tr("Контроллер не открыт");
+    }
 } // namespace
 
 HamlibLine::HamlibLine(QObject* parent)
@@ -103,7 +107,7 @@ void HamlibLine::Close(bool sendLast)
 void HamlibLine::SendTarget(std::int32_t azimuth)
 {
     if (!controller_)
-        throw Exception(kNotOpen);
+        throw Exception(NotOpen());
     controller_->Target(azimuth, std::exchange(aim_, std::nullopt));
     if (OnCommandSent)
         OnCommandSent();
@@ -117,14 +121,14 @@ std::optional<double> HamlibLine::Elevation() const
 void HamlibLine::SendStop()
 {
     if (!controller_)
-        throw Exception(kNotOpen);
+        throw Exception(NotOpen());
     controller_->Stop();
 }
 
 void HamlibLine::SendPark()
 {
     if (!controller_)
-        throw Exception(kNotOpen);
+        throw Exception(NotOpen());
     controller_->Park();
     if (OnCommandSent)
         OnCommandSent();

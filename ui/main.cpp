@@ -3,6 +3,7 @@
 #include "errorbox.h"
 #include "form1.h"
 #include "settings/location.h"
+#include "translation/translation.h"
 
 #include <QApplication>
 
@@ -24,23 +25,29 @@ std::string_view ProgramName(const char* argv0)
 int main(int argc, char* argv[])
 {
     // Read before Qt starts, so that --help, --version and a wrong argument need no display.
-    const zoravek::CommandLine commandLine
-        = zoravek::ParseCommandLine(std::vector<std::string_view>(argv + (argc > 0), argv + argc));
-    if (const auto status = zoravek::AnswerCommandLine(
-            commandLine, ProgramName(argc > 0 ? argv[0] : nullptr), std::cout, std::cerr))
-        return *status;
+    const std::vector<std::string_view> arguments(argv + (argc > 0), argv + argc);
+    zoravek::CommandLine commandLine = zoravek::ParseCommandLine(arguments);
 
     // Chosen once, before the window exists, and kept until the process ends.
     const zoravek::SettingsLocation location = zoravek::ChooseSettingsLocation(
         zoravek::CurrentLocationInputs(commandLine.settingsFile), zoravek::SystemPathProbe());
     zoravek::TIniFile settings(location.path, location.options);
+    const zoravek::Language language = zoravek::ChooseLanguage(
+        commandLine.language, settings.ReadSetting("Form", "Language", ""));
+    zoravek::SpeakLanguage(language);
+    // A wrong argument is told in the language just chosen.
+    if (commandLine.action == zoravek::CommandLine::Action::UsageError)
+        commandLine = zoravek::ParseCommandLine(arguments);
+    if (const auto status = zoravek::AnswerCommandLine(
+            commandLine, ProgramName(argc > 0 ? argv[0] : nullptr), std::cout, std::cerr))
+        return *status;
 
     // Qt sees no arguments: every one has been read above.
     char fallbackName[] = "zoravek";
     char* qtArgv[] = { argc > 0 ? argv[0] : fallbackName, nullptr };
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
-    zoravek::PrepareApplication(application);
+    zoravek::PrepareApplication(application, language);
     zoravek::TrackingState tracking;
     try {
         zoravek::FormOptions options;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The map button and its picture file dialog.
 #include "form1.h"
+#include "core/text.h"
 
 #include "core/errors.h"
 #include "mapmaker_panel.h"
@@ -87,7 +88,7 @@ void TForm1::Button1Click()
     // The settings file holds one path per line: a name with a line break could never be saved,
     // and every later close would fail.
     if (file->find_first_of("\r\n") != std::string::npos)
-        throw Exception("Имя файла карты не может содержать перевод строки");
+        throw Exception(Text::tr("Имя файла карты не может содержать перевод строки"));
     Map.LoadMapPicture(*file);
     Map.SetMapFilePath(*file);
     Label2->setText(QString());

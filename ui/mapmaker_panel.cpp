@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mapmaker_panel.h"
+#include "core/text.h"
+#include "qtext.h"
 
 #include "errorbox.h"
 
@@ -23,8 +25,14 @@ namespace zoravek {
 namespace {
     const char* const kSection = "Station";
     const char* const kKey = "Locator";
-    const QString kMakeCaption = QStringLiteral("Создать");
-    const QString kBusyCaption = QStringLiteral("Создаётся…");
+    QString MakeCaption()
+    {
+        return Q(Text::tr("Создать"));
+    }
+    QString BusyCaption()
+    {
+        return Q(Text::tr("Создаётся…"));
+    }
 
     // Runs on a worker thread: touches nothing but its own arguments.
     MapMakerPanel::Outcome MakeInto(
@@ -46,11 +54,11 @@ namespace {
 } // namespace
 
 MapMakerPanel::MapMakerPanel(TIniFile& settings, int defaultSize, QWidget* parent)
-    : QGroupBox(QStringLiteral("Создать карту"), parent)
+    : QGroupBox(Q(Text::tr("Создать карту")), parent)
     , LocatorEdit(new QLineEdit(this))
     , SizeBox(new QSpinBox(this))
     , RadiusBox(new QSpinBox(this))
-    , MakeButton(new QPushButton(kMakeCaption, this))
+    , MakeButton(new QPushButton(MakeCaption(), this))
     , StatusLabel(new QLabel(this))
     , settings_(settings)
 {
@@ -59,11 +67,11 @@ MapMakerPanel::MapMakerPanel(TIniFile& settings, int defaultSize, QWidget* paren
     LocatorEdit->setText(QString::fromStdString(settings_.ReadSetting(kSection, kKey, "")));
     SizeBox->setRange(mapmaker::kMinSize, mapmaker::kMaxSize);
     SizeBox->setValue(defaultSize);
-    SizeBox->setSuffix(QStringLiteral(" точек"));
+    SizeBox->setSuffix(Q(Text::tr(" точек")));
     RadiusBox->setRange(mapmaker::kMinRadiusKm, mapmaker::kWholeWorldKm);
     RadiusBox->setValue(mapmaker::kWholeWorldKm);
     RadiusBox->setSingleStep(500);
-    RadiusBox->setSuffix(QStringLiteral(" км"));
+    RadiusBox->setSuffix(Q(Text::tr(" км")));
     StatusLabel->setWordWrap(true);
     StatusLabel->setTextFormat(Qt::PlainText);
     QPalette palette = StatusLabel->palette();
@@ -71,9 +79,9 @@ MapMakerPanel::MapMakerPanel(TIniFile& settings, int defaultSize, QWidget* paren
     StatusLabel->setPalette(palette);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Локатор"), LocatorEdit);
-    form->addRow(QStringLiteral("Размер"), SizeBox);
-    form->addRow(QStringLiteral("Радиус"), RadiusBox);
+    form->addRow(Q(Text::tr("Локатор")), LocatorEdit);
+    form->addRow(Q(Text::tr("Размер")), SizeBox);
+    form->addRow(Q(Text::tr("Радиус")), RadiusBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(MakeButton);
@@ -141,7 +149,7 @@ void MapMakerPanel::Finished()
 void MapMakerPanel::SetBusy(bool busy)
 {
     busy_ = busy;
-    MakeButton->setText(busy ? kBusyCaption : kMakeCaption);
+    MakeButton->setText(busy ? BusyCaption() : MakeCaption());
     for (QWidget* w :
         std::initializer_list<QWidget*> { LocatorEdit, SizeBox, RadiusBox, MakeButton })
         w->setEnabled(!busy);

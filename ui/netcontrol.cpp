@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "netcontrol.h"
+#include "core/text.h"
 
 #include "errorbox.h"
 #include "form1.h"
@@ -18,7 +19,10 @@ namespace zoravek {
 std::string DefaultNetworkListen(rotctl::kDefaultListen);
 
 namespace {
-    const char* const kUnavailable = "Сетевое управление недоступно: ";
+    std::string Unavailable()
+    {
+        return Text::tr("Сетевое управление недоступно: ");
+    }
 } // namespace
 
 NetworkControl::NetworkControl(TForm1& form, TrackingState& tracking)
@@ -44,7 +48,7 @@ void NetworkControl::Start(const TIniFile& settings, const std::optional<std::st
             Server1.Listen(*address);
     } catch (const Exception& e) {
         failure_ = e.what();
-        ShowErrorBox(nullptr, kUnavailable + *failure_);
+        ShowErrorBox(nullptr, Unavailable() + *failure_);
     }
     ShowState();
 }
@@ -123,7 +127,7 @@ rotctl::Code NetworkControl::Park()
     try {
         form_.ParkAntenna();
         if (OnAim)
-            OnAim("rotctld → парковка");
+            OnAim(Text::tr("rotctld → парковка"));
         return rotctl::kOk;
     } catch (const Exception& e) {
         form_.Label2->setText(Q(e.what()));
@@ -165,12 +169,12 @@ void NetworkControl::ShowState()
 {
     std::string text;
     if (const auto address = Server1.Address())
-        text = "Сетевое управление (rotctld): " + *address
-            + ", подключено программ: " + std::to_string(Server1.Clients());
+        text = Text::tr("Сетевое управление (rotctld): %1, подключено программ: %2", *address,
+            Server1.Clients());
     else if (failure_)
-        text = kUnavailable + *failure_;
+        text = Unavailable() + *failure_;
     else
-        text = "Сетевое управление выключено";
+        text = Text::tr("Сетевое управление выключено");
     const QString tip = Q(text);
     form_.Label1->setToolTip(tip);
     form_.Label2->setToolTip(tip);

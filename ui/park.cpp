@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The station's park: [Rotator] Park, Ctrl+P, the network's K, and parking on the way out.
 #include "form1.h"
+#include "core/text.h"
 
 #include "aimnotice.h"
 #include "core/blanks.h"
@@ -14,7 +15,10 @@ namespace zoravek {
 
 namespace {
     const QKeySequence kParkShortcut(Qt::CTRL | Qt::Key_P);
-    const char* const kNoPark = "Парковка не задана: [Rotator] Park";
+    std::string NoPark()
+    {
+        return Text::tr("Парковка не задана: [Rotator] Park");
+    }
 } // namespace
 
 std::optional<std::int32_t> ParkSetting(const std::string& text)
@@ -30,15 +34,15 @@ void TForm1::WirePark()
         text && !TrimBlanks(*text).empty()) {
         park_ = ParkSetting(*text);
         if (!park_)
-            ShowErrorBox(
-                nullptr, "[Rotator] Park=" + *text + ": нужен азимут от 0 до 360. Парковки нет");
+            ShowErrorBox(nullptr,
+                Text::tr("[Rotator] Park=%1: нужен азимут от 0 до 360. Парковки нет", *text));
     }
     parkOnExit_ = park_ && settings_.ReadSetting("Rotator", "ParkOnExit", "0") == "1";
     auto* shortcut = new QShortcut(kParkShortcut, this);
     connect(shortcut, &QShortcut::activated, this, [this] {
         Guarded(this, [&] {
             if (!ParkAntenna())
-                Notice1->Show(kNoPark);
+                Notice1->Show(NoPark());
         });
     });
 }
@@ -64,7 +68,7 @@ bool TForm1::ParkForClosing()
         return true;
     } catch (const Exception& e) {
         // Closing goes on: the operator is told the antenna stays where it is.
-        ShowErrorBox(this, std::string("Антенна не запаркована: ") + e.what());
+        ShowErrorBox(this, Text::tr("Антенна не запаркована: %1", e.what()));
         return false;
     }
 }

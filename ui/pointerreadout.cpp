@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pointerreadout.h"
+#include "core/text.h"
 
 #include "core/geometry.h"
 #include "aim/aim.h"
@@ -35,9 +36,8 @@ std::string ReadoutText(
             = std::hypot(p.x - georef->centre.x, p.y - georef->centre.y) * georef->metresPerPixel;
         // Past the rim the picture shows no place.
         if (metres <= mapmaker::kWholeWorldKm * 1000.0)
-            text += ", " + Kilometres(metres) + ", "
-                + mapmaker::LocatorOf(mapmaker::PlaceAt(*georef, p), 6) + "; длинный путь "
-                + std::to_string(Opposite(*azimuth)) + "°";
+            text = Text::tr("%1, %2, %3; длинный путь %4°", text, Kilometres(metres),
+                mapmaker::LocatorOf(mapmaker::PlaceAt(*georef, p), 6), Opposite(*azimuth));
     }
     return text;
 }

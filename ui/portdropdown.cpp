@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The port drop-down and its two handlers.
 #include "form1.h"
+#include "core/text.h"
 
 #include "errorbox.h"
 
@@ -21,8 +22,14 @@ namespace zoravek {
 namespace {
     // The last entries of the list: not ports, but a port typed by name and the way to the
     // "Контроллер" dialog.
-    const QString kTypedEntry = QStringLiteral("Другой порт…");
-    const QString kControllerEntry = QStringLiteral("Контроллер…");
+    QString TypedEntry()
+    {
+        return Q(Text::tr("Другой порт…"));
+    }
+    QString ControllerEntry()
+    {
+        return Q(Text::tr("Контроллер…"));
+    }
     enum Entry { kPort, kTyped, kController };
     constexpr int kEntryRole = Qt::UserRole + 1;
 } // namespace
@@ -31,21 +38,21 @@ std::optional<std::string> TypedPortProblem(
     const std::string& name, const std::string& path, bool network)
 {
     if (name.empty())
-        return network ? "Укажите адрес rotctld: хост:порт." : "Укажите порт.";
+        return network ? Text::tr("Укажите адрес rotctld: хост:порт.") : Text::tr("Укажите порт.");
     if (std::any_of(
             name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
-        return "Это не порт.";
+        return Text::tr("Это не порт.");
     if (network)
         return name.find(':') == std::string::npos
-            ? std::optional<std::string>("Укажите адрес rotctld: хост:порт.")
+            ? std::optional<std::string>(Text::tr("Укажите адрес rotctld: хост:порт."))
             : std::nullopt;
     // Only a terminal device is opened as a port: never a file, a folder or a pipe.
     using Stat = struct stat;
     Stat about {};
     if (::stat(path.c_str(), &about) != 0)
-        return "Нет такого порта: " + path;
+        return Text::tr("Нет такого порта: %1", path);
     if (!S_ISCHR(about.st_mode))
-        return "Это не порт: " + path;
+        return Text::tr("Это не порт: %1", path);
     return std::nullopt;
 }
 
@@ -125,9 +132,9 @@ void TForm1::FillPortList()
                 ComComboBox1->count() - 1, QString::fromStdString(about), Qt::ToolTipRole);
     }
     ComComboBox1->insertSeparator(ComComboBox1->count());
-    ComComboBox1->addItem(kTypedEntry);
+    ComComboBox1->addItem(TypedEntry());
     ComComboBox1->setItemData(ComComboBox1->count() - 1, kTyped, kEntryRole);
-    ComComboBox1->addItem(kControllerEntry);
+    ComComboBox1->addItem(ControllerEntry());
     ComComboBox1->setItemData(ComComboBox1->count() - 1, kController, kEntryRole);
     ComComboBox1->setCurrentIndex(-1);
     lastPortIndex_ = -1;
@@ -154,10 +161,10 @@ void TForm1::AskPortName()
     auto* dialog = new QInputDialog(this);
     dialog->setObjectName(QStringLiteral("PortNameDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(kTypedEntry.chopped(1));
+    dialog->setWindowTitle(TypedEntry().chopped(1));
     dialog->setLabelText(network
-            ? QStringLiteral("Адрес rotctld (хост:порт):")
-            : QStringLiteral("Порт (имя или путь, например /dev/serial/by-id/…):"));
+            ? Q(Text::tr("Адрес rotctld (хост:порт):"))
+            : Q(Text::tr("Порт (имя или путь, например /dev/serial/by-id/…):")));
     dialog->setTextValue(Q(ComPort1->Port()));
     connect(dialog, &QInputDialog::textValueSelected, this, [this, network](const QString& text) {
         Guarded(this, [&] { PickTypedPort(text.trimmed().toStdString(), network); });

@@ -3,6 +3,9 @@
 // and a controller that stops answering is shown as silent.
 #include "form1.h"
 #include "netcontrol.h"
+#include "qtext.h"
+
+#include "core/text.h"
 
 #include <QLabel>
 #include <QSocketNotifier>
@@ -14,9 +17,15 @@ namespace zoravek {
 
 namespace {
     // Short enough to fit beside СТОП.
-    const char* const kAwaitingPort = "Порт отключён, жду подключения";
+    std::string AwaitingPortText()
+    {
+        return Text::tr("Порт отключён, жду подключения");
+    }
     // A controller on the network has no port to unplug.
-    const char* const kAwaitingNetwork = "Нет связи с контроллером, жду";
+    std::string AwaitingNetwork()
+    {
+        return Text::tr("Нет связи с контроллером, жду");
+    }
     // A controller on the network has no device to watch: it is tried again at this pace.
     constexpr int kNetworkRetryMs = 3000;
 } // namespace
@@ -49,16 +58,16 @@ void TForm1::OpenedPort()
 void TForm1::AwaitPort()
 {
     if (rotator_.model == RotatorChoice::kNetworkModel) {
-        Label1->setText(kAwaitingNetwork);
+        Label1->setText(Q(AwaitingNetwork()));
         networkRetry_->start(kNetworkRetryMs);
         return;
     }
     // A pseudo-terminal never comes back as the same line: its number goes to the next one made.
     if (ComPort1->DevicePath().rfind("/dev/pts/", 0) == 0) {
-        Label1->setText(kChangePort);
+        Label1->setText(ChangePort());
         return;
     }
-    Label1->setText(kAwaitingPort);
+    Label1->setText(Q(AwaitingPortText()));
     deviceWatch_->Await(ComPort1->Port(), portIdentity_);
     if (deviceNotifier_)
         deviceNotifier_->setEnabled(true);

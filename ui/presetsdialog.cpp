@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "presetsdialog.h"
+#include "core/text.h"
 
 #include "errorbox.h"
 #include "qtext.h"
@@ -21,10 +22,10 @@ PresetsDialog::PresetsDialog(const std::vector<IniKeyValue>& stored, QWidget* pa
     : QDialog(parent)
     , Problem(new QLabel(this))
 {
-    setWindowTitle(QStringLiteral("Направления"));
+    setWindowTitle(Q(Text::tr("Направления")));
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Имя"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Цель: азимут, локатор или позывной"), this), 0, 2);
+    grid->addWidget(new QLabel(Q(Text::tr("Имя")), this), 0, 1);
+    grid->addWidget(new QLabel(Q(Text::tr("Цель: азимут, локатор или позывной")), this), 0, 2);
     for (int row = 0; row < kPresetCount; ++row) {
         auto* key = new QLabel(Q(PresetKey(row + 1)), this);
         Names[row] = new QLineEdit(this);
@@ -35,7 +36,7 @@ PresetsDialog::PresetsDialog(const std::vector<IniKeyValue>& stored, QWidget* pa
         grid->addWidget(Names[row], row + 1, 1);
         grid->addWidget(Targets[row], row + 1, 2);
     }
-    Names[0]->setPlaceholderText(QStringLiteral("Европа"));
+    Names[0]->setPlaceholderText(Q(Text::tr("Европа")));
     Targets[0]->setPlaceholderText(QStringLiteral("270, PM95, W1AW"));
     grid->setColumnStretch(2, 1);
 

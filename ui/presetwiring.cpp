@@ -2,6 +2,7 @@
 // The presets under the window: read from [Presets], aimed at by F1..F8 and by name in "Цель:",
 // seen and edited in "Направления" (Ctrl+D).
 #include "form1.h"
+#include "core/text.h"
 
 #include "aimentry.h"
 #include "aimnotice.h"
@@ -43,7 +44,7 @@ void TForm1::AimPreset(int slot)
         Guarded(this, [&] { Aim1->AimPreset(*preset); });
         return;
     }
-    Notice1->Show(PresetKey(slot) + ": направление не задано (Ctrl+D)");
+    Notice1->Show(Text::tr("%1: направление не задано (Ctrl+D)", PresetKey(slot)));
 }
 
 void TForm1::OpenPresetsDialog()

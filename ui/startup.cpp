@@ -2,6 +2,7 @@
 // Start-up and shutdown: the process's preparation, the construction steps that apply the stored
 // settings, the window's place on the screens, and the two close paths that save them.
 #include "startup.h"
+#include "core/text.h"
 
 #include "bitmaploader.h"
 #include "errorbox.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QTranslator>
 
@@ -24,8 +26,14 @@
 namespace zoravek {
 
 namespace {
-    const char* const kChoosePort = "Выберите порт";
-    const char* const kChooseMap = "Выберите карту";
+    std::string ChoosePort()
+    {
+        return Text::tr("Выберите порт");
+    }
+    std::string ChooseMap()
+    {
+        return Text::tr("Выберите карту");
+    }
     // The part of the frame the operator drags the window by.
     constexpr int kTitleBarHeight = 30;
     // Farther than any desktop reaches, and far enough from the ends of int that a rectangle built
@@ -87,9 +95,13 @@ QTranslator* InstallQtTranslations(QCoreApplication& application)
     return InstallQtTranslations(application, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
-void PrepareApplication(QCoreApplication& application)
+void PrepareApplication(QCoreApplication& application, Language language)
 {
-    InstallQtTranslations(application);
+    // Qt speaks English by itself.
+    if (language == Language::Russian)
+        InstallQtTranslations(application);
+    else
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AllowLargeMaps();
 }
 
@@ -108,7 +120,7 @@ void TForm1::ConstructionSteps()
     ShowControllerTitle();
     const std::string port = settings_.ReadSetting("ComPort", "ComPort1", "");
     if (port.empty()) {
-        Label1->setText(kChoosePort);
+        Label1->setText(Q(ChoosePort()));
     } else {
         ComPort1->SetPort(port);
         FillPortList();
@@ -121,24 +133,24 @@ void TForm1::ConstructionSteps()
             if (e.Code() == ENOENT)
                 AwaitPort();
             else
-                Label1->setText(kChangePort);
+                Label1->setText(ChangePort());
         } catch (const Exception& e) {
             ShowErrorBox(nullptr, e.what());
-            Label1->setText(kChangePort);
+            Label1->setText(ChangePort());
         }
     }
 
     const std::string map = settings_.ReadSetting("Image", "Image1", "");
     Map.SetMapFilePath(map);
     if (map.empty()) {
-        Label2->setText(kChooseMap);
+        Label2->setText(Q(ChooseMap()));
     } else {
         try {
             Map.LoadMapPicture(map);
         } catch (const Exception& e) {
             ShowErrorBox(nullptr, e.what());
             Image1->Clear();
-            Label2->setText(kChooseMap);
+            Label2->setText(Q(ChooseMap()));
         }
     }
 
@@ -175,31 +187,32 @@ namespace {
         std::string why;
         switch (error) {
         case 0:
-            why = "файл не читается как файл настроек";
+            why = Text::tr("файл не читается как файл настроек");
             break;
         case ENOENT:
         case ENOTDIR:
-            why = "папки " + folder + " нет";
+            why = Text::tr("папки %1 нет", folder);
             break;
         case EACCES:
         case EPERM:
-            why = "нет прав на запись в " + folder;
+            why = Text::tr("нет прав на запись в %1", folder);
             break;
         case EROFS:
-            why = "диск открыт только для чтения";
+            why = Text::tr("диск открыт только для чтения");
             break;
         case ENOSPC:
         case EDQUOT:
-            why = "на диске нет места";
+            why = Text::tr("на диске нет места");
             break;
         case EFBIG:
-            why = "файлу не дают вырасти: на диске нет места или предел размера";
+            why = Text::tr("файлу не дают вырасти: на диске нет места или предел размера");
             break;
         default:
-            why = "система отказала в записи (ошибка " + std::to_string(error) + ")";
+            why = Text::tr("система отказала в записи (ошибка %1)", error);
         }
-        return "Настройки не сохранены: " + why + ". Файл " + path
-            + (fileThere ? " оставлен как был." : " не создан.");
+        return fileThere
+            ? Text::tr("Настройки не сохранены: %1. Файл %2 оставлен как был.", why, path)
+            : Text::tr("Настройки не сохранены: %1. Файл %2 не создан.", why, path);
     }
 } // namespace
 

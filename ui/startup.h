@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/text.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -45,7 +47,8 @@ QTranslator* InstallQtTranslations(QCoreApplication& application);
 // operator's words.
 std::string SettingsNotSavedText(const TIniFile& settings, const EIniFileException& refusal);
 
-// Once per process, before the window is made: Qt's translations and the map decoder's limit.
-void PrepareApplication(QCoreApplication& application);
+// Once per process, before the window is made: Qt's own texts in the program's language and the
+// map decoder's limit.
+void PrepareApplication(QCoreApplication& application, Language language);
 
 } // namespace zoravek

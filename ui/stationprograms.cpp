@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/stationprograms.h"
+#include "core/text.h"
 
 #include "aim/aim.h"
 #include "core/errors.h"
@@ -180,7 +181,7 @@ void StationPrograms::ReadN1mm()
             continue;
         if (packet->stop) {
             if (network_.Stop() && OnStop)
-                OnStop("N1MM: " + packet->rotor + " — стоп");
+                OnStop(Text::tr("N1MM: %1 — стоп", packet->rotor));
             continue;
         }
         const std::int32_t azimuth = stationnet::N1mmRotorAzimuth(*packet);

@@ -2,6 +2,7 @@
 // The station's programs under the window: where their aims go, what shows who aimed, the country
 // file they and "Цель:" share, and the key that stops and resumes following WSJT-X.
 #include "form1.h"
+#include "core/text.h"
 
 #include "aimentry.h"
 #include "aimnotice.h"
@@ -35,18 +36,20 @@ namespace {
         case FileFault::None:
             return text;
         case FileFault::Missing:
-            throw Exception("Нет файла стран " + path
-                + ": установите пакет hamradio-files или укажите файл в [Station] CountryFile");
+            throw Exception(
+                Text::tr("Нет файла стран %1: установите пакет hamradio-files или укажите файл "
+                         "в [Station] CountryFile",
+                    path));
         case FileFault::TooBig:
-            throw Exception("Файл стран " + path + " больше " + ByteCountText(kMaxCountryFileBytes)
-                + ": это не файл стран");
+            throw Exception(Text::tr("Файл стран %1 больше %2: это не файл стран", path,
+                ByteCountText(kMaxCountryFileBytes)));
         case FileFault::NotRegular:
-            throw Exception("Файл стран " + path + " — не обычный файл");
+            throw Exception(Text::tr("Файл стран %1 — не обычный файл", path));
         case FileFault::Unreadable:
             break;
         }
         throw Exception(
-            "Не удаётся прочитать файл стран " + path + ": " + std::strerror(read.error));
+            Text::tr("Не удаётся прочитать файл стран %1: %2", path, std::strerror(read.error)));
     }
 } // namespace
 
@@ -63,13 +66,14 @@ void TForm1::WireStationPrograms()
     Programs1->OnStop = [this](const std::string& text) { Notice1->Show(text); };
     Programs1->OnTrouble = [this](const std::string& text) { Label2->setText(Q(text)); };
     if (const std::string trouble = Programs1->Start(settings_); !trouble.empty())
-        ShowErrorBox(nullptr, "Станционные программы недоступны:\n" + trouble);
+        ShowErrorBox(nullptr, Text::tr("Станционные программы недоступны:\n%1", trouble));
     if (Programs1->WsjtxPort() != 0) {
         auto* follow = new QShortcut(kFollowShortcut, this);
         connect(follow, &QShortcut::activated, this, [this] {
             Programs1->SetFollowing(!Programs1->Following());
-            Notice1->Show(Programs1->Following() ? "WSJT-X: поворот за DX-станцией включён"
-                                                 : "WSJT-X: поворот за DX-станцией выключен");
+            Notice1->Show(Programs1->Following()
+                    ? Text::tr("WSJT-X: поворот за DX-станцией включён")
+                    : Text::tr("WSJT-X: поворот за DX-станцией выключен"));
         });
     }
 }
@@ -94,12 +98,12 @@ AimTarget TForm1::FindCallsign(const std::string& call)
     if (!file) {
         if (const auto failure = Countries1->Failure())
             throw EAimError(*failure);
-        throw ENotYet(call + " — читаю файл стран…");
+        throw ENotYet(Text::tr("%1 — читаю файл стран…", call));
     }
     try {
         const aim::CallsignPlace place = file->Find(call);
         if (!place.entity)
-            throw EAimError(call + " — страны с таким префиксом нет в файле стран");
+            throw EAimError(Text::tr("%1 — страны с таким префиксом нет в файле стран", call));
         return AimTarget { place.place, 0, call + " — " + place.entity->name };
     } catch (const aim::ECallsignError& e) {
         throw EAimError(e.what());

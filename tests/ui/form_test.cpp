@@ -40,7 +40,7 @@ using namespace zoravek::testing;
 
 namespace {
 
-std::string Text(const QLabel* label)
+std::string LabelText(const QLabel* label)
 {
     return label->text().toStdString();
 }
@@ -107,8 +107,8 @@ protected:
 TEST_F(FormTest, FirstStartWithoutSettingsFile)
 {
     TForm1& f = Start();
-    EXPECT_EQ(Text(f.Label1), "Выберите порт");
-    EXPECT_EQ(Text(f.Label2), "Выберите карту");
+    EXPECT_EQ(LabelText(f.Label1), "Выберите порт");
+    EXPECT_EQ(LabelText(f.Label2), "Выберите карту");
     EXPECT_FALSE(f.ComPort1->Connected());
     EXPECT_EQ(f.ComPort1->Port(), "ttyS0");
     EXPECT_EQ(f.pos(), QPoint(833, 131));
@@ -129,7 +129,7 @@ TEST_F(FormTest, SettingsFileOverTheCapStartsWithDefaultsAndIsKept)
         std::vector<std::string> { "Файл настроек " + iniPath.string()
             + " больше 1 МиБ: программа работает с настройками по умолчанию и не изменит его" });
     EXPECT_EQ(f.pos(), QPoint(833, 131));
-    EXPECT_EQ(Text(f.Label2), "Выберите карту");
+    EXPECT_EQ(LabelText(f.Label2), "Выберите карту");
     boxes.clear();
     f.Button2->click();
     EXPECT_EQ(fs::file_size(iniPath), huge.size());
@@ -180,8 +180,8 @@ TEST_F(FormTest, StoredSettingsAreRestored)
     EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), controller.SlavePath());
     EXPECT_EQ(f.Map.MapFilePath(), map);
     EXPECT_EQ(f.Image1->Bitmap().size(), QSize(400, 400));
-    EXPECT_EQ(Text(f.Label1), "");
-    EXPECT_EQ(Text(f.Label2), "");
+    EXPECT_EQ(LabelText(f.Label1), "");
+    EXPECT_EQ(LabelText(f.Label2), "");
     EXPECT_EQ(f.pos(), QPoint(-20, 40));
 }
 
@@ -198,8 +198,8 @@ TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
     EXPECT_EQ(boxes[1], "Cannot open file " + missingMap);
     EXPECT_EQ(boxes[2], "'abc' is not a valid integer value");
     EXPECT_FALSE(f.ComPort1->Connected());
-    EXPECT_EQ(Text(f.Label1), "Порт отключён, жду подключения");
-    EXPECT_EQ(Text(f.Label2), "Выберите карту");
+    EXPECT_EQ(LabelText(f.Label1), "Порт отключён, жду подключения");
+    EXPECT_EQ(LabelText(f.Label2), "Выберите карту");
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_EQ(f.Map.MapFilePath(), missingMap) << "the stored path is kept and saved again";
     EXPECT_EQ(f.pos(), QPoint(100, 131));
@@ -234,7 +234,7 @@ TEST_F(FormTest, PortStatusTextsFitBesideTheStopButton)
         TForm1& f = Start();
         if (f.ComPort1->Connected())
             Click(399, 200); // a command that gets no answer
-        ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == row.label1; })) << Text(f.Label1);
+        ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == row.label1; })) << LabelText(f.Label1);
         EXPECT_TRUE(Label1FitsBesideStop(f));
     }
 }
@@ -290,11 +290,11 @@ TEST_F(FormTest, OffsetShiftsTargetsAndReports)
     Click(200, 0); // north on the map
     EXPECT_EQ(controller.Received(4), "015\r");
     controller.Send("015\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 360"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 360"; }));
     EXPECT_EQ(tracking.currentAzimuth, 360);
     EXPECT_EQ(tracking.moving, 1) << "360 has not reached 0, as without an offset";
     controller.Send("020\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 005"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 005"; }));
     EXPECT_EQ(tracking.moving, 0);
 }
 
@@ -351,30 +351,30 @@ TEST_F(FormTest, ReportsFollowTheOutcomeTable)
     ASSERT_TRUE(f.ComPort1->Connected());
 
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 090"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 090"; }));
     EXPECT_EQ(tracking.currentAzimuth, 90);
     EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "red bearing line toward 90";
 
     controller.Send("abc\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label2) == "Поступили некорректные данные: abc"; }));
-    EXPECT_EQ(Text(f.Label1), "Азимут: 090") << "kept through a report that is not a number";
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label2) == "Поступили некорректные данные: abc"; }));
+    EXPECT_EQ(LabelText(f.Label1), "Азимут: 090") << "kept through a report that is not a number";
 
     controller.Send("5\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label2) == "Поступило неполное число: 5\u240D"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label2) == "Поступило неполное число: 5\u240D"; }));
 
     // One character per byte: code page 1251 above 0x7F, control pictures below 0x20.
     controller.Send(std::string("\xC0\0\x7F\r", 4));
     ASSERT_TRUE(WaitFor([&] {
-        return Text(f.Label2) == "Поступили некорректные данные: А\u2400\u2421";
-    })) << Text(f.Label2);
+        return LabelText(f.Label2) == "Поступили некорректные данные: А\u2400\u2421";
+    })) << LabelText(f.Label2);
 
     controller.Send("361\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут больше 360: 361"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут больше 360: 361"; }));
     EXPECT_EQ(tracking.currentAzimuth, 90);
 
     // Markup from the line is shown as it came, never interpreted.
     controller.Send("<b>\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label2) == "Поступили некорректные данные: <b>"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label2) == "Поступили некорректные данные: <b>"; }));
     EXPECT_EQ(f.Label2->textFormat(), Qt::PlainText);
 }
 
@@ -391,13 +391,13 @@ TEST_F(FormTest, BlueLineUntilArrivalThenRedAlone)
     EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255));
 
     controller.Send("180\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 180"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 180"; }));
     EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0)) << "bearing toward 180";
     EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255)) << "still turning: the target line again";
     EXPECT_EQ(tracking.moving, 1);
 
     controller.Send("095\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 095"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 095"; }));
     EXPECT_EQ(tracking.moving, 0) << "within 5 degrees counts as arrived";
     EXPECT_EQ(Pixel(200, 300), QColor(40, 120, 40)) << "the reload erased the old lines";
     EXPECT_EQ(Pixel(350, 213), QColor(255, 0, 0));
@@ -411,15 +411,15 @@ TEST_F(FormTest, ReportWithUnreadableMapStillShowsTheAzimuth)
     TForm1& f = Start();
     fs::remove(map);
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 090"; }));
-    EXPECT_EQ(Text(f.Label2), "Cannot open file " + map);
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 090"; }));
+    EXPECT_EQ(LabelText(f.Label2), "Cannot open file " + map);
     EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "drawn on a blank picture";
     EXPECT_EQ(Pixel(100, 100), QColor(255, 255, 255));
     EXPECT_TRUE(boxes.empty()) << "no modal box from a report";
 
     // Later reports are still handled.
     controller.Send("180\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 180"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 180"; }));
 }
 
 TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
@@ -431,8 +431,8 @@ TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
     ASSERT_TRUE(f.ComPort1->Connected());
     controller->HangUp();
     ASSERT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
-    EXPECT_EQ(Text(f.Label1), "Измените порт");
-    EXPECT_NE(Text(f.Label2).find("ReadFile function failed"), std::string::npos) << Text(f.Label2);
+    EXPECT_EQ(LabelText(f.Label1), "Измените порт");
+    EXPECT_NE(LabelText(f.Label2).find("ReadFile function failed"), std::string::npos) << LabelText(f.Label2);
     EXPECT_EQ(f.ComPort1->Port(), port) << "the name is kept for the next close to save";
 }
 
@@ -465,7 +465,7 @@ TEST_F(FormTest, PortPickedRightAfterALostLineStaysOpen)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(f.ComPort1->Port(), next.SlavePath());
     EXPECT_TRUE(f.ComPort1->Connected()) << "the lost port's close undid the pick";
-    EXPECT_EQ(Text(f.Label1), "");
+    EXPECT_EQ(LabelText(f.Label1), "");
     Click(399, 200);
     EXPECT_EQ(next.Received(4), "090\r");
 }
@@ -484,13 +484,13 @@ TEST_F(FormTest, MapButton)
 
     QTest::mouseClick(f.Button1, Qt::LeftButton); // cancelled
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(Text(f.Label2), "Выберите карту");
+    EXPECT_EQ(LabelText(f.Label2), "Выберите карту");
 
     chosen = good;
     QTest::mouseClick(f.Button1, Qt::LeftButton);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(f.Map.MapFilePath(), good);
-    EXPECT_EQ(Text(f.Label2), "");
+    EXPECT_EQ(LabelText(f.Label2), "");
     const QImage loaded = f.Image1->Bitmap();
 
     for (const std::string& bad : { jpeg, missing }) {
@@ -660,7 +660,7 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     QTest::keyClick(f.ComComboBox1, Qt::Key_Down);
     EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
     EXPECT_TRUE(f.ComPort1->Connected());
-    EXPECT_EQ(Text(f.Label1), "");
+    EXPECT_EQ(LabelText(f.Label1), "");
 
     // The enumeration that finds nothing leaves no port to choose.
     f.ListPorts = NoHostPorts;
@@ -931,7 +931,7 @@ TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 090"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 090"; }));
     QTest::qWait(50);
 
     struct PaintCount : QObject
@@ -945,7 +945,7 @@ TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
     } bevel;
     f.Bevel1->installEventFilter(&bevel);
     controller.Send("270\r");
-    ASSERT_TRUE(WaitFor([&] { return Text(f.Label1) == "Азимут: 270"; }));
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 270"; }));
     QTest::qWait(50);
     EXPECT_EQ(bevel.paints, 0);
 

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "translation/translation.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace zoravek {
+
+extern const unsigned char kEnglishTexts[];
+extern const std::size_t kEnglishTextsSize;
+
+namespace {
+    // Every text of the program is filed under this one context.
+    constexpr const char* kContext = "Text";
+
+    QTranslator* English = nullptr;
+
+    std::string Translate(const char* source)
+    {
+        const QString text = English->translate(kContext, source);
+        return text.isEmpty() ? std::string(source) : text.toStdString();
+    }
+
+    // The installed translation beside an installed program: <prefix>/bin/zoravek reads
+    // <prefix>/share/zoravek/translations.
+    QString InstalledFolder()
+    {
+        char exe[4096];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0)
+            return {};
+        const QFileInfo program(QString::fromLocal8Bit(exe, n));
+        return program.absolutePath() + QStringLiteral("/../" ZORAVEK_TRANSLATIONS_DIR);
+    }
+} // namespace
+
+Language ChooseLanguage(std::optional<Language> commandLine, std::string_view setting)
+{
+    if (commandLine)
+        return *commandLine;
+    Language language = Language::Russian;
+    if (ParseLanguage(setting, language))
+        return language;
+    return LanguageOfThisDesktop();
+}
+
+Language LanguageOfThisDesktop()
+{
+    return DesktopLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"),
+        std::getenv("LANGUAGE"));
+}
+
+void SpeakLanguage(Language language)
+{
+    if (language == Language::English && !English) {
+        // Lives as long as the process: texts are asked for until the last thread ends.
+        English = new QTranslator;
+        if (!English->load(QStringLiteral("zoravek_en"), InstalledFolder()))
+            (void)English->load(kEnglishTexts, static_cast<int>(kEnglishTextsSize));
+    }
+    Text::Use(language, Translate);
+}
+
+} // namespace zoravek
