@@ -85,7 +85,7 @@ struct Environment
 };
 
 void Compare(const std::string& form, const std::string& bare, const std::string& ini, int runs,
-    const std::string& platform)
+    const std::string& platform, const char* language)
 {
     Environment environment(platform);
     char** env = environment.pointers.data();
@@ -103,13 +103,13 @@ void Compare(const std::string& form, const std::string& bare, const std::string
     }
     const double fm = Median(formMs), bm = Median(bareMs);
     const double fk = Median(formKb), bk = Median(bareKb);
-    std::printf("startup to first paint, median of %d pairs (QT_QPA_PLATFORM=%s)\n", runs,
-        platform.c_str());
+    std::printf("startup to first paint, median of %d pairs (QT_QPA_PLATFORM=%s, window in %s)\n",
+        runs, platform.c_str(), language);
     std::printf("  main window: %.1f ms   bare window: %.1f ms   ratio %.2f, pair by pair %.2f "
                 "(target <= 1.10)\n",
         fm, bm, fm / bm, Median(ratios));
     std::printf("  peak memory: main window %.1f MB   bare window %.1f MB   difference %.1f MB "
-                "(target <= 10)\n",
+                "(target <= 10; English <= 5 over bare)\n",
         fk / 1024, bk / 1024, (fk - bk) / 1024);
     std::fflush(stdout);
 }
@@ -124,12 +124,28 @@ int main(int argc, char* argv[])
     char dir[] = "/tmp/zoravek-startup-XXXXXX";
     if (!mkdtemp(dir))
         return 1;
-    const std::string ini = std::string(dir) + "/options.ini";
-    Compare(here + "startup_window", here + "startup_bare", ini, runs, "offscreen");
-    if (std::getenv("DISPLAY"))
-        Compare(here + "startup_window", here + "startup_bare", ini, runs, "xcb");
-    else
+    // The window in each language, chosen by the settings file whatever the desktop says.
+    const struct
+    {
+        const char* name;
+        const char* code;
+    } languages[] = { { "Russian", "ru" }, { "English", "en" } };
+    std::vector<std::string> files;
+    for (const auto& language : languages) {
+        const std::string ini = std::string(dir) + "/options-" + language.code + ".ini";
+        if (FILE* f = std::fopen(ini.c_str(), "w")) {
+            std::fprintf(f, "[Form]\r\nLanguage=%s\r\n", language.code);
+            std::fclose(f);
+        }
+        files.push_back(ini);
+        Compare(here + "startup_window", here + "startup_bare", ini, runs, "offscreen", language.name);
+        if (std::getenv("DISPLAY"))
+            Compare(here + "startup_window", here + "startup_bare", ini, runs, "xcb", language.name);
+    }
+    if (!std::getenv("DISPLAY"))
         std::printf("(no DISPLAY: run under xvfb-run -a for the figures on X as well)\n");
+    for (const std::string& file : files)
+        std::remove(file.c_str());
     rmdir(dir);
     return 0;
 }

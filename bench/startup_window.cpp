@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One start of the program's window as the program starts it: prints "painted" at the first paint
+// One start of the program's window as the program starts it, in the language of the settings
+// file given: prints "painted" at the first paint
 // and quits. Driven by bench/startup.cpp, against startup_bare.
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/netcontrol.h"
 #include "ui/startup.h"
+#include "translation/translation.h"
 
 #include <QApplication>
 #include <QEvent>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -42,8 +45,12 @@ int main(int argc, char* argv[])
     zoravek::TIniFile settings(ini);
     // Network control listens as at a real start, on a free port so that runs never collide.
     zoravek::DefaultNetworkListen = "127.0.0.1:0";
+    // The language as the program chooses it: here from [Form] Language of the settings file.
+    const zoravek::Language language
+        = zoravek::ChooseLanguage(std::nullopt, settings.ReadSetting("Form", "Language", ""));
+    zoravek::SpeakLanguage(language);
     QApplication application(argc, argv);
-    zoravek::PrepareApplication(application, zoravek::Language::Russian);
+    zoravek::PrepareApplication(application, language);
     FirstPaint watcher;
     zoravek::TrackingState tracking;
     zoravek::TForm1 window(settings, tracking);

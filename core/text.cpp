@@ -91,7 +91,8 @@ std::string Text::Grouped(std::int64_t number)
     return text;
 }
 
-Language DesktopLanguage(const char* lcAll, const char* lcMessages, const char* lang, const char* language)
+Language DesktopLanguage(
+    const char* lcAll, const char* lcMessages, const char* lang, const char* language)
 {
     const char* locale = FirstSet(lcAll, lcMessages, lang);
     if (!locale || IsCLocale(locale))
