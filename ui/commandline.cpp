@@ -84,15 +84,6 @@ namespace {
         return nullptr;
     }
 
-    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on a literal + std::string.
-    std::string Quoted(std::string_view text)
-    {
-        std::string quoted = "«";
-        quoted += text;
-        quoted += "»";
-        return quoted;
-    }
-
     // Counts characters, not bytes, so that Russian value names line up.
     std::size_t Width(std::string_view utf8)
     {
@@ -116,27 +107,27 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument.substr(0, 1) != "-")
-            return fail(Text::tr("лишний аргумент %1", Quoted(argument)));
+            return fail(Text::tr("лишний аргумент «%1»", argument));
         const std::size_t eq = argument.find('=');
         const std::string_view name = argument.substr(0, eq);
         const Option* option = FindOption(name);
         if (!option)
-            return fail(Text::tr("неизвестный параметр %1", Quoted(name)));
+            return fail(Text::tr("неизвестный параметр «%1»", name));
         std::optional<std::string_view> value;
         if (eq != std::string_view::npos)
             value = argument.substr(eq + 1);
         if (option->valueName.empty()) {
             if (value)
-                return fail(Text::tr("параметр %1 не принимает значения", Quoted(name)));
+                return fail(Text::tr("параметр «%1» не принимает значения", name));
         } else {
             if (!value && i + 1 < arguments.size())
                 value = arguments[++i];
             if (!value || (value->empty() && !option->emptyValue))
-                return fail(Text::tr("параметру %1 нужно значение %2", Quoted(name),
+                return fail(Text::tr("параметру «%1» нужно значение %2", name,
                     Text::tr(option->valueName.data())));
         }
         if (std::string reason = option->apply(flags, value.value_or("")); !reason.empty())
-            return fail(Text::tr("параметр %1: %2", Quoted(name), reason));
+            return fail(Text::tr("параметр «%1»: %2", name, reason));
     }
     if (flags.help)
         flags.line.action = CommandLine::Action::Help;

@@ -145,16 +145,18 @@ namespace {
         std::string err;
     };
 
-    // The real program, with no display of any kind: what it answers must need none.
-    ProgramRun RunProgram(const std::string& arguments)
+    // The real program, with no display of any kind: what it answers must need none. Its
+    // language is the one `environment` asks for (by default the C locale: Russian).
+    ProgramRun RunProgram(const std::string& arguments, const std::string& environment = "LANG=C")
     {
         const fs::path out
             = fs::temp_directory_path() / ("zoravek-cl-out-" + std::to_string(getpid()));
         const fs::path err
             = fs::temp_directory_path() / ("zoravek-cl-err-" + std::to_string(getpid()));
         const std::string command
-            = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZORAVEK_PROGRAM "' "
-            + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+            = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANG -u LANGUAGE -u LC_ALL "
+              "-u LC_MESSAGES "
+            + environment + " '" ZORAVEK_PROGRAM "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
         ProgramRun run;
         const int status = std::system(command.c_str());
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -180,6 +182,51 @@ namespace {
         EXPECT_EQ(wrong.out, "");
         EXPECT_EQ(
             wrong.err, "zoravek: неизвестный параметр «--no-such-option»\n" + UsageText("zoravek"));
+    }
+
+    // The first line of --help, and of the answer to a wrong argument, in the language chosen by
+    // the command line, the settings file and the desktop.
+    TEST(CommandLine, AnswersInTheChosenLanguage)
+    {
+        const TempFolder folder("cl-language");
+        const fs::path english = folder.Path() / "english.ini";
+        const fs::path russian = folder.Path() / "russian.ini";
+        std::ofstream(english) << "[Form]\nLanguage=en\n";
+        std::ofstream(russian) << "[Form]\nLanguage=ru\n";
+        const std::string ru = "Использование: zoravek [ПАРАМЕТР]...";
+        const std::string en = "Usage: zoravek [OPTION]...";
+        const struct
+        {
+            const char* name;
+            std::string environment;
+            std::string arguments;
+            std::string firstLine;
+        } cases[] = {
+            { "C locale", "LANG=C", "", ru },
+            { "Russian desktop", "LANG=ru_RU.UTF-8", "", ru },
+            { "English desktop", "LANG=en_US.UTF-8", "", en },
+            { "German desktop", "LANG=de_DE.UTF-8", "", en },
+            { "LANGUAGE first", "LANG=ru_RU.UTF-8 LANGUAGE=en", "", en },
+            { "--language over the desktop", "LANG=en_US.UTF-8", "--language ru", ru },
+            { "--language en", "LANG=C", "--language=en", en },
+            { "setting over the desktop", "LANG=en_US.UTF-8", "--settings " + russian.string(), ru },
+            { "setting en", "LANG=C", "--settings " + english.string(), en },
+            { "--language over the setting", "LANG=C", "--settings " + english.string() + " --language ru",
+                ru },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const ProgramRun help = RunProgram(c.arguments + " --help", c.environment);
+            EXPECT_EQ(help.status, 0) << help.err;
+            EXPECT_EQ(help.out.substr(0, help.out.find('\n')), c.firstLine);
+        }
+        const ProgramRun wrong = RunProgram("--bogus", "LANG=en_US.UTF-8");
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_EQ(wrong.err.substr(0, wrong.err.find('\n')), "zoravek: unknown option “--bogus”");
+        const ProgramRun language = RunProgram("--language de", "LANG=C");
+        EXPECT_EQ(language.status, 2);
+        EXPECT_EQ(language.err.substr(0, language.err.find('\n')),
+            "zoravek: параметр «--language»: нужно ru или en");
     }
 
 } // namespace
