@@ -40,9 +40,10 @@ namespace {
 
     [[noreturn]] void NotUnderstood(std::string_view text)
     {
-        throw EAimError("Не понимаю «" + std::string(text)
-            + "»: введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или широту и долготу "
-              "(35.68 139.69)");
+        throw EAimError(
+            Text::tr("Не понимаю «%1»: введите азимут (0–360), локатор (PM95), позывной "
+                     "(JA1ABC) или широту и долготу (35.68 139.69)",
+                text));
     }
 
     // "lat lon", "lat, lon" or "lat,lon": the two numbers' texts, or nothing when it is not
@@ -87,9 +88,9 @@ namespace {
         if (!lat || !lon)
             NotUnderstood(text);
         if (*lat < -90 || *lat > 90)
-            throw EAimError("Широта должна быть от -90 до 90: " + std::string(latText));
+            throw EAimError(Text::tr("Широта должна быть от -90 до 90: %1", latText));
         if (*lon < -180 || *lon > 180)
-            throw EAimError("Долгота должна быть от -180 до 180: " + std::string(lonText));
+            throw EAimError(Text::tr("Долгота должна быть от -180 до 180: %1", lonText));
         return AimTarget { GeoPoint { *lat, *lon }, 0,
             std::string(latText) + " " + std::string(lonText) };
     }
@@ -120,7 +121,7 @@ AimTarget ParseAim(std::string_view text)
 {
     text = TrimBlanks(text);
     if (text.empty())
-        throw EAimError("Введите азимут (0–360), локатор (PM95) или широту и долготу");
+        throw EAimError(Text::tr("Введите азимут (0–360), локатор (PM95) или широту и долготу"));
     if (Letter(text.front())) {
         try {
             const std::string locator = mapmaker::CanonicalLocator(text);
@@ -131,7 +132,7 @@ AimTarget ParseAim(std::string_view text)
     }
     if (const auto number = rotctl::ParseDecimal(text)) {
         if (*number < 0 || *number > 360)
-            throw EAimError("Азимут должен быть от 0 до 360: " + std::string(text));
+            throw EAimError(Text::tr("Азимут должен быть от 0 до 360: %1", text));
         return AimTarget { std::nullopt, WholeAzimuth(*number), {} };
     }
     if (const auto pair = TwoNumbers(text))
@@ -145,7 +146,7 @@ GeoPaths PathsTo(GeoPoint station, GeoPoint place)
     double metres = 0, azimuth = 0, arrival = 0;
     earth.Inverse(station.lat, station.lon, place.lat, place.lon, metres, azimuth, arrival);
     if (metres < 1.0)
-        throw EAimError("Цель совпадает со станцией: направления нет");
+        throw EAimError(Text::tr("Цель совпадает со станцией: направления нет"));
     GeoPaths paths;
     paths.azimuth = Compass(azimuth);
     paths.metres = metres;
@@ -182,30 +183,33 @@ AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
     if (!target.place) {
         const std::int32_t back = Opposite(target.azimuth);
         return AimPlan { target.azimuth, back,
-            "Азимут " + std::to_string(target.azimuth) + "°; длинный путь " + std::to_string(back)
-                + "°" };
+            Text::tr("Азимут %1°; длинный путь %2°", target.azimuth, back) };
     }
     GeoPoint station;
-    std::string from;
+    bool fromMapCentre = false;
     if (!stationLocator.empty()) {
         try {
             station = mapmaker::LocatorCentre(stationLocator);
         } catch (const mapmaker::ELocatorError&) {
             throw EStationMissing(
-                "Неверный локатор станции «" + stationLocator + "»: Enter — указать другой");
+                Text::tr("Неверный локатор станции «%1»: Enter — указать другой", stationLocator));
         }
     } else if (mapStation) {
         station = *mapStation;
-        from = " (от центра карты)";
+        fromMapCentre = true;
     } else {
-        throw EStationMissing("Не задан локатор станции: Enter — указать его");
+        throw EStationMissing(Text::tr("Не задан локатор станции: Enter — указать его"));
     }
     const GeoPaths paths = PathsTo(station, *target.place);
     const std::int32_t azimuth = WholeAzimuth(paths.azimuth);
     const std::int32_t back = Opposite(azimuth);
+    const std::string there = Kilometres(paths.metres), round = Kilometres(paths.longMetres);
+    if (fromMapCentre)
+        return AimPlan { azimuth, back,
+            Text::tr("%1 (от центра карты): %2°, %3; длинный путь %4°, %5", target.label, azimuth,
+                there, back, round) };
     return AimPlan { azimuth, back,
-        target.label + from + ": " + std::to_string(azimuth) + "°, " + Kilometres(paths.metres)
-            + "; длинный путь " + std::to_string(back) + "°, " + Kilometres(paths.longMetres) };
+        Text::tr("%1: %2°, %3; длинный путь %4°, %5", target.label, azimuth, there, back, round) };
 }
 
 std::int32_t Opposite(std::int32_t azimuth)

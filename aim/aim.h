@@ -89,7 +89,7 @@ void CheckAimable(std::string_view text);
 std::int32_t Opposite(std::int32_t azimuth);
 // Whole compass degrees as the network P rounds them; a bearing of -180..360 in.
 std::int32_t WholeAzimuth(double degrees);
-// "7 480 км": whole kilometres, thousands set apart by a space.
+// "7 480 км": whole kilometres, thousands grouped as the chosen language writes them.
 std::string Kilometres(double metres);
 
 } // namespace zoravek

@@ -2,6 +2,7 @@
 #include "aim/countryfile.h"
 
 #include "core/blanks.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -239,7 +240,7 @@ CallsignPlace CountryFile::Find(std::string_view callsign) const
 {
     const std::string call = CanonicalCallsign(callsign);
     if (call.empty())
-        throw ECallsignError("«" + std::string(TrimBlanks(callsign)) + "» — не позывной");
+        throw ECallsignError(Text::tr("«%1» — не позывной", TrimBlanks(callsign)));
     if (const auto it = exact_.find(call); it != exact_.end())
         return Resolve(it->second);
 
@@ -247,9 +248,9 @@ CallsignPlace CountryFile::Find(std::string_view callsign) const
     for (std::string_view rest = call; !rest.empty();)
         parts.push_back(NextField(rest, '/'));
     if (parts.size() > 1 && (parts.back() == "MM" || parts.back() == "AM"))
-        throw ECallsignError(call
-            + (parts.back() == "MM" ? " — морская подвижная станция: страны нет"
-                                    : " — воздушная подвижная станция: страны нет"));
+        throw ECallsignError(parts.back() == "MM"
+                ? Text::tr("%1 — морская подвижная станция: страны нет", call)
+                : Text::tr("%1 — воздушная подвижная станция: страны нет", call));
     while (parts.size() > 1 && KeepsCountry(parts.back()))
         parts.pop_back();
     // What is left of "DL/G3ABC" or "G3ABC/DL": the shorter part names the country.
@@ -293,7 +294,7 @@ std::shared_ptr<const CountryFile> CountryFileCache::Get(std::function<void()> d
         try {
             file = std::make_shared<const CountryFile>(CountryFile::Parse(read_(path_)));
             if (file->Entities() == 0)
-                failure = "в файле стран " + path_ + " нет ни одной страны";
+                failure = Text::tr("в файле стран %1 нет ни одной страны", path_);
         } catch (const std::exception& e) {
             failure = e.what();
         }

@@ -2,6 +2,7 @@
 #include "aim/presets.h"
 
 #include "core/blanks.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 #include <algorithm>
@@ -82,6 +83,12 @@ namespace {
         return 0;
     }
 
+    // A second preset under a name an earlier key already has, letter case aside.
+    std::string NameTaken(const Preset& preset, int ownerSlot)
+    {
+        return Text::tr("имя «%1» уже у %2", preset.name, PresetKey(ownerSlot));
+    }
+
 } // namespace
 
 PresetFields SplitPresetLine(std::string_view line)
@@ -98,16 +105,17 @@ Preset MakePreset(int slot, std::string_view name, std::string_view target)
     name = TrimBlanks(name);
     target = TrimBlanks(target);
     if (name.empty())
-        throw EPresetError("нет имени");
+        throw EPresetError(Text::tr("нет имени"));
     if (name.find(',') != std::string_view::npos)
-        throw EPresetError("в имени не должно быть запятой");
+        throw EPresetError(Text::tr("в имени не должно быть запятой"));
     if (target.empty())
-        throw EPresetError("нет цели");
+        throw EPresetError(Text::tr("нет цели"));
     try {
         CheckAimable(target);
     } catch (const EAimError&) {
-        throw EPresetError("не понимаю цель «" + std::string(target)
-            + "»: нужен азимут (0–360), локатор, позывной или широта и долгота");
+        throw EPresetError(Text::tr("не понимаю цель «%1»: нужен азимут (0–360), локатор, позывной "
+                                    "или широта и долгота",
+            target));
     }
     return Preset { slot, std::string(name), std::string(target) };
 }
@@ -116,7 +124,7 @@ Preset ParsePresetLine(int slot, std::string_view line)
 {
     const PresetFields fields = SplitPresetLine(line);
     if (!fields.comma)
-        throw EPresetError("нет запятой между именем и целью");
+        throw EPresetError(Text::tr("нет запятой между именем и целью"));
     return MakePreset(slot, fields.name, fields.target);
 }
 
@@ -140,17 +148,17 @@ PresetList PresetList::Read(const std::vector<IniKeyValue>& section)
         const std::string shown = entry.key + "=" + entry.value;
         const int slot = SlotOfKey(entry.key);
         if (slot == 0) {
-            list.problems_.push_back(shown + " — ключ должен быть от 1 до 8");
+            list.problems_.push_back(Text::tr("%1 — ключ должен быть от 1 до 8", shown));
             continue;
         }
         if (!seen.insert(slot).second) {
-            list.problems_.push_back(shown + " — ключ " + entry.key + " уже был выше");
+            list.problems_.push_back(Text::tr("%1 — ключ %2 уже был выше", shown, entry.key));
             continue;
         }
         try {
             list.presets_.push_back(ParsePresetLine(slot, entry.value));
         } catch (const EPresetError& e) {
-            list.problems_.push_back(shown + " — " + e.what());
+            list.problems_.push_back(Text::tr("%1 — %2", shown, e.what()));
         }
     }
     std::sort(list.presets_.begin(), list.presets_.end(),
@@ -162,8 +170,9 @@ PresetList PresetList::Read(const std::vector<IniKeyValue>& section)
         const auto owner = std::find_if(kept.begin(), kept.end(),
             [&](const Preset& other) { return FoldCase(other.name) == name; });
         if (owner != kept.end()) {
-            list.problems_.push_back(std::to_string(preset.slot) + "=" + preset.name + ","
-                + preset.target + " — имя «" + preset.name + "» уже у " + PresetKey(owner->slot));
+            const std::string shown
+                = std::to_string(preset.slot) + "=" + preset.name + "," + preset.target;
+            list.problems_.push_back(Text::tr("%1 — %2", shown, NameTaken(preset, owner->slot)));
             continue;
         }
         kept.push_back(std::move(preset));
@@ -194,7 +203,7 @@ std::string PresetProblemsText(const std::vector<std::string>& problems)
 {
     if (problems.empty())
         return {};
-    std::string text = "Направления из [Presets] пропущены:";
+    std::string text = Text::tr("Направления из [Presets] пропущены:");
     for (const std::string& problem : problems)
         text += "\n" + problem;
     return text;
@@ -224,7 +233,7 @@ std::vector<Preset> PresetsFromRows(const std::vector<PresetFields>& rows)
             const std::string name = FoldCase(preset.name);
             for (const Preset& other : presets) {
                 if (FoldCase(other.name) == name)
-                    throw EPresetError("имя «" + preset.name + "» уже у " + PresetKey(other.slot));
+                    throw EPresetError(NameTaken(preset, other.slot));
             }
             presets.push_back(std::move(preset));
         } catch (const EPresetError& e) {
@@ -253,17 +262,18 @@ std::vector<IniSetting> PresetSettings(
 AimPlan PlanPreset(
     const Preset& preset, const std::function<AimPlan(const std::string& target)>& plan)
 {
-    const std::string title = PresetTitle(preset) + " — ";
+    const std::string title = PresetTitle(preset);
+    const auto led = [&title](std::string_view text) { return Text::tr("%1 — %2", title, text); };
     try {
         AimPlan planned = plan(preset.target);
-        planned.hint = title + planned.hint;
+        planned.hint = led(planned.hint);
         return planned;
     } catch (const EStationMissing& e) {
-        throw EStationMissing(title + e.what());
+        throw EStationMissing(led(e.what()));
     } catch (const ENotYet& e) {
-        throw ENotYet(title + e.what());
+        throw ENotYet(led(e.what()));
     } catch (const EAimError& e) {
-        throw EAimError(title + e.what());
+        throw EAimError(led(e.what()));
     }
 }
 

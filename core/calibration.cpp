@@ -28,7 +28,7 @@ ReportDisplay Calibrated(ReportDisplay display, std::int32_t offset)
     if (offset == 0 || display.judgement.outcome != ReportOutcome::Valid)
         return display;
     display.judgement.value = MapAzimuth(display.judgement.value, offset);
-    display.label1 = std::string(text::kAzimuthPrefix) + AzimuthText(display.judgement.value);
+    display.label1 = text::AzimuthPrefix() + AzimuthText(display.judgement.value);
     return display;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/filereader.h"
 
+#include "core/text.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,12 +50,12 @@ std::string ByteCountText(std::size_t bytes)
     constexpr std::size_t kMiB = kKiB * 1024;
     constexpr std::size_t kGiB = kMiB * 1024;
     if (bytes >= kGiB && bytes % kGiB == 0)
-        return std::to_string(bytes / kGiB) + " ГиБ";
+        return Text::tr("%1 ГиБ", bytes / kGiB);
     if (bytes >= kMiB && bytes % kMiB == 0)
-        return std::to_string(bytes / kMiB) + " МиБ";
+        return Text::tr("%1 МиБ", bytes / kMiB);
     if (bytes >= kKiB && bytes % kKiB == 0)
-        return std::to_string(bytes / kKiB) + " КиБ";
-    return std::to_string(bytes) + " байт";
+        return Text::tr("%1 КиБ", bytes / kKiB);
+    return Text::tr("%1 байт", bytes);
 }
 
 } // namespace zoravek

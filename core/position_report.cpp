@@ -41,7 +41,7 @@ ReportDisplay PositionReport(double azimuth)
     if (!std::isfinite(azimuth)) {
         display.judgement.outcome = ReportOutcome::NotANumber;
         display.judgement.text = ReadText(azimuth);
-        display.label2 = std::string(text::kNotANumberPrefix) + display.judgement.text;
+        display.label2 = text::NotANumberPrefix() + display.judgement.text;
         return display;
     }
     if (azimuth < kLowestAzimuthRead || azimuth > kHighestAzimuthRead) {
@@ -50,7 +50,7 @@ ReportDisplay PositionReport(double azimuth)
             std::clamp(std::trunc(azimuth), double { std::numeric_limits<std::int32_t>::min() },
                 double { std::numeric_limits<std::int32_t>::max() }));
         display.judgement.text = ReadText(azimuth);
-        display.label1 = std::string(text::kOutOfRangePrefix) + display.judgement.text;
+        display.label1 = text::OutOfRangePrefix() + display.judgement.text;
         return display;
     }
     const double whole = std::round(std::fmod(azimuth, 360.0));
@@ -59,7 +59,7 @@ ReportDisplay PositionReport(double azimuth)
     display.judgement.value = v;
     display.judgement.text = AzimuthText(v);
     display.label2 = std::string();
-    display.label1 = std::string(text::kAzimuthPrefix) + display.judgement.text;
+    display.label1 = text::AzimuthPrefix() + display.judgement.text;
     display.runTrackingStep = true;
     return display;
 }

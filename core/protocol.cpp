@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/reporttext.h"
+#include "core/text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -150,6 +151,25 @@ ReportJudgement ParseReportFrame(std::string_view read, int count)
     return judgement;
 }
 
+namespace text {
+    std::string AzimuthPrefix()
+    {
+        return Text::tr("Азимут: ");
+    }
+    std::string OutOfRangePrefix()
+    {
+        return Text::tr("Азимут больше 360: ");
+    }
+    std::string IncompletePrefix()
+    {
+        return Text::tr("Поступило неполное число: ");
+    }
+    std::string NotANumberPrefix()
+    {
+        return Text::tr("Поступили некорректные данные: ");
+    }
+} // namespace text
+
 ReportDisplay JudgeReport(std::string_view read)
 {
     ReportDisplay display;
@@ -160,19 +180,19 @@ ReportDisplay JudgeReport(std::string_view read)
     const std::string& text = display.judgement.text;
     switch (display.judgement.outcome) {
     case ReportOutcome::Incomplete:
-        display.label2 = std::string(text::kIncompletePrefix) + ReportText(read);
+        display.label2 = text::IncompletePrefix() + ReportText(read);
         break;
     case ReportOutcome::NotANumber:
-        display.label2 = std::string(text::kNotANumberPrefix) + ReportText(text);
+        display.label2 = text::NotANumberPrefix() + ReportText(text);
         break;
     case ReportOutcome::OutOfRange:
-        display.label1 = std::string(text::kOutOfRangePrefix) + ReportText(text);
+        display.label1 = text::OutOfRangePrefix() + ReportText(text);
         break;
     case ReportOutcome::Valid:
         // The characters as received, not the number written anew: " 45" keeps its space.
         display.label2 = std::string();
         display.runTrackingStep = true;
-        display.label1 = std::string(text::kAzimuthPrefix) + ReportText(text);
+        display.label1 = text::AzimuthPrefix() + ReportText(text);
         break;
     }
     return display;

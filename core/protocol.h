@@ -88,6 +88,13 @@ struct ReportDisplay
 ReportDisplay JudgeReport(std::string_view read);
 
 namespace text {
+    // What the status lines put before a report's characters, in the chosen language.
+    std::string AzimuthPrefix();
+    std::string OutOfRangePrefix();
+    std::string IncompletePrefix();
+    std::string NotANumberPrefix();
+
+    // The same in Russian alone, whatever language is chosen.
     inline constexpr std::string_view kAzimuthPrefix = "Азимут: ";
     inline constexpr std::string_view kOutOfRangePrefix = "Азимут больше 360: ";
     inline constexpr std::string_view kIncompletePrefix = "Поступило неполное число: ";

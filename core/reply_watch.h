@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace zoravek {
 
 // What the window and the controller check say of a controller that does not answer.
+inline std::string ControllerSilent()
+{
+    return Text::tr("Контроллер не отвечает");
+}
+// The same in Russian alone, whatever language is chosen.
 inline constexpr const char* kControllerSilent = "Контроллер не отвечает";
 
 // Decides when the controller counts as silent: a command frame has gone out, or the antenna is

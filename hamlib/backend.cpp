@@ -3,6 +3,8 @@
 // any device is touched, and the worker that drives one controller.
 #include "hamlib/worker.h"
 
+#include "core/text.h"
+
 #include <hamlib/rotator.h>
 
 #include <mutex>
@@ -53,16 +55,16 @@ namespace {
         Prepare();
         const rot_caps* caps = rot_get_caps(settings.model);
         if (!caps)
-            return "Модели контроллера " + std::to_string(settings.model) + " нет в Hamlib.";
+            return Text::tr("Модели контроллера %1 нет в Hamlib.", settings.model);
         const ModelInfo info = Describe(*caps);
         const std::string name = info.maker + " " + info.name;
         if (!info.readsPosition)
-            return "Модель " + name + " не сообщает положение антенны: карте нечего показать.";
+            return Text::tr(
+                "Модель %1 не сообщает положение антенны: карте нечего показать.", name);
         if (info.serial && settings.speed > 0
             && (settings.speed < info.minSpeed || settings.speed > info.maxSpeed))
-            return "Скорость " + std::to_string(settings.speed) + " бит/с не подходит модели "
-                + name + ": от " + std::to_string(info.minSpeed) + " до "
-                + std::to_string(info.maxSpeed) + " бит/с.";
+            return Text::tr("Скорость %1 бит/с не подходит модели %2: от %3 до %4 бит/с.",
+                settings.speed, name, info.minSpeed, info.maxSpeed);
         return std::nullopt;
     }
 
@@ -72,7 +74,7 @@ namespace {
         return OpenController(settings, std::move(events));
     }
 
-    const Plugin kPlugin { kPluginVersion, Models, Check, Open, DeviceHeld };
+    const Plugin kPlugin { kPluginVersion, Models, Check, Open, DeviceHeld, Text::Use };
 } // namespace
 
 } // namespace zoravek::hamlib

@@ -2,6 +2,7 @@
 #include "hamlib/choice.h"
 
 #include "core/protocol.h"
+#include "core/text.h"
 
 #include <optional>
 
@@ -22,11 +23,17 @@ namespace {
             value = *read;
             return;
         }
-        problems.push_back("Настройка [Rotator] " + std::string(key) + "=" + text
-            + " не подходит: нужно целое число от " + std::to_string(low) + " до "
-            + std::to_string(high) + ". Взято " + std::to_string(value) + ".");
+        problems.push_back(
+            Text::tr("Настройка [Rotator] %1=%2 не подходит: нужно целое число от %3 "
+                     "до %4. Взято %5.",
+                key, text, low, high, value));
     }
 } // namespace
+
+std::string RotatorChoice::ThreeDigitName()
+{
+    return Text::tr("трёхзначный протокол");
+}
 
 RotatorChoice ReadRotatorChoice(const TIniFile& settings, std::vector<std::string>& problems)
 {

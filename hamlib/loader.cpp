@@ -2,6 +2,7 @@
 #include "hamlib/loader.h"
 
 #include "core/errors.h"
+#include "core/text.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -56,11 +57,18 @@ namespace {
             if (plugin && plugin->version == hamlib::kPluginVersion)
                 return plugin; // kept loaded: controllers run its code until the process ends
             ::dlclose(handle);
-            why = file + ": другая версия модуля";
+            why = Text::tr("%1: другая версия модуля", file);
             return nullptr;
         }
-        why = std::string(kFileName) + " не найден";
+        why = Text::tr("%1 не найден", kFileName);
         return nullptr;
+    }
+
+    // The plugin has a translator of its own; this one hands its texts to the program's, so
+    // both speak the language chosen here.
+    std::string ProgramText(const char* source)
+    {
+        return Text::tr(source);
     }
 
     std::mutex loading;
@@ -80,9 +88,12 @@ const hamlib::Plugin& HamlibPlugin()
         std::string why;
         loaded = Load(why);
         if (!loaded)
-            throw Exception("Модуль Hamlib не загружается: " + why
-                + "\nУстановите пакет libhamlib4 или выберите трёхзначный протокол.");
+            throw Exception(
+                Text::tr("Модуль Hamlib не загружается: %1\nУстановите пакет libhamlib4 "
+                         "или выберите трёхзначный протокол.",
+                    why));
     }
+    loaded->useLanguage(Text::Current(), ProgramText);
     return *loaded;
 }
 

@@ -5,6 +5,8 @@
 // against libhamlib; the program loads it when [Rotator] Model names a Hamlib model, so the default
 // start-up never loads Hamlib. Both are built together, so C++ types cross freely.
 
+#include "core/text.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +15,7 @@
 
 namespace zoravek::hamlib {
 
-inline constexpr int kPluginVersion = 3;
+inline constexpr int kPluginVersion = 4;
 
 struct ModelInfo
 {
@@ -100,13 +102,16 @@ struct Plugin
     // Every rotator model Hamlib offers.
     std::vector<ModelInfo> (*models)();
     // Why these settings cannot work (unknown model, speed out of its range, no position read),
-    // in Russian; nullopt when they can. Touches no device.
+    // in the program's language; nullopt when they can. Touches no device.
     std::optional<std::string> (*check)(const OpenSettings&);
     // Starts the worker, which opens the controller and then reports.
     std::unique_ptr<Controller> (*open)(const OpenSettings&, ControllerEvents);
     // A controller's worker, open or closed but not yet ended, holds this port (a device path or
     // HOST:PORT).
     bool (*held)(const std::string& port);
+    // The language the program speaks and a translator into it; the program tells the plugin
+    // before each use, so its texts follow the program's choice.
+    void (*useLanguage)(Language, Text::Translator);
 };
 
 } // namespace zoravek::hamlib

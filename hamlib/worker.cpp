@@ -3,6 +3,8 @@
 // for up to timeout x (retry + 1) on a dead line, so the window only ever leaves requests here.
 #include "hamlib/worker.h"
 
+#include "core/text.h"
+
 #include <hamlib/rotator.h>
 
 #include <algorithm>
@@ -41,34 +43,34 @@ namespace {
     // What went wrong as the operator reads it, with Hamlib's own words kept for the detail.
     std::string ErrorText(int rc)
     {
-        const char* said = nullptr;
+        std::string said;
         switch (rc < 0 ? -rc : rc) {
         case RIG_EIO:
-            said = "Нет связи с контроллером";
+            said = Text::tr("Нет связи с контроллером");
             break;
         case RIG_ETIMEOUT:
-            said = "Контроллер не ответил вовремя";
+            said = Text::tr("Контроллер не ответил вовремя");
             break;
         case RIG_EPROTO:
         case RIG_ETRUNC:
-            said = "Ошибка обмена с контроллером";
+            said = Text::tr("Ошибка обмена с контроллером");
             break;
         case RIG_ERJCTED:
-            said = "Контроллер отклонил команду";
+            said = Text::tr("Контроллер отклонил команду");
             break;
         case RIG_EINVAL:
         case RIG_ECONF:
-            said = "Неверная настройка контроллера";
+            said = Text::tr("Неверная настройка контроллера");
             break;
         case RIG_ENIMPL:
         case RIG_ENAVAIL:
-            said = "Контроллер этого не умеет";
+            said = Text::tr("Контроллер этого не умеет");
             break;
         default:
-            said = "Ошибка Hamlib";
+            said = Text::tr("Ошибка Hamlib");
             break;
         }
-        return std::string(said) + " (" + HamlibWords(rc) + ")";
+        return said + " (" + HamlibWords(rc) + ")";
     }
 
     // What the window asks for and the worker takes, under one lock.
@@ -282,7 +284,7 @@ namespace {
         {
             rot_ = rot_init(settings_.model);
             if (!rot_) {
-                Fail("Модели " + std::to_string(settings_.model) + " нет в Hamlib", 0, false);
+                Fail(Text::tr("Модели %1 нет в Hamlib", settings_.model), 0, false);
                 return false;
             }
             const rot_caps& caps = *rot_->caps;

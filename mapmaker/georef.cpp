@@ -2,6 +2,7 @@
 #include "mapmaker/georef.h"
 
 #include "core/filereader.h"
+#include "core/text.h"
 #include "settings/atomicfile.h"
 
 #include <GeographicLib/AzimuthalEquidistant.hpp>
@@ -187,7 +188,7 @@ void WriteGeoref(const std::string& bmpPath, const MapGeoref& georef)
         // A pair left from an earlier map of the same name would place this one wrongly.
         std::remove(world.c_str());
         std::remove(aux.c_str());
-        throw Exception(std::string("Карта записана без привязки для ГИС: ") + e.what());
+        throw Exception(Text::tr("Карта записана без привязки для ГИС: %1", e.what()));
     }
 }
 

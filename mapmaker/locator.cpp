@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mapmaker/locator.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +35,7 @@ namespace {
 
     [[noreturn]] void Reject(std::string_view locator)
     {
-        throw ELocatorError("Неверный локатор: " + std::string(locator));
+        throw ELocatorError(Text::tr("Неверный локатор: %1", locator));
     }
 
     // The index of a character within its level, or -1.

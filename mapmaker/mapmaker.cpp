@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mapmaker/mapmaker.h"
 
+#include "core/text.h"
 #include "mapmaker/bmpfile.h"
 #include "mapmaker/georef.h"
 #include "mapmaker/glyphs.h"
@@ -38,12 +39,6 @@ namespace {
     // split (a line through the antipode) is left out.
     constexpr double kMaxStepPixels = 2.0;
     constexpr int kMaxSplits = 14;
-
-    void Check(bool ok, const char* message)
-    {
-        if (!ok)
-            throw Exception(message);
-    }
 
     // Follows lines of the Earth onto the map: geodesic between consecutive points, split at
     // geodesic midpoints until every step is short on the map, cut at the rim.
@@ -543,6 +538,16 @@ namespace {
         DrawText(image, x, y, text, s, kInk, kHalo);
     }
 
+    // The locator as the map shows it, the subsquare in capitals too: the face's own small
+    // letters are there for the unit of distance.
+    std::string Capitals(std::string text)
+    {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    }
+
     void DrawLabels(QImage& image, const MapProjection& projection, const std::string& locator)
     {
         const int s = projection.TextScale();
@@ -567,14 +572,14 @@ namespace {
         const int step = RingStep(projection.RadiusKm());
         for (int km = step; km < projection.RadiusKm() * 0.97; km += step) {
             const double r = km * 1000.0 * projection.Scale();
-            const std::string text = std::to_string(km) + " км";
+            const std::string text = Text::tr("%1 км", km);
             DrawText(image, static_cast<int>(c.x()) + 3 * s, static_cast<int>(c.y() - r) - h - s,
                 text, s, kInk, kHalo);
         }
 
-        DrawText(image, 3 * s, 3 * s, locator, s, kInk, kHalo);
-        DrawText(image, 3 * s, 3 * s + h + 3 * s, std::to_string(projection.RadiusKm()) + " км", s,
-            kInk, kHalo);
+        DrawText(image, 3 * s, 3 * s, Capitals(locator), s, kInk, kHalo);
+        DrawText(image, 3 * s, 3 * s + h + 3 * s, Text::tr("%1 км", projection.RadiusKm()), s, kInk,
+            kHalo);
         DrawStation(image, projection);
     }
 
@@ -583,10 +588,11 @@ namespace {
 void CheckRequest(const MapRequest& request)
 {
     CanonicalLocator(request.locator);
-    Check(request.size >= kMinSize && request.size <= kMaxSize,
-        "Размер карты должен быть от 200 до 2000 точек");
-    Check(request.radiusKm >= kMinRadiusKm && request.radiusKm <= kWholeWorldKm,
-        "Радиус карты должен быть от 100 до 20004 км");
+    if (request.size < kMinSize || request.size > kMaxSize)
+        throw Exception(Text::tr("Размер карты должен быть от %1 до %2 точек", kMinSize, kMaxSize));
+    if (request.radiusKm < kMinRadiusKm || request.radiusKm > kWholeWorldKm)
+        throw Exception(
+            Text::tr("Радиус карты должен быть от %1 до %2 км", kMinRadiusKm, kWholeWorldKm));
 }
 
 QImage MakeMap(const MapRequest& request, MapWork work)
@@ -687,7 +693,8 @@ std::string MakeMapFile(const MapRequest& request, const std::string& path)
         WriteFileAtomically(
             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const FileWriteError& error) {
-        throw Exception("Не удалось записать карту " + path + ": " + std::strerror(error.Error()));
+        throw Exception(
+            Text::tr("Не удалось записать карту %1: %2", path, std::strerror(error.Error())));
     }
     try {
         WriteGeoref(path,

@@ -2,6 +2,7 @@
 #include "mapmaker/worlddata.h"
 
 #include "core/errors.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,11 @@ namespace {
 
     constexpr std::uint8_t kMagic[] = { 'Z', 'M', 'A', 'P' };
     constexpr std::uint8_t kVersion = 1;
+
+    [[noreturn]] void Damaged()
+    {
+        throw Exception(Text::tr("Данные карты повреждены"));
+    }
 
     void PutVarint(std::vector<std::uint8_t>& out, std::uint64_t v)
     {
@@ -54,7 +60,7 @@ namespace {
         std::uint8_t Byte()
         {
             if (pos_ >= bytes_.size())
-                throw Exception("Данные карты повреждены");
+                Damaged();
             return bytes_[pos_++];
         }
 
@@ -67,7 +73,7 @@ namespace {
                 if (!(b & 0x80))
                     return v;
             }
-            throw Exception("Данные карты повреждены");
+            Damaged();
         }
 
         // A count that cannot exceed what is left of the file, so a damaged count never allocates.
@@ -75,7 +81,7 @@ namespace {
         {
             const std::uint64_t n = Varint();
             if (n > (bytes_.size() - pos_) / bytesPerItem)
-                throw Exception("Данные карты повреждены");
+                Damaged();
             return static_cast<std::size_t>(n);
         }
 
@@ -95,7 +101,7 @@ namespace {
     std::int32_t Coordinate(std::int64_t v, std::int64_t limitDegrees)
     {
         if (v < -limitDegrees * kUnitsPerDegree || v > limitDegrees * kUnitsPerDegree)
-            throw Exception("Данные карты повреждены");
+            Damaged();
         return static_cast<std::int32_t>(v);
     }
 
@@ -159,9 +165,9 @@ WorldData DecodeWorld(std::span<const std::uint8_t> bytes)
     Reader in(bytes);
     for (std::uint8_t m : kMagic)
         if (in.Byte() != m)
-            throw Exception("Данные карты повреждены");
+            Damaged();
     if (in.Byte() != kVersion)
-        throw Exception("Данные карты повреждены");
+        Damaged();
     WorldData world;
     world.coastlines = GetLines(in);
     world.borders = GetLines(in);
@@ -169,7 +175,7 @@ WorldData DecodeWorld(std::span<const std::uint8_t> bytes)
     const std::uint64_t height = in.Varint();
     // The raster is at most one cell per data unit.
     if (width > 360u * kUnitsPerDegree || height > 180u * kUnitsPerDegree)
-        throw Exception("Данные карты повреждены");
+        Damaged();
     LandRaster& land = world.land;
     land.width = static_cast<int>(width);
     land.height = static_cast<int>(height);
@@ -180,7 +186,7 @@ WorldData DecodeWorld(std::span<const std::uint8_t> bytes)
         while (c < width) {
             const std::uint64_t run = in.Varint();
             if (run > width - c)
-                throw Exception("Данные карты повреждены");
+                Damaged();
             if (kind)
                 std::fill_n(land.land.begin() + static_cast<std::ptrdiff_t>(r * width + c),
                     static_cast<std::ptrdiff_t>(run), std::uint8_t { 1 });
@@ -189,7 +195,7 @@ WorldData DecodeWorld(std::span<const std::uint8_t> bytes)
         }
     }
     if (!in.AtEnd())
-        throw Exception("Данные карты повреждены");
+        Damaged();
     return world;
 }
 

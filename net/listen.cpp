@@ -2,6 +2,7 @@
 #include "net/listen.h"
 
 #include "core/errors.h"
+#include "core/text.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,8 +29,9 @@ namespace {
 
     [[noreturn]] void Refuse(std::string_view value)
     {
-        throw Exception("неверный адрес «" + std::string(value)
-            + "» в [Network] Listen: нужно АДРЕС:ПОРТ, например " + std::string(kDefaultListen));
+        throw Exception(
+            Text::tr("неверный адрес «%1» в [Network] Listen: нужно АДРЕС:ПОРТ, например %2", value,
+                kDefaultListen));
     }
 
 } // namespace

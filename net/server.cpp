@@ -2,6 +2,7 @@
 #include "net/server.h"
 
 #include "core/errors.h"
+#include "core/text.h"
 
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -46,14 +47,14 @@ namespace {
     {
         switch (error) {
         case EADDRINUSE:
-            return "адрес " + where + " уже занят другой программой (например, rotctld)";
+            return Text::tr("адрес %1 уже занят другой программой (например, rotctld)", where);
         case EACCES:
         case EPERM:
-            return "нет прав принимать соединения на " + where;
+            return Text::tr("нет прав принимать соединения на %1", where);
         case EADDRNOTAVAIL:
-            return "адреса " + where + " нет на этом компьютере";
+            return Text::tr("адреса %1 нет на этом компьютере", where);
         default:
-            return "не удаётся принимать соединения на " + where;
+            return Text::tr("не удаётся принимать соединения на %1", where);
         }
     }
 

@@ -2,6 +2,7 @@
 #include "net/udp.h"
 
 #include "core/errors.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -35,12 +36,12 @@ namespace {
         const std::string where = rotctl::ShowListen(address);
         switch (error) {
         case EADDRINUSE:
-            throw Exception("адрес " + where + " уже занят другой программой");
+            throw Exception(Text::tr("адрес %1 уже занят другой программой", where));
         case EACCES:
         case EPERM:
-            throw Exception("нет прав принимать датаграммы на " + where);
+            throw Exception(Text::tr("нет прав принимать датаграммы на %1", where));
         case EADDRNOTAVAIL:
-            throw Exception("адреса " + where + " нет на этом компьютере");
+            throw Exception(Text::tr("адреса %1 нет на этом компьютере", where));
         default:
             throw Exception(where + ": " + std::strerror(error));
         }

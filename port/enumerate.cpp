@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/path_exists.h"
+#include "core/text.h"
 #include "port/comport.h"
 #include "port/device_watch.h"
 
@@ -63,12 +64,12 @@ std::string PortDescription(
     struct Item
     {
         const char* file;
-        const char* label;
+        std::string label;
     };
-    static constexpr Item kItems[] = {
-        { "manufacturer", "Производитель" },
-        { "product", "Изделие" },
-        { "serial", "Серийный номер" },
+    const Item items[] = {
+        { "manufacturer", Text::tr("Производитель") },
+        { "product", Text::tr("Изделие") },
+        { "serial", Text::tr("Серийный номер") },
     };
     std::string text;
     std::error_code error;
@@ -77,12 +78,12 @@ std::string PortDescription(
     fs::path folder = fs::canonical(fs::path(sysfsRoot) / name / "device", error);
     for (int up = 0; !error && up < 4 && !folder.empty() && folder != folder.root_path(); ++up) {
         bool found = false;
-        for (const Item& item : kItems) {
+        for (const Item& item : items) {
             const std::string value = FirstLine(folder / item.file);
             if (value.empty())
                 continue;
             found = true;
-            text += std::string(item.label) + ": " + value + "\n";
+            text += item.label + ": " + value + "\n";
         }
         if (found)
             break;

@@ -3,6 +3,8 @@
 
 #include "port/open_trouble.h"
 
+#include "core/text.h"
+
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
@@ -134,8 +136,9 @@ std::optional<PortHolder> FindPortHolder(const std::string& path, const std::str
 std::string PermissionLine(
     const std::string& path, const std::string& group, const std::string& user)
 {
-    return "Нет прав на " + path + ": добавьте пользователя в группу " + group
-        + " (sudo usermod -aG " + group + " " + user + ") и войдите в систему заново.";
+    return Text::tr("Нет прав на %1: добавьте пользователя в группу %2 (sudo usermod -aG %2 %3) и "
+                    "войдите в систему заново.",
+        path, group, user);
 }
 
 std::string NoRightsLine(
@@ -144,8 +147,9 @@ std::string NoRightsLine(
     const unsigned groupReadWrite = S_IRGRP | S_IWGRP;
     if (access.gid != 0 && (access.mode & groupReadWrite) == groupReadWrite)
         return PermissionLine(path, access.group, user);
-    return "Нет прав на " + path + ": открыть его может только владелец (" + access.owner
-        + "). Обычно помогает правило udev, отдающее устройство группе dialout.";
+    return Text::tr("Нет прав на %1: открыть его может только владелец (%2). Обычно помогает "
+                    "правило udev, отдающее устройство группе dialout.",
+        path, access.owner);
 }
 
 std::string OpenTrouble(const std::string& path, int code)
@@ -158,11 +162,10 @@ std::string OpenTrouble(const std::string& path, int code)
     }
     case EBUSY:
         if (const auto holder = FindPortHolder(path))
-            return "Порт занят программой " + holder->name + " (PID " + std::to_string(holder->pid)
-                + ").";
+            return Text::tr("Порт занят программой %1 (PID %2).", holder->name, holder->pid);
         return {};
     case ENOENT:
-        return "Порт " + path + " не найден: проверьте, что адаптер подключён.";
+        return Text::tr("Порт %1 не найден: проверьте, что адаптер подключён.", path);
     default:
         return {};
     }

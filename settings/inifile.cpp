@@ -2,6 +2,7 @@
 #include "settings/inifile.h"
 
 #include "core/filereader.h"
+#include "core/text.h"
 #include "settings/atomicfile.h"
 
 #include <cerrno>
@@ -409,8 +410,10 @@ std::string TIniFile::ReadProblem() const
     const OpenedFile file = OpenRegularFile(path_, kMaxSettingsBytes);
     if (file.read.fault != FileFault::TooBig)
         return {};
-    return "Файл настроек " + path_ + " больше " + ByteCountText(kMaxSettingsBytes)
-        + ": программа работает с настройками по умолчанию и не изменит его";
+    return Text::tr(
+        "Файл настроек %1 больше %2: программа работает с настройками по умолчанию и не "
+        "изменит его",
+        path_, ByteCountText(kMaxSettingsBytes));
 }
 
 } // namespace zoravek
