@@ -4,6 +4,7 @@
 // north and reports where it points, unasked at a fixed interval in the program's own protocol,
 // or when asked in the protocols of the controllers operators own.
 
+#include "core/text.h"
 #include "tools/rotator-sim/protocols.h"
 
 #include <fcntl.h>
@@ -30,60 +31,65 @@ namespace {
 
 using rotatorsim::Clock;
 using std::chrono::milliseconds;
+using zoravek::Text;
 
 // Follows the usage line, which names the program as it was started.
-constexpr const char* kHelp = R"(
-Simulates a rotator controller on a pseudo-terminal. LINK becomes a symbolic link to the
-terminal's far end (a stale link there is replaced; the link is removed at exit); open it as the
-program's port, e.g. ComPort1=/tmp/rotator in the [ComPort] section of options.ini.
+std::string Help()
+{
+    return Text::tr(R"(
+Имитирует контроллер поворотного устройства на псевдотерминале. ССЫЛКА становится символической
+ссылкой на дальний конец терминала (старая ссылка на этом месте заменяется, при выходе ссылка
+удаляется); откройте её как порт программы, например ComPort1=/tmp/rotator в разделе [ComPort]
+файла options.ini.
 
-The rotator turns between mechanical end stops at north (0 and 360 degrees) and never wraps
-around: from 350 to 10 it turns back through 180. Its elevation, where a protocol has one, turns
-between 0 and 180 degrees at the same speed. A stop stops it where it is.
+Антенна поворачивается между механическими упорами на севере (0 и 360 градусов) и никогда не
+проходит через север: от 350 к 10 она идёт обратно через 180. Угол места, если он есть в
+протоколе, меняется от 0 до 180 градусов с той же скоростью. Стоп останавливает её на месте.
 
-Protocols (--protocol NAME), as the controllers speak them (9600 8N1 on a real line):
-  digits (the default)  the program's own controller:
-    received "NNN" CR   turn toward azimuth NNN (three digits; above 360 goes to the end stop)
-    received CR alone   stop where the antenna is
-    anything else       ignored
-    sent "NNN" CR       the present azimuth, three digits, every --interval ms; 1..360, north
-                        is reported as 360, never 000
-  gs232b                Yaesu GS-232B (Hamlib models 603 and 611); commands end with CR:
-    "C2"                answers "AZ=aaa  EL=eee" CR LF ("C": azimuth only, "B": elevation only)
-    "Waaa eee"          turn toward azimuth aaa and elevation eee ("Maaa": azimuth only)
-    "S"                 stop ("A": azimuth only, "E": elevation only); "R", "L", "U", "D" turn
-                        toward an end stop; "X1".."X4" are accepted; anything else gets "?>"
-  rot2prog, md01        SPID Rot2Prog (Hamlib model 901) and MD-01/02 in its Rot2Prog mode
-                        (model 903): 13-byte command frames "W" H1..H4 PH V1..V4 PV K " "
-                        (K: 0x2F turn, 0x1F read, 0x0F stop); a read or a stop gets a 12-byte
-                        position frame in tenths of a degree, and on md01 a turn gets one too
-  easycomm              Easycomm II (Hamlib model 202); words end with a space, lines with LF
-                        or CR: "AZ EL" answers "AZ180.0 EL10.0" LF, "AZ" or "EL" alone one
-                        axis; "AZ123.4", "EL12.3" turn; "SA", "SE" stop an axis; "ML", "MR",
-                        "MU", "MD" turn toward an end stop
-In every protocol but digits the controller speaks only when asked, unless --flood is given.
+Протоколы (--protocol ИМЯ), как на них говорят контроллеры (9600 8N1 на настоящей линии):
+  digits (по умолчанию) собственный контроллер программы:
+    принято "NNN" CR    повернуть к азимуту NNN (три цифры; больше 360 — до упора)
+    принят один CR      остановиться, где стоит антенна
+    всё остальное       не замечается
+    послано "NNN" CR    текущий азимут, три цифры, каждые --interval мс; 1..360, север
+                        передаётся как 360, никогда как 000
+  gs232b                Yaesu GS-232B (модели Hamlib 603 и 611); команды кончаются CR:
+    "C2"                ответ "AZ=aaa  EL=eee" CR LF ("C": только азимут, "B": только угол места)
+    "Waaa eee"          повернуть к азимуту aaa и углу места eee ("Maaa": только азимут)
+    "S"                 стоп ("A": только азимут, "E": только угол места); "R", "L", "U", "D"
+                        поворачивают до упора; "X1".."X4" принимаются; на всё остальное "?>"
+  rot2prog, md01        SPID Rot2Prog (модель Hamlib 901) и MD-01/02 в режиме Rot2Prog
+                        (модель 903): 13-байтовые кадры команд "W" H1..H4 PH V1..V4 PV K " "
+                        (K: 0x2F поворот, 0x1F чтение, 0x0F стоп); на чтение и стоп приходит
+                        12-байтовый кадр положения в десятых долях градуса, на md01 и на поворот
+  easycomm              Easycomm II (модель Hamlib 202); слова кончаются пробелом, строки — LF
+                        или CR: на "AZ EL" ответ "AZ180.0 EL10.0" LF, на "AZ" или "EL" — одна
+                        ось; "AZ123.4", "EL12.3" поворачивают; "SA", "SE" останавливают ось;
+                        "ML", "MR", "MU", "MD" поворачивают до упора
+Во всех протоколах, кроме digits, контроллер говорит только в ответ, если не задан --flood.
 
-Options:
-  --protocol NAME      the controller's protocol (default digits)
-  --start DEG          starting azimuth, 0..360 (default 180)
-  --elevation DEG      starting elevation, 0..180 (default 0)
-  --speed DEG          turning speed in degrees per second (default 6)
-  --interval MS        time between unasked reports in milliseconds (default 250)
-  --malformed N        every Nth report is garbled (digits: "x?!" CR)
-  --short N            every Nth report lacks its first byte
-  --flood              report unasked as fast as a 9600 bit/s line carries reports (every
-                       4.17 ms), in every protocol
-  --hangup-after N     close the line after N reports and exit
-  --come-back MS       with --hangup-after: instead of exiting, come back on the same link MS
-                       milliseconds later with a new line, as an adapter unplugged and plugged
-                       in again; again after every N reports
-  --silent             follow commands but send no reports or answers, as a controller switched
-                       off behind an adapter still plugged in
-  --garbage TEXT       send TEXT once before the first report; \r, \n, \\ and \xHH are
-                       understood
-  --verbose            log commands and reports to standard error
-  -h, --help           show this text
-)";
+Параметры:
+  --protocol ИМЯ       протокол контроллера (по умолчанию digits)
+  --start ГРАД         начальный азимут, 0..360 (по умолчанию 180)
+  --elevation ГРАД     начальный угол места, 0..180 (по умолчанию 0)
+  --speed ГРАД         скорость поворота в градусах в секунду (по умолчанию 6)
+  --interval МС        время между сообщениями без запроса в миллисекундах (по умолчанию 250)
+  --malformed N        каждое N-е сообщение искажено (digits: "x?!" CR)
+  --short N            в каждом N-м сообщении нет первого байта
+  --flood              сообщать без запроса так часто, как позволяет линия 9600 бит/с (каждые
+                       4.17 мс), в любом протоколе
+  --hangup-after N     после N сообщений закрыть линию и выйти
+  --come-back МС       вместе с --hangup-after: не выходить, а через МС миллисекунд вернуться
+                       на той же ссылке с новой линией, как вынутый и снова вставленный
+                       адаптер; и так после каждых N сообщений
+  --silent             выполнять команды, но не посылать ни сообщений, ни ответов, как
+                       выключенный контроллер за подключённым адаптером
+  --garbage ТЕКСТ      послать ТЕКСТ один раз перед первым сообщением; понимаются \r, \n, \\
+                       и \xHH
+  --verbose            писать команды и сообщения в стандартный поток ошибок
+  -h, --help           показать этот текст
+)");
+}
 
 volatile sig_atomic_t stopSignal = 0;
 
@@ -112,15 +118,20 @@ struct Options
 using rotatorsim::programName;
 
 // A failed system call, with the reason.
-void Complain(const char* what)
+void Complain(const std::string& what)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", programName.c_str(), what, std::strerror(errno));
+    std::fprintf(stderr, "%s: %s: %s\n", programName.c_str(), what.c_str(), std::strerror(errno));
+}
+
+// Trouble of the simulator's own, with no system call's reason to add.
+void Trouble(const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), what.c_str());
 }
 
 [[noreturn]] void Usage(const std::string& problem)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", programName.c_str(), problem.c_str(),
-        programName.c_str());
+    std::fputs(Text::tr("%1: %2\nСправка: «%1 --help».\n", programName, problem).c_str(), stderr);
     std::exit(2);
 }
 
@@ -130,7 +141,7 @@ double NumberArg(const std::string& option, const char* text, double low, double
     errno = 0;
     const double value = std::strtod(text, &end);
     if (errno != 0 || end == text || *end != '\0' || !(value >= low && value <= high))
-        Usage("bad value for " + option + ": '" + text + "'");
+        Usage(Text::tr("неверное значение %1: «%2»", option, text));
     return value;
 }
 
@@ -166,17 +177,18 @@ Options ParseOptions(int argc, char** argv)
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
             if (i + 1 >= argc)
-                Usage(arg + " needs a value");
+                Usage(Text::tr("%1: нужно значение", arg));
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
-            std::printf("Usage: %s [options] LINK\n", programName.c_str());
-            std::fputs(kHelp, stdout);
+            std::fputs(
+                Text::tr("Использование: %1 [параметры] ССЫЛКА\n", programName).c_str(), stdout);
+            std::fputs(Help().c_str(), stdout);
             std::exit(0);
         } else if (arg == "--protocol") {
             o.protocol = value();
             if (!rotatorsim::MakeProtocol(o.protocol))
-                Usage("unknown protocol '" + o.protocol + "'");
+                Usage(Text::tr("неизвестный протокол «%1»", o.protocol));
         } else if (arg == "--start") {
             o.start = NumberArg(arg, value(), 0, 360);
         } else if (arg == "--elevation") {
@@ -202,15 +214,15 @@ Options ParseOptions(int argc, char** argv)
         } else if (arg == "--verbose") {
             rotatorsim::verbose = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            Usage("unknown option " + arg);
+            Usage(Text::tr("неизвестный параметр %1", arg));
         } else if (o.link.empty()) {
             o.link = arg;
         } else {
-            Usage("more than one link path");
+            Usage(Text::tr("больше одного пути ссылки"));
         }
     }
     if (o.link.empty())
-        Usage("no link path given");
+        Usage(Text::tr("не задан путь ссылки"));
     return o;
 }
 
@@ -263,7 +275,7 @@ bool Simulator::OpenLine()
 {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) < 0 || ::unlockpt(master_) < 0) {
-        Complain("pseudo-terminal");
+        Complain(Text::tr("псевдотерминал"));
         return false;
     }
     const char* name = ::ptsname(master_);
@@ -276,7 +288,7 @@ bool Simulator::OpenLine()
     // without it, reading the master fails with EIO until someone opens the slave.
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0) {
-        Complain("opening the far end");
+        Complain(Text::tr("открытие дальнего конца"));
         return false;
     }
     termios tio {};
@@ -293,14 +305,13 @@ bool Simulator::OpenLine()
     };
     if (::lstat(o_.link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
-            std::fprintf(
-                stderr, "%s: %s exists and is not a link\n", programName.c_str(), o_.link.c_str());
+            Trouble(Text::tr("%1 существует и не является ссылкой", o_.link));
             return false;
         }
         ::unlink(o_.link.c_str());
     }
     if (::symlink(name, o_.link.c_str()) < 0) {
-        Complain("making the link");
+        Complain(Text::tr("создание ссылки"));
         return false;
     }
     linked_ = true;
@@ -420,7 +431,7 @@ int Simulator::Run()
                 continue;
             if (!(in.revents & POLLIN)) {
                 // The far end is held open by us, so this is no client leaving: the line is broken.
-                std::fprintf(stderr, "%s: the line broke\n", programName.c_str());
+                Trouble(Text::tr("линия оборвалась"));
                 status = 1;
                 break;
             }
@@ -429,7 +440,7 @@ int Simulator::Run()
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
             if (n <= 0) {
-                Complain("reading the line");
+                Complain(Text::tr("чтение линии"));
                 status = 1;
                 break;
             }
