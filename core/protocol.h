@@ -93,12 +93,6 @@ namespace text {
     std::string OutOfRangePrefix();
     std::string IncompletePrefix();
     std::string NotANumberPrefix();
-
-    // The same in Russian alone, whatever language is chosen.
-    inline constexpr std::string_view kAzimuthPrefix = "Азимут: ";
-    inline constexpr std::string_view kOutOfRangePrefix = "Азимут больше 360: ";
-    inline constexpr std::string_view kIncompletePrefix = "Поступило неполное число: ";
-    inline constexpr std::string_view kNotANumberPrefix = "Поступили некорректные данные: ";
 } // namespace text
 
 } // namespace zoravek

@@ -15,8 +15,6 @@ inline std::string ControllerSilent()
 {
     return Text::tr("Контроллер не отвечает");
 }
-// The same in Russian alone, whatever language is chosen.
-inline constexpr const char* kControllerSilent = "Контроллер не отвечает";
 
 // Decides when the controller counts as silent: a command frame has gone out, or the antenna is
 // moving, and no valid report has come for three seconds since. Invalid reports are no answer.

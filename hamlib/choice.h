@@ -15,8 +15,6 @@ struct RotatorChoice
     static constexpr int kThreeDigit = 0; // the default controller, no Hamlib
     // How the operator sees the default controller among the Hamlib models.
     static std::string ThreeDigitName();
-    // The same in Russian alone, whatever language is chosen.
-    static constexpr const char* kThreeDigitName = "трёхзначный протокол";
     static constexpr int kNetworkModel = 2; // Hamlib's rotctld on another computer
     static constexpr int kDefaultPollMs = 250;
     static constexpr int kMinPollMs = 20;

@@ -5,414 +5,928 @@
     <name>Text</name>
     <message>
         <source>%1 км</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 km</translation>
     </message>
     <message>
         <source>Цель:</source>
-        <translation type="unfinished"></translation>
+        <translation>Target:</translation>
     </message>
     <message>
         <source>Локатор станции</source>
-        <translation type="unfinished"></translation>
+        <translation>Station locator</translation>
     </message>
     <message>
         <source>
 
 Локатор станции (4, 6 или 8 знаков, например KO85ts):</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+Station locator (4, 6 or 8 characters, e.g. KO85ts):</translation>
     </message>
     <message>
         <source>Файл карты %1 больше %2: такую карту программа не загружает</source>
-        <translation type="unfinished"></translation>
+        <translation>Map file %1 is larger than %2: such a map is not loaded</translation>
     </message>
     <message>
         <source>показать эту справку и выйти</source>
-        <translation type="unfinished"></translation>
+        <translation>show this help and exit</translation>
     </message>
     <message>
         <source>показать версию и выйти</source>
-        <translation type="unfinished"></translation>
+        <translation>show the version and exit</translation>
     </message>
     <message>
         <source>ФАЙЛ</source>
-        <translation type="unfinished"></translation>
+        <translation>FILE</translation>
     </message>
     <message>
         <source>АДРЕС:ПОРТ</source>
-        <translation type="unfinished"></translation>
+        <translation>HOST:PORT</translation>
     </message>
     <message>
         <source>сетевое управление на этом адресе вместо [Network] Listen (на этот запуск; пусто — выключить)</source>
-        <translation type="unfinished"></translation>
+        <translation>network control on this address instead of [Network] Listen (for this run; empty turns it off)</translation>
     </message>
     <message>
         <source>язык программы: ru — русский, en — английский (на этот запуск)</source>
-        <translation type="unfinished"></translation>
+        <translation>the program&apos;s language: ru Russian, en English (for this run)</translation>
     </message>
     <message>
         <source>нужно ru или en</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>лишний аргумент %1</source>
-        <translation type="unfinished"></translation>
+        <translation>ru or en is needed</translation>
     </message>
     <message>
         <source>неизвестный параметр %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>параметр %1 не принимает значения</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>параметру %1 нужно значение %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>параметр %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>unknown option %1</translation>
     </message>
     <message>
         <source>Использование: %1 [ПАРАМЕТР]...
 Наводит антенну на точку карты через контроллер поворотного устройства.
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Usage: %1 [OPTION]...
+Points the antenna at a point of the map through the rotator controller.
+
+</translation>
     </message>
     <message>
         <source>Зоравек %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Zoravek %1
+</translation>
     </message>
     <message>
         <source>Лицензия GPL-3.0-or-later &lt;https://www.gnu.org/licenses/gpl-3.0.html&gt;
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Licence GPL-3.0-or-later &lt;https://www.gnu.org/licenses/gpl-3.0.html&gt;
+</translation>
     </message>
     <message>
         <source>Карты: </source>
-        <translation type="unfinished"></translation>
+        <translation>Maps: </translation>
     </message>
     <message>
         <source>Контроллер открывается…</source>
-        <translation type="unfinished"></translation>
+        <translation>Opening the controller…</translation>
     </message>
     <message>
         <source>Порт ещё занят…</source>
-        <translation type="unfinished"></translation>
+        <translation>Port still busy…</translation>
     </message>
     <message>
         <source>Контроллер: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Controller: %1</translation>
     </message>
     <message>
         <source>Жду, пока прежний контроллер отпустит порт…</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting for the previous controller to release the port…</translation>
     </message>
     <message>
         <source>Проверить</source>
-        <translation type="unfinished"></translation>
+        <translation>Test</translation>
     </message>
     <message>
         <source>Контроллер</source>
-        <translation type="unfinished"></translation>
+        <translation>Controller</translation>
     </message>
     <message>
         <source>Поиск: производитель, модель или номер</source>
-        <translation type="unfinished"></translation>
+        <translation>Search: maker, model or number</translation>
     </message>
     <message>
         <source>как принято у модели</source>
-        <translation type="unfinished"></translation>
+        <translation>the model&apos;s default</translation>
     </message>
     <message>
         <source> мс</source>
-        <translation type="unfinished"></translation>
+        <translation> ms</translation>
     </message>
     <message>
         <source>хост:порт, например 192.168.1.20:4533</source>
-        <translation type="unfinished"></translation>
+        <translation>host:port, e.g. 192.168.1.20:4533</translation>
     </message>
     <message>
         <source>Скорость, бит/с:</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed, bit/s:</translation>
     </message>
     <message>
         <source>Опрос положения:</source>
-        <translation type="unfinished"></translation>
+        <translation>Position poll:</translation>
     </message>
     <message>
         <source>Поправка азимута:</source>
-        <translation type="unfinished"></translation>
+        <translation>Azimuth offset:</translation>
     </message>
     <message>
         <source>Адрес rotctld:</source>
-        <translation type="unfinished"></translation>
+        <translation>rotctld address:</translation>
     </message>
     <message>
         <source> (по умолчанию)</source>
-        <translation type="unfinished"></translation>
+        <translation> (default)</translation>
     </message>
     <message>
         <source>Выберите модель контроллера.</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a controller model.</translation>
     </message>
     <message>
         <source>Укажите адрес rotctld: хост:порт.</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the rotctld address: host:port.</translation>
     </message>
     <message>
         <source>Проверяю…</source>
-        <translation type="unfinished"></translation>
+        <translation>Testing…</translation>
     </message>
     <message>
         <source>Зоравек</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoravek</translation>
     </message>
     <message>
         <source>ВЫХОД</source>
-        <translation type="unfinished"></translation>
+        <translation>EXIT</translation>
     </message>
     <message>
         <source>КАРТА</source>
-        <translation type="unfinished"></translation>
+        <translation>MAP</translation>
     </message>
     <message>
         <source>СТОП</source>
-        <translation type="unfinished"></translation>
+        <translation>STOP</translation>
     </message>
     <message>
         <source>Угол места: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Elevation: %1</translation>
     </message>
     <message>
         <source>Измените порт</source>
-        <translation type="unfinished"></translation>
+        <translation>Change the port</translation>
     </message>
     <message>
         <source>Контроллер не открыт</source>
-        <translation type="unfinished"></translation>
+        <translation>Controller not open</translation>
     </message>
     <message>
         <source>Имя файла карты не может содержать перевод строки</source>
-        <translation type="unfinished"></translation>
+        <translation>A map file name cannot contain a line break</translation>
     </message>
     <message>
         <source>Создать</source>
-        <translation type="unfinished"></translation>
+        <translation>Make</translation>
     </message>
     <message>
         <source>Создаётся…</source>
-        <translation type="unfinished"></translation>
+        <translation>Making…</translation>
     </message>
     <message>
         <source>Создать карту</source>
-        <translation type="unfinished"></translation>
+        <translation>Make a map</translation>
     </message>
     <message>
         <source> точек</source>
-        <translation type="unfinished"></translation>
+        <translation> pixels</translation>
     </message>
     <message>
         <source> км</source>
-        <translation type="unfinished"></translation>
+        <translation> km</translation>
     </message>
     <message>
         <source>Локатор</source>
-        <translation type="unfinished"></translation>
+        <translation>Locator</translation>
     </message>
     <message>
         <source>Размер</source>
-        <translation type="unfinished"></translation>
+        <translation>Size</translation>
     </message>
     <message>
         <source>Радиус</source>
-        <translation type="unfinished"></translation>
+        <translation>Radius</translation>
     </message>
     <message>
         <source>Сетевое управление недоступно: </source>
-        <translation type="unfinished"></translation>
+        <translation>Network control unavailable: </translation>
     </message>
     <message>
         <source>rotctld → парковка</source>
-        <translation type="unfinished"></translation>
+        <translation>rotctld → park</translation>
     </message>
     <message>
         <source>Сетевое управление (rotctld): %1, подключено программ: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Network control (rotctld): %1, programs connected: %2</translation>
     </message>
     <message>
         <source>Сетевое управление выключено</source>
-        <translation type="unfinished"></translation>
+        <translation>Network control off</translation>
     </message>
     <message>
         <source>Парковка не задана: [Rotator] Park</source>
-        <translation type="unfinished"></translation>
+        <translation>No park set: [Rotator] Park</translation>
     </message>
     <message>
         <source>[Rotator] Park=%1: нужен азимут от 0 до 360. Парковки нет</source>
-        <translation type="unfinished"></translation>
+        <translation>[Rotator] Park=%1: an azimuth from 0 to 360 is needed. No park</translation>
     </message>
     <message>
         <source>Антенна не запаркована: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Antenna not parked: %1</translation>
     </message>
     <message>
         <source>%1, %2, %3; длинный путь %4°</source>
-        <translation type="unfinished"></translation>
+        <translation>%1, %2, %3; long path %4°</translation>
     </message>
     <message>
         <source>Другой порт…</source>
-        <translation type="unfinished"></translation>
+        <translation>Other port…</translation>
     </message>
     <message>
         <source>Контроллер…</source>
-        <translation type="unfinished"></translation>
+        <translation>Controller…</translation>
     </message>
     <message>
         <source>Укажите порт.</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter a port.</translation>
     </message>
     <message>
         <source>Это не порт.</source>
-        <translation type="unfinished"></translation>
+        <translation>That is not a port.</translation>
     </message>
     <message>
         <source>Нет такого порта: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No such port: %1</translation>
     </message>
     <message>
         <source>Это не порт: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Not a port: %1</translation>
     </message>
     <message>
         <source>Адрес rotctld (хост:порт):</source>
-        <translation type="unfinished"></translation>
+        <translation>rotctld address (host:port):</translation>
     </message>
     <message>
         <source>Порт (имя или путь, например /dev/serial/by-id/…):</source>
-        <translation type="unfinished"></translation>
+        <translation>Port (name or path, e.g. /dev/serial/by-id/…):</translation>
     </message>
     <message>
         <source>Порт отключён, жду подключения</source>
-        <translation type="unfinished"></translation>
+        <translation>Port unplugged, waiting for it</translation>
     </message>
     <message>
         <source>Нет связи с контроллером, жду</source>
-        <translation type="unfinished"></translation>
+        <translation>Controller unreachable, waiting</translation>
     </message>
     <message>
         <source>Направления</source>
-        <translation type="unfinished"></translation>
+        <translation>Directions</translation>
     </message>
     <message>
         <source>Имя</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Цель: азимут, локатор или позывной</source>
-        <translation type="unfinished"></translation>
+        <translation>Target: azimuth, locator or callsign</translation>
     </message>
     <message>
         <source>Европа</source>
-        <translation type="unfinished"></translation>
+        <translation>Europe</translation>
     </message>
     <message>
         <source>%1: направление не задано (Ctrl+D)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: no direction set (Ctrl+D)</translation>
     </message>
     <message>
         <source>Выберите порт</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a port</translation>
     </message>
     <message>
         <source>Выберите карту</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a map</translation>
     </message>
     <message>
         <source>файл не читается как файл настроек</source>
-        <translation type="unfinished"></translation>
+        <translation>the file does not read as a settings file</translation>
     </message>
     <message>
         <source>папки %1 нет</source>
-        <translation type="unfinished"></translation>
+        <translation>folder %1 does not exist</translation>
     </message>
     <message>
         <source>нет прав на запись в %1</source>
-        <translation type="unfinished"></translation>
+        <translation>no permission to write in %1</translation>
     </message>
     <message>
         <source>диск открыт только для чтения</source>
-        <translation type="unfinished"></translation>
+        <translation>the disk is read-only</translation>
     </message>
     <message>
         <source>на диске нет места</source>
-        <translation type="unfinished"></translation>
+        <translation>the disk is full</translation>
     </message>
     <message>
         <source>файлу не дают вырасти: на диске нет места или предел размера</source>
-        <translation type="unfinished"></translation>
+        <translation>the file may not grow: the disk is full or a size limit was reached</translation>
     </message>
     <message>
         <source>система отказала в записи (ошибка %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>the system refused the write (error %1)</translation>
     </message>
     <message>
         <source>Настройки не сохранены: %1. Файл %2 оставлен как был.</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings not saved: %1. File %2 was left as it was.</translation>
     </message>
     <message>
         <source>Настройки не сохранены: %1. Файл %2 не создан.</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings not saved: %1. File %2 was not made.</translation>
     </message>
     <message>
         <source>N1MM: %1 — стоп</source>
-        <translation type="unfinished"></translation>
+        <translation>N1MM: %1 — stop</translation>
     </message>
     <message>
         <source>Нет файла стран %1: установите пакет hamradio-files или укажите файл в [Station] CountryFile</source>
-        <translation type="unfinished"></translation>
+        <translation>No country file %1: install the hamradio-files package or name the file in [Station] CountryFile</translation>
     </message>
     <message>
         <source>Файл стран %1 больше %2: это не файл стран</source>
-        <translation type="unfinished"></translation>
+        <translation>Country file %1 is larger than %2: it is no country file</translation>
     </message>
     <message>
         <source>Файл стран %1 — не обычный файл</source>
-        <translation type="unfinished"></translation>
+        <translation>Country file %1 is not a regular file</translation>
     </message>
     <message>
         <source>Не удаётся прочитать файл стран %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read country file %1: %2</translation>
     </message>
     <message>
         <source>Станционные программы недоступны:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Station programs unavailable:
+%1</translation>
     </message>
     <message>
         <source>WSJT-X: поворот за DX-станцией включён</source>
-        <translation type="unfinished"></translation>
+        <translation>WSJT-X: following the DX station on</translation>
     </message>
     <message>
         <source>WSJT-X: поворот за DX-станцией выключен</source>
-        <translation type="unfinished"></translation>
+        <translation>WSJT-X: following the DX station off</translation>
     </message>
     <message>
         <source>%1 — читаю файл стран…</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — reading the country file…</translation>
     </message>
     <message>
         <source>%1 — страны с таким префиксом нет в файле стран</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — no country with this prefix in the country file</translation>
     </message>
-</context>
-<context>
-    <name>Zoravek</name>
+    <message>
+        <source>%1 ГиБ</source>
+        <translation>%1 GiB</translation>
+    </message>
+    <message>
+        <source>%1 МиБ</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 КиБ</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 байт</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>Азимут: </source>
+        <translation>Azimuth: </translation>
+    </message>
+    <message>
+        <source>Азимут больше 360: </source>
+        <translation>Azimuth over 360: </translation>
+    </message>
+    <message>
+        <source>Поступило неполное число: </source>
+        <translation>Incomplete number received: </translation>
+    </message>
+    <message>
+        <source>Поступили некорректные данные: </source>
+        <translation>Invalid data received: </translation>
+    </message>
+    <message>
+        <source>Контроллер не отвечает</source>
+        <translation>Controller not responding</translation>
+    </message>
+    <message>
+        <source>Производитель</source>
+        <translation>Manufacturer</translation>
+    </message>
+    <message>
+        <source>Изделие</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Серийный номер</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Нет прав на %1: добавьте пользователя в группу %2 (sudo usermod -aG %2 %3) и войдите в систему заново.</source>
+        <translation>No permission for %1: add the user to group %2 (sudo usermod -aG %2 %3) and log in again.</translation>
+    </message>
+    <message>
+        <source>Нет прав на %1: открыть его может только владелец (%2). Обычно помогает правило udev, отдающее устройство группе dialout.</source>
+        <translation>No permission for %1: only its owner (%2) may open it. A udev rule giving the device to group dialout usually helps.</translation>
+    </message>
+    <message>
+        <source>Порт занят программой %1 (PID %2).</source>
+        <translation>The port is held by %1 (PID %2).</translation>
+    </message>
+    <message>
+        <source>Порт %1 не найден: проверьте, что адаптер подключён.</source>
+        <translation>Port %1 not found: check that the adapter is plugged in.</translation>
+    </message>
+    <message>
+        <source>Файл настроек %1 больше %2: программа работает с настройками по умолчанию и не изменит его</source>
+        <translation>Settings file %1 is larger than %2: the program runs with the defaults and will not change it</translation>
+    </message>
+    <message>
+        <source>неверный адрес «%1» в [Network] Listen: нужно АДРЕС:ПОРТ, например %2</source>
+        <translation>wrong address “%1” in [Network] Listen: HOST:PORT is needed, e.g. %2</translation>
+    </message>
+    <message>
+        <source>адрес %1 уже занят другой программой (например, rotctld)</source>
+        <translation>address %1 is already taken by another program (rotctld, for one)</translation>
+    </message>
+    <message>
+        <source>нет прав принимать соединения на %1</source>
+        <translation>no permission to accept connections on %1</translation>
+    </message>
+    <message>
+        <source>адреса %1 нет на этом компьютере</source>
+        <translation>address %1 is not on this computer</translation>
+    </message>
+    <message>
+        <source>не удаётся принимать соединения на %1</source>
+        <translation>cannot accept connections on %1</translation>
+    </message>
+    <message>
+        <source>адрес %1 уже занят другой программой</source>
+        <translation>address %1 is already taken by another program</translation>
+    </message>
+    <message>
+        <source>нет прав принимать датаграммы на %1</source>
+        <translation>no permission to receive datagrams on %1</translation>
+    </message>
+    <message>
+        <source>Модели контроллера %1 нет в Hamlib.</source>
+        <translation>Hamlib has no controller model %1.</translation>
+    </message>
+    <message>
+        <source>Модель %1 не сообщает положение антенны: карте нечего показать.</source>
+        <translation>Model %1 does not report the antenna&apos;s position: the map has nothing to show.</translation>
+    </message>
+    <message>
+        <source>Скорость %1 бит/с не подходит модели %2: от %3 до %4 бит/с.</source>
+        <translation>Speed %1 bit/s does not suit model %2: %3 to %4 bit/s.</translation>
+    </message>
+    <message>
+        <source>Настройка [Rotator] %1=%2 не подходит: нужно целое число от %3 до %4. Взято %5.</source>
+        <translation>Setting [Rotator] %1=%2 does not fit: a whole number from %3 to %4 is needed. %5 taken.</translation>
+    </message>
+    <message>
+        <source>трёхзначный протокол</source>
+        <translation>three-digit protocol</translation>
+    </message>
+    <message>
+        <source>%1: другая версия модуля</source>
+        <translation>%1: another version of the module</translation>
+    </message>
+    <message>
+        <source>%1 не найден</source>
+        <translation>%1 not found</translation>
+    </message>
+    <message>
+        <source>Модуль Hamlib не загружается: %1
+Установите пакет libhamlib4 или выберите трёхзначный протокол.</source>
+        <translation>The Hamlib module does not load: %1
+Install the libhamlib4 package or choose the three-digit protocol.</translation>
+    </message>
+    <message>
+        <source>Нет связи с контроллером</source>
+        <translation>No connection to the controller</translation>
+    </message>
+    <message>
+        <source>Контроллер не ответил вовремя</source>
+        <translation>The controller did not answer in time</translation>
+    </message>
+    <message>
+        <source>Ошибка обмена с контроллером</source>
+        <translation>Exchange with the controller failed</translation>
+    </message>
+    <message>
+        <source>Контроллер отклонил команду</source>
+        <translation>The controller refused the command</translation>
+    </message>
+    <message>
+        <source>Неверная настройка контроллера</source>
+        <translation>Wrong controller setting</translation>
+    </message>
+    <message>
+        <source>Контроллер этого не умеет</source>
+        <translation>The controller cannot do that</translation>
+    </message>
+    <message>
+        <source>Ошибка Hamlib</source>
+        <translation>Hamlib error</translation>
+    </message>
+    <message>
+        <source>Модели %1 нет в Hamlib</source>
+        <translation>Hamlib has no model %1</translation>
+    </message>
+    <message>
+        <source>Не понимаю «%1»: введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или широту и долготу (35.68 139.69)</source>
+        <translation>Cannot read “%1”: type an azimuth (0–360), a locator (PM95), a callsign (JA1ABC) or a latitude and longitude (35.68 139.69)</translation>
+    </message>
+    <message>
+        <source>Широта должна быть от -90 до 90: %1</source>
+        <translation>Latitude must be from -90 to 90: %1</translation>
+    </message>
+    <message>
+        <source>Долгота должна быть от -180 до 180: %1</source>
+        <translation>Longitude must be from -180 to 180: %1</translation>
+    </message>
+    <message>
+        <source>Введите азимут (0–360), локатор (PM95) или широту и долготу</source>
+        <translation>Type an azimuth (0–360), a locator (PM95) or a latitude and longitude</translation>
+    </message>
+    <message>
+        <source>Азимут должен быть от 0 до 360: %1</source>
+        <translation>Azimuth must be from 0 to 360: %1</translation>
+    </message>
+    <message>
+        <source>Цель совпадает со станцией: направления нет</source>
+        <translation>The target is the station itself: no direction</translation>
+    </message>
+    <message>
+        <source>Азимут %1°; длинный путь %2°</source>
+        <translation>Azimuth %1°; long path %2°</translation>
+    </message>
+    <message>
+        <source>Неверный локатор станции «%1»: Enter — указать другой</source>
+        <translation>Wrong station locator “%1”: Enter to give another</translation>
+    </message>
+    <message>
+        <source>Не задан локатор станции: Enter — указать его</source>
+        <translation>No station locator: Enter to give it</translation>
+    </message>
+    <message>
+        <source>%1 (от центра карты): %2°, %3; длинный путь %4°, %5</source>
+        <translation>%1 (from the map&apos;s centre): %2°, %3; long path %4°, %5</translation>
+    </message>
+    <message>
+        <source>%1: %2°, %3; длинный путь %4°, %5</source>
+        <translation>%1: %2°, %3; long path %4°, %5</translation>
+    </message>
+    <message>
+        <source>«%1» — не позывной</source>
+        <translation>“%1” is not a callsign</translation>
+    </message>
+    <message>
+        <source>%1 — морская подвижная станция: страны нет</source>
+        <translation>%1 is maritime mobile: no country</translation>
+    </message>
+    <message>
+        <source>%1 — воздушная подвижная станция: страны нет</source>
+        <translation>%1 is aeronautical mobile: no country</translation>
+    </message>
+    <message>
+        <source>в файле стран %1 нет ни одной страны</source>
+        <translation>country file %1 holds no country</translation>
+    </message>
+    <message>
+        <source>имя «%1» уже у %2</source>
+        <translation>name “%1” is already on %2</translation>
+    </message>
+    <message>
+        <source>нет имени</source>
+        <translation>no name</translation>
+    </message>
+    <message>
+        <source>в имени не должно быть запятой</source>
+        <translation>a name may not hold a comma</translation>
+    </message>
+    <message>
+        <source>нет цели</source>
+        <translation>no target</translation>
+    </message>
+    <message>
+        <source>не понимаю цель «%1»: нужен азимут (0–360), локатор, позывной или широта и долгота</source>
+        <translation>cannot read target “%1”: an azimuth (0–360), a locator, a callsign or a latitude and longitude is needed</translation>
+    </message>
+    <message>
+        <source>нет запятой между именем и целью</source>
+        <translation>no comma between name and target</translation>
+    </message>
+    <message>
+        <source>%1 — ключ должен быть от 1 до 8</source>
+        <translation>%1 — the key must be from 1 to 8</translation>
+    </message>
+    <message>
+        <source>%1 — ключ %2 уже был выше</source>
+        <translation>%1 — key %2 came earlier</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>Направления из [Presets] пропущены:</source>
+        <translation>Directions left out of [Presets]:</translation>
+    </message>
+    <message>
+        <source>Карта записана без привязки для ГИС: %1</source>
+        <translation>Map written without its GIS side files: %1</translation>
+    </message>
+    <message>
+        <source>Неверный локатор: %1</source>
+        <translation>Wrong locator: %1</translation>
+    </message>
+    <message>
+        <source>Размер карты должен быть от %1 до %2 точек</source>
+        <translation>The map&apos;s size must be from %1 to %2 pixels</translation>
+    </message>
+    <message>
+        <source>Радиус карты должен быть от %1 до %2 км</source>
+        <translation>The map&apos;s radius must be from %1 to %2 km</translation>
+    </message>
+    <message>
+        <source>Не удалось записать карту %1: %2</source>
+        <translation>Could not write map %1: %2</translation>
+    </message>
+    <message>
+        <source>Данные карты повреждены</source>
+        <translation>The map data are damaged</translation>
+    </message>
     <message>
         <source>хранить настройки в ФАЙЛЕ вместо options.ini (на этот запуск)</source>
-        <translation type="unfinished"></translation>
+        <translation>keep the settings in FILE instead of options.ini (for this run)</translation>
+    </message>
+    <message>
+        <source>лишний аргумент «%1»</source>
+        <translation>extra argument “%1”</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр «%1»</source>
+        <translation>unknown option “%1”</translation>
+    </message>
+    <message>
+        <source>параметр «%1» не принимает значения</source>
+        <translation>option “%1” takes no value</translation>
+    </message>
+    <message>
+        <source>параметру «%1» нужно значение %2</source>
+        <translation>option “%1” needs a value %2</translation>
+    </message>
+    <message>
+        <source>параметр «%1»: %2</source>
+        <translation>option “%1”: %2</translation>
+    </message>
+    <message>
+        <source>
+Имитирует контроллер поворотного устройства на псевдотерминале. ССЫЛКА становится символической
+ссылкой на дальний конец терминала (старая ссылка на этом месте заменяется, при выходе ссылка
+удаляется); откройте её как порт программы, например ComPort1=/tmp/rotator в разделе [ComPort]
+файла options.ini.
+
+Антенна поворачивается между механическими упорами на севере (0 и 360 градусов) и никогда не
+проходит через север: от 350 к 10 она идёт обратно через 180. Угол места, если он есть в
+протоколе, меняется от 0 до 180 градусов с той же скоростью. Стоп останавливает её на месте.
+
+Протоколы (--protocol ИМЯ), как на них говорят контроллеры (9600 8N1 на настоящей линии):
+  digits (по умолчанию) собственный контроллер программы:
+    принято &quot;NNN&quot; CR    повернуть к азимуту NNN (три цифры; больше 360 — до упора)
+    принят один CR      остановиться, где стоит антенна
+    всё остальное       не замечается
+    послано &quot;NNN&quot; CR    текущий азимут, три цифры, каждые --interval мс; 1..360, север
+                        передаётся как 360, никогда как 000
+  gs232b                Yaesu GS-232B (модели Hamlib 603 и 611); команды кончаются CR:
+    &quot;C2&quot;                ответ &quot;AZ=aaa  EL=eee&quot; CR LF (&quot;C&quot;: только азимут, &quot;B&quot;: только угол места)
+    &quot;Waaa eee&quot;          повернуть к азимуту aaa и углу места eee (&quot;Maaa&quot;: только азимут)
+    &quot;S&quot;                 стоп (&quot;A&quot;: только азимут, &quot;E&quot;: только угол места); &quot;R&quot;, &quot;L&quot;, &quot;U&quot;, &quot;D&quot;
+                        поворачивают до упора; &quot;X1&quot;..&quot;X4&quot; принимаются; на всё остальное &quot;?&gt;&quot;
+  rot2prog, md01        SPID Rot2Prog (модель Hamlib 901) и MD-01/02 в режиме Rot2Prog
+                        (модель 903): 13-байтовые кадры команд &quot;W&quot; H1..H4 PH V1..V4 PV K &quot; &quot;
+                        (K: 0x2F поворот, 0x1F чтение, 0x0F стоп); на чтение и стоп приходит
+                        12-байтовый кадр положения в десятых долях градуса, на md01 и на поворот
+  easycomm              Easycomm II (модель Hamlib 202); слова кончаются пробелом, строки — LF
+                        или CR: на &quot;AZ EL&quot; ответ &quot;AZ180.0 EL10.0&quot; LF, на &quot;AZ&quot; или &quot;EL&quot; — одна
+                        ось; &quot;AZ123.4&quot;, &quot;EL12.3&quot; поворачивают; &quot;SA&quot;, &quot;SE&quot; останавливают ось;
+                        &quot;ML&quot;, &quot;MR&quot;, &quot;MU&quot;, &quot;MD&quot; поворачивают до упора
+Во всех протоколах, кроме digits, контроллер говорит только в ответ, если не задан --flood.
+
+Параметры:
+  --protocol ИМЯ       протокол контроллера (по умолчанию digits)
+  --start ГРАД         начальный азимут, 0..360 (по умолчанию 180)
+  --elevation ГРАД     начальный угол места, 0..180 (по умолчанию 0)
+  --speed ГРАД         скорость поворота в градусах в секунду (по умолчанию 6)
+  --interval МС        время между сообщениями без запроса в миллисекундах (по умолчанию 250)
+  --malformed N        каждое N-е сообщение искажено (digits: &quot;x?!&quot; CR)
+  --short N            в каждом N-м сообщении нет первого байта
+  --flood              сообщать без запроса так часто, как позволяет линия 9600 бит/с (каждые
+                       4.17 мс), в любом протоколе
+  --hangup-after N     после N сообщений закрыть линию и выйти
+  --come-back МС       вместе с --hangup-after: не выходить, а через МС миллисекунд вернуться
+                       на той же ссылке с новой линией, как вынутый и снова вставленный
+                       адаптер; и так после каждых N сообщений
+  --silent             выполнять команды, но не посылать ни сообщений, ни ответов, как
+                       выключенный контроллер за подключённым адаптером
+  --garbage ТЕКСТ      послать ТЕКСТ один раз перед первым сообщением; понимаются \r, \n,
+                       \\ и \xHH
+  --verbose            писать команды и сообщения в стандартный поток ошибок
+  -h, --help           показать этот текст
+</source>
+        <translation>
+Simulates a rotator controller on a pseudo-terminal. LINK becomes a symbolic link to the
+terminal&apos;s far end (a stale link there is replaced; the link is removed at exit); open it as the
+program&apos;s port, e.g. ComPort1=/tmp/rotator in the [ComPort] section of options.ini.
+
+The rotator turns between mechanical end stops at north (0 and 360 degrees) and never wraps
+around: from 350 to 10 it turns back through 180. Its elevation, where a protocol has one, turns
+between 0 and 180 degrees at the same speed. A stop stops it where it is.
+
+Protocols (--protocol NAME), as the controllers speak them (9600 8N1 on a real line):
+  digits (the default)  the program&apos;s own controller:
+    received &quot;NNN&quot; CR   turn toward azimuth NNN (three digits; above 360 goes to the end stop)
+    received CR alone   stop where the antenna is
+    anything else       ignored
+    sent &quot;NNN&quot; CR       the present azimuth, three digits, every --interval ms; 1..360, north
+                        is reported as 360, never 000
+  gs232b                Yaesu GS-232B (Hamlib models 603 and 611); commands end with CR:
+    &quot;C2&quot;                answers &quot;AZ=aaa  EL=eee&quot; CR LF (&quot;C&quot;: azimuth only, &quot;B&quot;: elevation only)
+    &quot;Waaa eee&quot;          turn toward azimuth aaa and elevation eee (&quot;Maaa&quot;: azimuth only)
+    &quot;S&quot;                 stop (&quot;A&quot;: azimuth only, &quot;E&quot;: elevation only); &quot;R&quot;, &quot;L&quot;, &quot;U&quot;, &quot;D&quot; turn
+                        toward an end stop; &quot;X1&quot;..&quot;X4&quot; are accepted; anything else gets &quot;?&gt;&quot;
+  rot2prog, md01        SPID Rot2Prog (Hamlib model 901) and MD-01/02 in its Rot2Prog mode
+                        (model 903): 13-byte command frames &quot;W&quot; H1..H4 PH V1..V4 PV K &quot; &quot;
+                        (K: 0x2F turn, 0x1F read, 0x0F stop); a read or a stop gets a 12-byte
+                        position frame in tenths of a degree, and on md01 a turn gets one too
+  easycomm              Easycomm II (Hamlib model 202); words end with a space, lines with LF
+                        or CR: &quot;AZ EL&quot; answers &quot;AZ180.0 EL10.0&quot; LF, &quot;AZ&quot; or &quot;EL&quot; alone one
+                        axis; &quot;AZ123.4&quot;, &quot;EL12.3&quot; turn; &quot;SA&quot;, &quot;SE&quot; stop an axis; &quot;ML&quot;, &quot;MR&quot;,
+                        &quot;MU&quot;, &quot;MD&quot; turn toward an end stop
+In every protocol but digits the controller speaks only when asked, unless --flood is given.
+
+Options:
+  --protocol NAME      the controller&apos;s protocol (default digits)
+  --start DEG          starting azimuth, 0..360 (default 180)
+  --elevation DEG      starting elevation, 0..180 (default 0)
+  --speed DEG          turning speed in degrees per second (default 6)
+  --interval MS        time between unasked reports in milliseconds (default 250)
+  --malformed N        every Nth report is garbled (digits: &quot;x?!&quot; CR)
+  --short N            every Nth report lacks its first byte
+  --flood              report unasked as fast as a 9600 bit/s line carries reports (every
+                       4.17 ms), in every protocol
+  --hangup-after N     close the line after N reports and exit
+  --come-back MS       with --hangup-after: instead of exiting, come back on the same link MS
+                       milliseconds later with a new line, as an adapter unplugged and plugged
+                       in again; again after every N reports
+  --silent             follow commands but send no reports or answers, as a controller switched
+                       off behind an adapter still plugged in
+  --garbage TEXT       send TEXT once before the first report; \r, \n, \\ and \xHH are
+                       understood
+  --verbose            log commands and reports to standard error
+  -h, --help           show this text
+</translation>
+    </message>
+    <message>
+        <source>%1: %2
+Справка: «%1 --help».
+</source>
+        <translation>%1: %2
+Try &apos;%1 --help&apos;.
+</translation>
+    </message>
+    <message>
+        <source>неверное значение %1: «%2»</source>
+        <translation>bad value for %1: &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>%1: нужно значение</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>Использование: %1 [параметры] ССЫЛКА
+</source>
+        <translation>Usage: %1 [options] LINK
+</translation>
+    </message>
+    <message>
+        <source>неизвестный протокол «%1»</source>
+        <translation>unknown protocol &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>больше одного пути ссылки</source>
+        <translation>more than one link path</translation>
+    </message>
+    <message>
+        <source>не задан путь ссылки</source>
+        <translation>no link path given</translation>
+    </message>
+    <message>
+        <source>псевдотерминал</source>
+        <translation>pseudo-terminal</translation>
+    </message>
+    <message>
+        <source>открытие дальнего конца</source>
+        <translation>opening the far end</translation>
+    </message>
+    <message>
+        <source>%1 существует и не является ссылкой</source>
+        <translation>%1 exists and is not a link</translation>
+    </message>
+    <message>
+        <source>создание ссылки</source>
+        <translation>making the link</translation>
+    </message>
+    <message>
+        <source>линия оборвалась</source>
+        <translation>the line broke</translation>
+    </message>
+    <message>
+        <source>чтение линии</source>
+        <translation>reading the line</translation>
+    </message>
+    <message>
+        <source>Использование: zoravek-map ЛОКАТОР [--size N] [--radius КМ] КАРТА.bmp
+Строит азимутальную равнопромежуточную карту с центром в квадрате локатора
+(4, 6 или 8 знаков) и записывает её 24-битным BMP, а рядом файлы привязки
+для ГИС: КАРТА.bpw и КАРТА.bmp.aux.xml.
+  --size N     сторона карты в точках, от 200 до 2000 (по умолчанию 400)
+  --radius КМ  расстояние от центра до края карты, от 100 до 20004 км
+               (по умолчанию 20004: весь мир)
+</source>
+        <translation>Usage: zoravek-map LOCATOR [--size N] [--radius KM] MAP.bmp
+Makes an azimuthal equidistant map centred on the locator&apos;s square
+(4, 6 or 8 characters) and writes it as a 24-bit BMP, with GIS side files
+beside it: MAP.bpw and MAP.bmp.aux.xml.
+  --size N     the map&apos;s side in pixels, 200 to 2000 (default 400)
+  --radius KM  distance from the centre to the map&apos;s edge, 100 to 20004 km
+               (default 20004: the whole world)
+</translation>
+    </message>
+    <message>
+        <source>%1: не целое число: %2</source>
+        <translation>%1: not a whole number: %2</translation>
+    </message>
+    <message>
+        <source>%1: нет значения</source>
+        <translation>%1: no value</translation>
+    </message>
+    <message>
+        <source>Неизвестный параметр: %1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>Лишний параметр: %1</source>
+        <translation>Extra argument: %1</translation>
+    </message>
+    <message>
+        <source>Нужны локатор и имя файла карты</source>
+        <translation>A locator and a map file name are needed</translation>
+    </message>
+    <message>
+        <source>Имя файла карты должно оканчиваться на .bmp: %1</source>
+        <translation>The map file name must end in .bmp: %1</translation>
+    </message>
+    <message>
+        <source>Карты: %1</source>
+        <translation>Maps: %1</translation>
+    </message>
+    <message>
+        <source>Карта записана: %1</source>
+        <translation>Map written: %1</translation>
+    </message>
+    <message>
+        <source>Привязка для ГИС: %1, %2</source>
+        <translation>GIS side files: %1, %2</translation>
     </message>
 </context>
 </TS>

@@ -157,7 +157,7 @@ void TForm1::ControllerFailed(const hamlib::Failure& failure)
 
 void TForm1::ShowControllerTitle()
 {
-    std::string title = RotatorChoice::kThreeDigitName;
+    std::string title = RotatorChoice::ThreeDigitName();
     if (rotator_.Hamlib()) {
         try {
             title = ModelTitle(rotator_.model);

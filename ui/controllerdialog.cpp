@@ -101,7 +101,7 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     connect(Search, &QLineEdit::textChanged, this, &ControllerDialog::Filter);
     connect(Models, &QTreeWidget::currentItemChanged, this, &ControllerDialog::ModelChanged);
     patience_->setSingleShot(true);
-    connect(patience_, &QTimer::timeout, this, [this] { EndCheck(kControllerSilent); });
+    connect(patience_, &QTimer::timeout, this, [this] { EndCheck(Q(ControllerSilent())); });
     held_->setSingleShot(true);
     connect(held_, &QTimer::timeout, this, [this] {
         try {
@@ -120,7 +120,7 @@ ControllerDialog::~ControllerDialog() = default;
 
 void ControllerDialog::FillModels()
 {
-    QString name = Q(RotatorChoice::kThreeDigitName);
+    QString name = Q(RotatorChoice::ThreeDigitName());
     name[0] = name[0].toUpper();
     auto* threeDigit = new QTreeWidgetItem(Models, { name + Q(Text::tr(" (по умолчанию)")) });
     threeDigit->setData(0, kModelRole, RotatorChoice::kThreeDigit);

@@ -158,7 +158,7 @@ void TForm1::WatchReplies()
         return;
     }
     silent_ = true;
-    Label1->setText(kControllerSilent);
+    Label1->setText(Q(zoravek::ControllerSilent()));
 }
 
 } // namespace zoravek

@@ -29,9 +29,7 @@ QRect StatusLabel::AsideRect() const
 
 QString StatusLabel::ShownAside() const
 {
-    static const QString prefix = QString::fromUtf8(
-        text::kAzimuthPrefix.data(), static_cast<qsizetype>(text::kAzimuthPrefix.size()));
-    if (aside_.isEmpty() || !text().startsWith(prefix))
+    if (aside_.isEmpty() || !text().startsWith(QString::fromStdString(text::AzimuthPrefix())))
         return {};
     const QFontMetrics metrics(font());
     const int needed = metrics.horizontalAdvance(text()) + kGap + metrics.horizontalAdvance(aside_);

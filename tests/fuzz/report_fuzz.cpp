@@ -97,22 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     switch (d.judgement.outcome) {
     case ReportOutcome::Incomplete:
-        if (size == 4 || d.runTrackingStep || d.label1 || !shows(d.label2, text::kIncompletePrefix))
+        if (size == 4 || d.runTrackingStep || d.label1 || !shows(d.label2, text::IncompletePrefix()))
             std::abort();
         break;
     case ReportOutcome::NotANumber:
-        if (size != 4 || d.runTrackingStep || d.label1 || !shows(d.label2, text::kNotANumberPrefix)
+        if (size != 4 || d.runTrackingStep || d.label1 || !shows(d.label2, text::NotANumberPrefix())
             || Reference(bytes.substr(0, 3)))
             std::abort();
         break;
     case ReportOutcome::OutOfRange:
-        if (size != 4 || d.runTrackingStep || !shows(d.label1, text::kOutOfRangePrefix) || d.label2
+        if (size != 4 || d.runTrackingStep || !shows(d.label1, text::OutOfRangePrefix()) || d.label2
             || Reference(bytes.substr(0, 3)) != d.judgement.value
             || (d.judgement.value >= 1 && d.judgement.value <= 360))
             std::abort();
         break;
     case ReportOutcome::Valid:
-        if (size != 4 || !d.runTrackingStep || !shows(d.label1, text::kAzimuthPrefix) || !d.label2
+        if (size != 4 || !d.runTrackingStep || !shows(d.label1, text::AzimuthPrefix()) || !d.label2
             || !d.label2->empty() || d.judgement.value < 1 || d.judgement.value > 360
             || Reference(bytes.substr(0, 3)) != d.judgement.value)
             std::abort();

@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <optional>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +365,34 @@ namespace {
 
     // Installed, the simulator is zoravek-rotator-sim: its help names it so, and names the
     // settings key that points the program at it.
+    // The language the desktop asks for, for the programs this test starts.
+    class DesktopLanguageForChildren
+    {
+    public:
+        explicit DesktopLanguageForChildren(const char* lang)
+        {
+            for (const char* name : kNames) {
+                const char* value = std::getenv(name);
+                saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+                ::unsetenv(name);
+            }
+            ::setenv("LANG", lang, 1);
+        }
+        ~DesktopLanguageForChildren()
+        {
+            for (const auto& [name, value] : saved_) {
+                if (value)
+                    ::setenv(name, value->c_str(), 1);
+                else
+                    ::unsetenv(name);
+            }
+        }
+
+    private:
+        static constexpr const char* kNames[] = { "LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE" };
+        std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+    };
+
     TEST(RotatorSimHelp, NamesItselfAsStartedAndTheRealPortKey)
     {
         const auto folder = std::filesystem::temp_directory_path()
@@ -369,13 +400,26 @@ namespace {
         std::filesystem::create_directories(folder);
         const auto installed = folder / "zoravek-rotator-sim";
         std::filesystem::create_symlink(ROTATOR_SIM, installed);
-        for (const char* option : { "--help", "-h" }) {
-            SCOPED_TRACE(option);
-            const Outcome run = Capture({ installed.string(), option });
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.output.rfind("Usage: zoravek-rotator-sim ", 0), 0u) << run.output;
-            EXPECT_NE(run.output.find("ComPort1=/tmp/rotator in the [ComPort] section"),
-                std::string::npos);
+        const struct
+        {
+            const char* lang;
+            const char* usage;
+            const char* portKey;
+        } languages[] = {
+            { "en_US.UTF-8", "Usage: zoravek-rotator-sim ",
+                "ComPort1=/tmp/rotator in the [ComPort] section" },
+            { "C", "Использование: zoravek-rotator-sim ",
+                "ComPort1=/tmp/rotator в разделе [ComPort]" },
+        };
+        for (const auto& language : languages) {
+            const DesktopLanguageForChildren desktop(language.lang);
+            for (const char* option : { "--help", "-h" }) {
+                SCOPED_TRACE(std::string(language.lang) + " " + option);
+                const Outcome run = Capture({ installed.string(), option });
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(run.output.rfind(language.usage, 0), 0u) << run.output;
+                EXPECT_NE(run.output.find(language.portKey), std::string::npos);
+            }
         }
         std::filesystem::remove_all(folder);
     }

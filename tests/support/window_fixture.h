@@ -2,11 +2,13 @@
 #pragma once
 
 // What the window tests set up again and again: a folder of their own, a plain map picture in it,
-// the error boxes kept for the test to read instead of shown, and a port list with nothing in it.
+// the error boxes kept for the test to read instead of shown, a port list with nothing in it, and
+// the language spoken for one test.
 
 #include "tests/support/files.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "translation/translation.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -55,6 +57,15 @@ inline bool Label1FitsBesideStop(const TForm1& form)
     const int room = form.Button3->x() - form.Label1->x();
     return QFontMetrics(form.Label1->font()).horizontalAdvance(form.Label1->text()) <= room;
 }
+
+// The program speaks the language while this lives, and Russian again after it.
+struct SpokenLanguage
+{
+    explicit SpokenLanguage(Language language) { SpeakLanguage(language); }
+    ~SpokenLanguage() { SpeakLanguage(Language::Russian); }
+    SpokenLanguage(const SpokenLanguage&) = delete;
+    SpokenLanguage& operator=(const SpokenLanguage&) = delete;
+};
 
 // This machine's serial ports as the tests see them: none, so the port comes from the settings
 // file alone.

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,24 @@ TEST_F(AimEntryTest, StationIsReadOncePerOpeningNotPerKey)
     QTest::keyClick(f.Aim1->Edit, Qt::Key_Backspace);
     QTest::keyClicks(f.Aim1->Edit, "5");
     EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 41°", 0), 0u);
+}
+
+// In English the entry, its hint and the distances read as an English-speaking operator reads
+// them.
+TEST_F(AimEntryTest, SpeaksEnglish)
+{
+    const SpokenLanguage spoken(Language::English);
+    TForm1& f = Start("[Station]\nLocator=KO85ts\n");
+    f.Aim1->Open("PM95");
+    const std::string hint = f.Aim1->Hint->text().toStdString();
+    EXPECT_EQ(hint.rfind("PM95: 60°, 7,475 km; long path 240°, 32,", 0), 0u) << hint;
+    const auto labels = f.Aim1->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(
+        labels.begin(), labels.end(), [](const QLabel* l) { return l->text() == "Target:"; }));
+    f.Aim1->Edit->setText("north");
+    Enter();
+    EXPECT_EQ(f.Aim1->Hint->text().toStdString(), "Wrong locator: north");
+    EXPECT_EQ(controller.Received(4, std::chrono::milliseconds(50)), "") << "nothing turns";
 }
 
 // With no station locator stored, a made map's side files place the station: the hint says so and

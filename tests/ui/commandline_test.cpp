@@ -188,7 +188,7 @@ namespace {
     // the command line, the settings file and the desktop.
     TEST(CommandLine, AnswersInTheChosenLanguage)
     {
-        const TempFolder folder("cl-language");
+        const testing::TempFolder folder("cl-language");
         const fs::path english = folder.Path() / "english.ini";
         const fs::path russian = folder.Path() / "russian.ini";
         std::ofstream(english) << "[Form]\nLanguage=en\n";

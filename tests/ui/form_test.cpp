@@ -4,6 +4,7 @@
 #include "ui/aimnotice.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "ui/qtext.h"
 #include "ui/startup.h"
 
 #include "core/unique_fd.h"
@@ -116,6 +117,85 @@ TEST_F(FormTest, FirstStartWithoutSettingsFile)
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(fs::exists(iniPath)) << "start-up writes nothing";
+}
+
+// The window in each language: its buttons, title and status lines, an error box at start, and a
+// report; every status text fits beside STOP wherever the Russian one does.
+TEST_F(FormTest, SpeaksTheChosenLanguage)
+{
+    const struct
+    {
+        Language language;
+        std::vector<std::string> buttons; // EXIT, MAP, STOP
+        const char* title;
+        const char* choosePort;
+        const char* chooseMap;
+        const char* box;
+        const char* report;
+        const char* outOfRange;
+    } cases[] = {
+        { Language::Russian, { "ВЫХОД", "КАРТА", "СТОП" }, "Зоравек", "Выберите порт",
+            "Выберите карту",
+            "Настройка [Rotator] Poll=5 не подходит: нужно целое число от 20 до 60000. Взято 250.",
+            "Азимут: 090", "Азимут больше 360: 361" },
+        { Language::English, { "EXIT", "MAP", "STOP" }, "Zoravek", "Choose a port", "Choose a map",
+            "Setting [Rotator] Poll=5 does not fit: a whole number from 20 to 60000 is needed. 250 "
+            "taken.",
+            "Azimuth: 090", "Azimuth over 360: 361" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const SpokenLanguage spoken(c.language);
+        Store("[Rotator]\nPoll=5\n");
+        TForm1& f = Start();
+        EXPECT_EQ(f.Button2->text().toStdString(), c.buttons[0]);
+        EXPECT_EQ(f.Button1->text().toStdString(), c.buttons[1]);
+        EXPECT_EQ(f.Button3->text().toStdString(), c.buttons[2]);
+        EXPECT_EQ(f.windowTitle().toStdString(), c.title);
+        EXPECT_EQ(LabelText(f.Label1), c.choosePort);
+        EXPECT_EQ(LabelText(f.Label2), c.chooseMap);
+        EXPECT_EQ(boxes, std::vector<std::string> { c.box });
+        boxes.clear();
+        form.reset();
+
+        FakeController controller;
+        Store("[ComPort]\r\nComPort1=" + controller.SlavePath() + "\r\n");
+        TForm1& g = Start();
+        controller.Send("090\r");
+        EXPECT_TRUE(WaitFor([&] { return LabelText(g.Label1) == c.report; }))
+            << LabelText(g.Label1);
+        controller.Send("361\r");
+        EXPECT_TRUE(WaitFor([&] { return LabelText(g.Label1) == c.outOfRange; }))
+            << LabelText(g.Label1);
+        form.reset();
+    }
+}
+
+// Label1's texts in English take no more room than beside STOP, or than the Russian ones take;
+// the buttons' captions fit the buttons.
+TEST_F(FormTest, EnglishTextsFitWhereTheRussianOnesDo)
+{
+    const char* const label1[] = { "Выберите порт", "Измените порт",
+        "Порт отключён, жду подключения", "Нет связи с контроллером, жду", "Контроллер не отвечает",
+        "Контроллер открывается…", "Порт ещё занят…", "Азимут больше 360: 999" };
+    TForm1& f = Start();
+    const QFontMetrics metrics(f.Label1->font());
+    const int room = f.Button3->x() - f.Label1->x();
+    const SpokenLanguage spoken(Language::English);
+    for (const char* russian : label1) {
+        const std::string english = std::string(russian).rfind("Азимут больше 360: ", 0) == 0
+            ? Text::tr("Азимут больше 360: ") + "999"
+            : Text::tr(russian);
+        EXPECT_NE(english, russian) << "untranslated";
+        EXPECT_LE(metrics.horizontalAdvance(Q(english)),
+            std::max(room, metrics.horizontalAdvance(QString::fromUtf8(russian))))
+            << english;
+    }
+    for (const char* caption : { "ВЫХОД", "КАРТА", "СТОП" }) {
+        const QFontMetrics buttonMetrics(f.Button2->font());
+        EXPECT_LT(buttonMetrics.horizontalAdvance(Q(Text::tr(caption))), f.Button2->width() - 8)
+            << caption;
+    }
 }
 
 // A settings file far larger than any real one is not read: the window starts at once with the
@@ -234,7 +314,8 @@ TEST_F(FormTest, PortStatusTextsFitBesideTheStopButton)
         TForm1& f = Start();
         if (f.ComPort1->Connected())
             Click(399, 200); // a command that gets no answer
-        ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == row.label1; })) << LabelText(f.Label1);
+        ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == row.label1; }))
+            << LabelText(f.Label1);
         EXPECT_TRUE(Label1FitsBesideStop(f));
     }
 }
@@ -356,11 +437,13 @@ TEST_F(FormTest, ReportsFollowTheOutcomeTable)
     EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "red bearing line toward 90";
 
     controller.Send("abc\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label2) == "Поступили некорректные данные: abc"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return LabelText(f.Label2) == "Поступили некорректные данные: abc"; }));
     EXPECT_EQ(LabelText(f.Label1), "Азимут: 090") << "kept through a report that is not a number";
 
     controller.Send("5\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label2) == "Поступило неполное число: 5\u240D"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return LabelText(f.Label2) == "Поступило неполное число: 5\u240D"; }));
 
     // One character per byte: code page 1251 above 0x7F, control pictures below 0x20.
     controller.Send(std::string("\xC0\0\x7F\r", 4));
@@ -374,7 +457,8 @@ TEST_F(FormTest, ReportsFollowTheOutcomeTable)
 
     // Markup from the line is shown as it came, never interpreted.
     controller.Send("<b>\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label2) == "Поступили некорректные данные: <b>"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return LabelText(f.Label2) == "Поступили некорректные данные: <b>"; }));
     EXPECT_EQ(f.Label2->textFormat(), Qt::PlainText);
 }
 
@@ -432,7 +516,8 @@ TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
     controller->HangUp();
     ASSERT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
     EXPECT_EQ(LabelText(f.Label1), "Измените порт");
-    EXPECT_NE(LabelText(f.Label2).find("ReadFile function failed"), std::string::npos) << LabelText(f.Label2);
+    EXPECT_NE(LabelText(f.Label2).find("ReadFile function failed"), std::string::npos)
+        << LabelText(f.Label2);
     EXPECT_EQ(f.ComPort1->Port(), port) << "the name is kept for the next close to save";
 }
 

@@ -5,6 +5,9 @@
 // or when asked in the protocols of the controllers operators own.
 
 #include "core/text.h"
+#ifdef ZORAVEK_TRANSLATED
+#include "translation/translation.h"
+#endif
 #include "tools/rotator-sim/protocols.h"
 
 #include <fcntl.h>
@@ -84,8 +87,8 @@ std::string Help()
                        адаптер; и так после каждых N сообщений
   --silent             выполнять команды, но не посылать ни сообщений, ни ответов, как
                        выключенный контроллер за подключённым адаптером
-  --garbage ТЕКСТ      послать ТЕКСТ один раз перед первым сообщением; понимаются \r, \n, \\
-                       и \xHH
+  --garbage ТЕКСТ      послать ТЕКСТ один раз перед первым сообщением; понимаются \r, \n,
+                       \\ и \xHH
   --verbose            писать команды и сообщения в стандартный поток ошибок
   -h, --help           показать этот текст
 )");
@@ -479,6 +482,9 @@ int Simulator::Run()
 
 int main(int argc, char** argv)
 {
+#ifdef ZORAVEK_TRANSLATED
+    zoravek::SpeakLanguage(zoravek::LanguageOfThisDesktop());
+#endif
     if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0')
         programName = std::filesystem::path(argv[0]).filename().string();
     const Options options = ParseOptions(argc, argv);
