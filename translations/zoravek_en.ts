@@ -928,5 +928,9 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>Привязка для ГИС: %1, %2</source>
         <translation>GIS side files: %1, %2</translation>
     </message>
+    <message>
+        <source>Не удалось создать папку %1: %2</source>
+        <translation>Could not make folder %1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -43,8 +43,7 @@ namespace {
             std::error_code error;
             std::filesystem::create_directories(folder, error);
             if (error)
-                return { QString::fromStdString(
-                             "Не удалось создать папку " + folder + ": " + error.message()),
+                return { Q(Text::tr("Не удалось создать папку %1: %2", folder, error.message())),
                     {} };
             return { {}, QString::fromStdString(mapmaker::MakeMapFile(request, path)) };
         } catch (const std::exception& e) {
