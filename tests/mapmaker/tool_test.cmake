@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs zoravek-map as an operator would: a good map, then the mistakes it must refuse.
+# Runs zoravek-map as an operator would: a good map, then the mistakes it must refuse; on a
+# desktop of the language LANG names (C, Russian, unless set).
+set(LANG C)
 function(run expect_code expect_text)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES --unset=LANGUAGE
+                          LANG=${LANG} ${TOOL} ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT code EQUAL expect_code)
     message(FATAL_ERROR "zoravek-map ${ARGN}: exit ${code}, wanted ${expect_code}\n${out}${err}")
   endif()
@@ -33,6 +37,10 @@ run(2 "--radius: нет значения" KO85 ${DIR}/tool-bad.bmp --radius)
 run(2 "Нужны локатор и имя файла карты" KO85)
 run(2 "Неизвестный параметр: --colour" KO85 --colour red ${DIR}/tool-bad.bmp)
 run(0 "Natural Earth" --version)
+set(LANG en_US.UTF-8)
+run(0 "Usage: zoravek-map LOCATOR" -h)
+run(1 "Wrong locator: ZZ99" ZZ99 ${DIR}/tool-bad.bmp)
+run(0 "Map written: ${DIR}/tool-map.bmp\nGIS side files: " KO85ts --size 200 --radius 5000 ${DIR}/tool-map.bmp)
 if(EXISTS ${DIR}/tool-bad.bmp OR EXISTS ${DIR}/tool-bad.png)
   message(FATAL_ERROR "a refused map left a file")
 endif()

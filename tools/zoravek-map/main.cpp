@@ -6,6 +6,7 @@
 #include "mapmaker/georef.h"
 #include "mapmaker/mapmaker.h"
 #include "mapmaker/worlddata.h"
+#include "translation/translation.h"
 
 #include <charconv>
 #include <cstdio>
@@ -83,6 +84,8 @@ Arguments Parse(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Its help, complaints and the map's labels in the desktop's language.
+    zoravek::SpeakLanguage(zoravek::LanguageOfThisDesktop());
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--help" || a == "-h") {
