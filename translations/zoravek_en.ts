@@ -222,10 +222,6 @@ Points the antenna at a point of the map through the rotator controller.
         <translation>Radius</translation>
     </message>
     <message>
-        <source>Сетевое управление недоступно: </source>
-        <translation>Network control unavailable: </translation>
-    </message>
-    <message>
         <source>rotctld → парковка</source>
         <translation>rotctld → park</translation>
     </message>
@@ -931,6 +927,10 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
     <message>
         <source>Не удалось создать папку %1: %2</source>
         <translation>Could not make folder %1: %2</translation>
+    </message>
+    <message>
+        <source>Сетевое управление недоступно: %1</source>
+        <translation>Network control unavailable: %1</translation>
     </message>
 </context>
 </TS>

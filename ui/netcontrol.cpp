@@ -19,9 +19,9 @@ namespace zoravek {
 std::string DefaultNetworkListen(rotctl::kDefaultListen);
 
 namespace {
-    std::string Unavailable()
+    std::string Unavailable(const std::string& why)
     {
-        return Text::tr("Сетевое управление недоступно: ");
+        return Text::tr("Сетевое управление недоступно: %1", why);
     }
 } // namespace
 
@@ -48,7 +48,7 @@ void NetworkControl::Start(const TIniFile& settings, const std::optional<std::st
             Server1.Listen(*address);
     } catch (const Exception& e) {
         failure_ = e.what();
-        ShowErrorBox(nullptr, Unavailable() + *failure_);
+        ShowErrorBox(nullptr, Unavailable(*failure_));
     }
     ShowState();
 }
@@ -172,7 +172,7 @@ void NetworkControl::ShowState()
         text = Text::tr("Сетевое управление (rotctld): %1, подключено программ: %2", *address,
             Server1.Clients());
     else if (failure_)
-        text = Unavailable() + *failure_;
+        text = Unavailable(*failure_);
     else
         text = Text::tr("Сетевое управление выключено");
     const QString tip = Q(text);
