@@ -80,7 +80,11 @@ std::string Text::Fill(std::string_view pattern, std::initializer_list<std::stri
 
 std::string Text::Grouped(std::int64_t number)
 {
-    const std::string digits = std::to_string(number < 0 ? -number : number);
+    // The magnitude unsigned, so the most negative number has one too.
+    const std::uint64_t magnitude = number < 0
+        ? std::uint64_t { 0 } - static_cast<std::uint64_t>(number)
+        : static_cast<std::uint64_t>(number);
+    const std::string digits = std::to_string(magnitude);
     const char separator = Current() == Language::English ? ',' : ' ';
     std::string text = number < 0 ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {

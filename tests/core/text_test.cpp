@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace zoravek {
@@ -42,12 +43,17 @@ namespace {
             DesktopCase { "English", nullptr, nullptr, "en_US.UTF-8", nullptr, en },
             DesktopCase { "GermanHasNoTranslation", nullptr, nullptr, "de_DE.UTF-8", nullptr, en },
             DesktopCase { "LcAllBeatsLang", "en_GB.UTF-8", nullptr, "ru_RU.UTF-8", nullptr, en },
-            DesktopCase { "LcAllRussianBeatsEnglishLang", "ru_RU.UTF-8", nullptr, "en_US.UTF-8", nullptr, ru },
-            DesktopCase { "LcMessagesBeatsLang", nullptr, "en_US.UTF-8", "ru_RU.UTF-8", nullptr, en },
+            DesktopCase { "LcAllRussianBeatsEnglishLang", "ru_RU.UTF-8", nullptr, "en_US.UTF-8",
+                nullptr, ru },
+            DesktopCase {
+                "LcMessagesBeatsLang", nullptr, "en_US.UTF-8", "ru_RU.UTF-8", nullptr, en },
             DesktopCase { "LanguageBeatsTheLocale", nullptr, nullptr, "ru_RU.UTF-8", "en", en },
-            DesktopCase { "LanguageRussianOverEnglish", nullptr, nullptr, "en_US.UTF-8", "ru_RU", ru },
-            DesktopCase { "LanguageFirstTranslatedChoice", nullptr, nullptr, "en_US.UTF-8", "de:fr:ru:en", ru },
-            DesktopCase { "LanguageWithoutTranslationLeavesTheLocale", nullptr, nullptr, "ru_RU.UTF-8", "de", ru },
+            DesktopCase {
+                "LanguageRussianOverEnglish", nullptr, nullptr, "en_US.UTF-8", "ru_RU", ru },
+            DesktopCase { "LanguageFirstTranslatedChoice", nullptr, nullptr, "en_US.UTF-8",
+                "de:fr:ru:en", ru },
+            DesktopCase { "LanguageWithoutTranslationLeavesTheLocale", nullptr, nullptr,
+                "ru_RU.UTF-8", "de", ru },
             DesktopCase { "LanguageIgnoredUnderC", "C", nullptr, nullptr, "en", ru },
             DesktopCase { "LanguageIgnoredWithoutLocale", nullptr, nullptr, nullptr, "en", ru }),
         [](const auto& info) { return std::string(info.param.name); });
@@ -87,6 +93,7 @@ namespace {
         EXPECT_EQ(Text::tr("Нет прав на %1", "/dev/ttyUSB0"), "Нет прав на /dev/ttyUSB0");
         EXPECT_EQ(Text::Grouped(7475), "7 475");
         EXPECT_EQ(Text::Grouped(-1234567), "-1 234 567");
+        EXPECT_EQ(Text::Grouped(INT64_MIN), "-9 223 372 036 854 775 808");
         // Russian never asks the translator.
         Text::Use(Language::Russian, Pretend);
         EXPECT_EQ(Text::tr("Нет прав на %1", "x"), "Нет прав на x");
