@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace zoravek::hamlib {
@@ -323,7 +324,11 @@ namespace {
         {
             auto nextRead = Clock::now();
             for (;;) {
-                std::optional<std::pair<double, std::optional<double>>> target;
+                // Plain values, not the optional pair: g++ -O2 cannot see that a target
+                // taken from the requests is whole, and warns.
+                bool target = false;
+                double azimuth = 0;
+                std::optional<double> elevation;
                 bool park = false;
                 bool stop = false;
                 {
@@ -337,17 +342,18 @@ namespace {
                         return;
                     stop = std::exchange(requests_->stop, false);
                     if (!stop) {
-                        target = std::exchange(requests_->target, std::nullopt);
+                        if (const auto asked = std::exchange(requests_->target, std::nullopt)) {
+                            target = Clock::now() - requests_->targetAt <= kTargetLife;
+                            std::tie(azimuth, elevation) = *asked;
+                        }
                         park = std::exchange(requests_->park, false);
                     }
-                    if (target && Clock::now() - requests_->targetAt > kTargetLife)
-                        target.reset();
                 }
                 // Each call on a silent line may take its whole timeout: look for quit between
                 // them.
                 if (stop && (!Done(rot_stop(rot_)) || Quitting()))
                     return;
-                if (target && (!Done(SetPosition(target->first, target->second)) || Quitting()))
+                if (target && (!Done(SetPosition(azimuth, elevation)) || Quitting()))
                     return;
                 if (park && (!Done(rot_park(rot_)) || Quitting()))
                     return;
