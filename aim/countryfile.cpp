@@ -15,6 +15,9 @@ namespace {
 
     // Longer than any callsign or prefix in use; keeps a hostile file's keys small.
     constexpr std::size_t kLongestCall = 20;
+    // Longer than any entity's name (the published file's longest is 24) or continent: a name goes
+    // into the hint under "Цель:", and one of megabytes would stop the window laying it out.
+    constexpr std::size_t kLongestName = 64;
 
     bool Digit(char c)
     {
@@ -106,7 +109,13 @@ std::string CanonicalCallsign(std::string_view text)
 CountryFile CountryFile::Parse(std::string_view text)
 {
     CountryFile file;
-    while (!TrimBlanks(text).empty()) {
+    for (;;) {
+        // Only the blanks ahead: trimming the end too would walk a file's trailing blanks once
+        // per record.
+        while (!text.empty() && IsBlank(text.front()))
+            text.remove_prefix(1);
+        if (text.empty())
+            break;
         // A record: eight fields ending in ':', then its aliases up to ';'.
         std::string_view record = NextField(text, ';');
         std::string_view header = record;
@@ -125,7 +134,9 @@ CountryFile CountryFile::Parse(std::string_view text)
         const auto itu = whole ? NumberOf<int>(fields[2]) : std::nullopt;
         const auto place = whole ? PlaceOf(fields[4], fields[5]) : std::nullopt;
         const auto offset = whole ? OffsetOf(fields[6]) : std::nullopt;
-        if (!whole || fields[0].empty() || !cq || !itu || !place || !offset) {
+        const bool sized = whole && fields[0].size() <= kLongestName
+            && fields[3].size() <= kLongestName && fields[7].size() <= kLongestCall + 1; // "*TA1"
+        if (!sized || fields[0].empty() || !cq || !itu || !place || !offset) {
             ++file.skipped_;
             continue;
         }
@@ -151,12 +162,14 @@ CountryFile CountryFile::Parse(std::string_view text)
             if (exact)
                 item.remove_prefix(1);
             std::string key;
+            std::size_t keyLength = 0; // the key as long as the file has it; kept up to the cap
             while (!item.empty() && CallChar(Upper(item.front()))) {
-                key += Upper(item.front());
+                if (++keyLength <= kLongestCall)
+                    key += Upper(item.front());
                 item.remove_prefix(1);
             }
             // The overrides that may follow: (CQ) [ITU] <lat/lon> {continent} ~offset~.
-            bool good = !key.empty() && key.size() <= kLongestCall;
+            bool good = !key.empty() && keyLength <= kLongestCall;
             while (good && !item.empty()) {
                 const char open = item.front();
                 const char close = open == '(' ? ')'
@@ -190,8 +203,10 @@ CountryFile CountryFile::Parse(std::string_view text)
                     alias.overrides.place = at.value_or(mapmaker::GeoPoint {});
                     alias.hasPlace = good;
                 } else if (open == '{') {
-                    alias.overrides.continent = std::string(TrimBlanks(value));
-                    alias.hasContinent = true;
+                    const std::string_view continent = TrimBlanks(value);
+                    good = continent.size() <= kLongestName;
+                    alias.overrides.continent = good ? std::string(continent) : std::string();
+                    alias.hasContinent = good;
                 } else {
                     const auto hours = OffsetOf(value);
                     good = hours.has_value();

@@ -54,7 +54,9 @@ struct CallsignPlace
 class CountryFile
 {
 public:
-    // The entities and prefixes that could be read; a damaged record is skipped and counted.
+    // The entities and prefixes that could be read; a damaged record is skipped and counted, as is
+    // one whose name or continent is over 64 characters or whose main prefix is no prefix's length,
+    // and an alias longer than any callsign. Linear in the text's length.
     static CountryFile Parse(std::string_view text);
 
     // The callsign's place: an exact call first, then the longest prefix that matches. Any case;

@@ -6,6 +6,7 @@
 #include "core/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace zoravek {
@@ -83,6 +84,45 @@ namespace {
         return 0;
     }
 
+    // Characters as the window's line edits count them: one for a character of the Basic
+    // Multilingual Plane, two for one beyond it, one for each byte of a broken sequence.
+    std::size_t EditLength(std::string_view text)
+    {
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t bytes = lead >= 0xF0 && lead <= 0xF4 ? 4
+                : lead >= 0xE0                                     ? 3
+                : lead >= 0xC2 && lead <= 0xDF                     ? 2
+                                                                   : 1;
+            std::size_t follow = 1;
+            while (bytes > 1 && follow < bytes && i + follow < text.size()
+                && (static_cast<unsigned char>(text[i + follow]) & 0xC0) == 0x80)
+                ++follow;
+            if (lead < 0x80 || follow != bytes || bytes == 1) {
+                length += 1; // ASCII, or a byte that starts no whole character
+                i += 1;
+            } else {
+                length += bytes == 4 ? 2 : 1;
+                i += bytes;
+            }
+        }
+        return length;
+    }
+
+    // A wrong entry as the message shows it: whole up to a length a box can show, else its start
+    // and "…", never cut inside a character.
+    std::string Shown(std::string_view entry)
+    {
+        constexpr std::size_t kShownBytes = 160;
+        if (entry.size() <= kShownBytes)
+            return std::string(entry);
+        std::size_t end = kShownBytes;
+        while (end > 0 && (static_cast<unsigned char>(entry[end]) & 0xC0) == 0x80)
+            --end;
+        return std::string(entry.substr(0, end)) + "…";
+    }
+
     // A second preset under a name an earlier key already has, letter case aside.
     std::string NameTaken(const Preset& preset, int ownerSlot)
     {
@@ -108,8 +148,12 @@ Preset MakePreset(int slot, std::string_view name, std::string_view target)
         throw EPresetError(Text::tr("нет имени"));
     if (name.find(',') != std::string_view::npos)
         throw EPresetError(Text::tr("в имени не должно быть запятой"));
+    if (EditLength(name) > kPresetTextLength)
+        throw EPresetError(Text::tr("имя длиннее %1 знаков", kPresetTextLength));
     if (target.empty())
         throw EPresetError(Text::tr("нет цели"));
+    if (EditLength(target) > kPresetTextLength)
+        throw EPresetError(Text::tr("цель длиннее %1 знаков", kPresetTextLength));
     try {
         CheckAimable(target);
     } catch (const EAimError&) {
@@ -145,7 +189,7 @@ PresetList PresetList::Read(const std::vector<IniKeyValue>& section)
     PresetList list;
     std::set<int> seen;
     for (const IniKeyValue& entry : section) {
-        const std::string shown = entry.key + "=" + entry.value;
+        const std::string shown = Shown(entry.key + "=" + entry.value);
         const int slot = SlotOfKey(entry.key);
         if (slot == 0) {
             list.problems_.push_back(Text::tr("%1 — ключ должен быть от 1 до 8", shown));
@@ -204,8 +248,14 @@ std::string PresetProblemsText(const std::vector<std::string>& problems)
     if (problems.empty())
         return {};
     std::string text = Text::tr("Направления из [Presets] пропущены:");
-    for (const std::string& problem : problems)
-        text += "\n" + problem;
+    const std::size_t listed = std::min(problems.size(), kListedPresetProblems);
+    for (std::size_t i = 0; i < listed; ++i)
+        text += "\n" + problems[i];
+    if (problems.size() > listed) {
+        text += '\n';
+        text += Text::tr(
+            "…и ещё %1", Text::Grouped(static_cast<std::int64_t>(problems.size() - listed)));
+    }
     return text;
 }
 

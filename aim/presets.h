@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "settings/inifile.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ namespace zoravek {
 
 inline constexpr int kPresetCount = 8;
 inline constexpr const char* kPresetsSection = "Presets";
+// As many characters as "Цель:" takes: F1..F8 fill it with a preset's name or its target, so a
+// longer one would be aimed at cut. Counted as the window's line edits count them.
+inline constexpr std::size_t kPresetTextLength = 64;
+// The entries left out that the one message lists; any more are counted.
+inline constexpr std::size_t kListedPresetProblems = 10;
 
 // A stored line or a dialog's row that cannot be a preset; its text says why.
 class EPresetError : public Exception
@@ -45,8 +51,9 @@ struct PresetFields
 };
 PresetFields SplitPresetLine(std::string_view line);
 
-// A preset from its name and target as typed or stored; throws EPresetError when either is empty,
-// the name holds a comma (it would end at it when read back), or the target aims at nothing.
+// A preset from its name and target as typed or stored; throws EPresetError when either is empty
+// or longer than kPresetTextLength, the name holds a comma (it would end at it when read back), or
+// the target aims at nothing.
 Preset MakePreset(int slot, std::string_view name, std::string_view target);
 // The same from a stored line; throws EPresetError.
 Preset ParsePresetLine(int slot, std::string_view line);
@@ -67,7 +74,8 @@ public:
     static PresetList Read(const std::vector<IniKeyValue>& section);
 
     const std::vector<Preset>& All() const { return presets_; }
-    // One line per entry left out: "5=Европа — нет запятой между именем и целью".
+    // One line per entry left out: "5=Европа — нет запятой между именем и целью"; an entry too
+    // long to be read in a message is shown cut, ending in "…".
     const std::vector<std::string>& Problems() const { return problems_; }
     // The preset on that key, or null.
     const Preset* Slot(int slot) const;
@@ -82,7 +90,8 @@ private:
     std::vector<std::string> problems_;
 };
 
-// The one message for the entries left out, or empty when there are none.
+// The one message for the entries left out, or empty when there are none: the first
+// kListedPresetProblems of them, and how many more there are.
 std::string PresetProblemsText(const std::vector<std::string>& problems);
 
 // [Presets] as stored, as the dialog shows it: eight rows, row i from the first line of key i + 1,

@@ -932,5 +932,17 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>Сетевое управление недоступно: %1</source>
         <translation>Network control unavailable: %1</translation>
     </message>
+    <message>
+        <source>имя длиннее %1 знаков</source>
+        <translation>the name is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>цель длиннее %1 знаков</source>
+        <translation>the target is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>…и ещё %1</source>
+        <translation>…and %1 more</translation>
+    </message>
 </context>
 </TS>

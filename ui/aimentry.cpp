@@ -62,7 +62,7 @@ void AimEntry::Build()
     Edit = new QLineEdit(this);
     Hint = new QLabel(this);
     auto* label = new QLabel(Q(Text::tr("Цель:")), this);
-    Edit->setMaxLength(64);
+    Edit->setMaxLength(static_cast<int>(kPresetTextLength)); // a preset's name or target fits
     Edit->setPlaceholderText(QStringLiteral("54, PM95, 35.68 139.69"));
     Hint->setTextFormat(Qt::PlainText);
     Hint->setWordWrap(true);

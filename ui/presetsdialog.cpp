@@ -13,11 +13,6 @@
 
 namespace zoravek {
 
-namespace {
-    // As long as "Цель:" takes: F1..F8 open it with the name or the target.
-    constexpr int kLength = 64;
-} // namespace
-
 PresetsDialog::PresetsDialog(const std::vector<IniKeyValue>& stored, QWidget* parent)
     : QDialog(parent)
     , Problem(new QLabel(this))
@@ -30,8 +25,8 @@ PresetsDialog::PresetsDialog(const std::vector<IniKeyValue>& stored, QWidget* pa
         auto* key = new QLabel(Q(PresetKey(row + 1)), this);
         Names[row] = new QLineEdit(this);
         Targets[row] = new QLineEdit(this);
-        Names[row]->setMaxLength(kLength);
-        Targets[row]->setMaxLength(kLength);
+        // No cap on what is typed: a cap would cut a longer stored line as it is shown, and OK
+        // would store it cut. OK refuses a name or target longer than "Цель:" takes instead.
         grid->addWidget(key, row + 1, 0);
         grid->addWidget(Names[row], row + 1, 1);
         grid->addWidget(Targets[row], row + 1, 2);

@@ -127,6 +127,33 @@ namespace {
         EXPECT_EQ(file.Skipped(), 4u); // two records, two aliases
     }
 
+    // A name of megabytes would go into "Цель:"'s hint; such a record is skipped as damaged, and
+    // the rest of the file, its trailing blanks and all, still reads.
+    TEST(CountryFile, FieldsLongerThanAnyInUseAreSkippedAndTheRestRead)
+    {
+        const std::string huge(std::size_t { 10 } << 20, 'N');
+        const std::string name64(64, 'L');
+        const std::string text = huge + ": 1: 2: EU: 10: 10: 0: XA:\n    XA;\n" // name
+            + name64 + ": 1: 2: EU: 10: 10: 0: XB:\n    XB;\n" // kept
+            + "Wide: 1: 2: " + std::string(65, 'E') + ": 10: 10: 0: XC:\n    XC;\n" // continent
+            + "Long main: 1: 2: EU: 10: 10: 0: " + std::string(22, 'P') + ":\n    XD;\n"
+            + "Aliases: 1: 2: EU: 10: 10: 0: XE:\n    XE," + std::string(21, 'Q') + ",=XE1"
+            + std::string(1 << 20, '1') + ",XF{" + std::string(65, 'C') + "},XG;\n"
+            + std::string(kFixture) + std::string(1 << 20, ' ');
+        const CountryFile file = CountryFile::Parse(text);
+        EXPECT_EQ(file.Entities(), 5u + 2u);
+        EXPECT_EQ(file.Skipped(), 3u + 3u); // three records, three aliases
+        EXPECT_EQ(file.Find("XA1A").entity, nullptr);
+        EXPECT_EQ(file.Find("XB1A").entity->name, name64);
+        EXPECT_EQ(file.Find("XC1A").entity, nullptr);
+        EXPECT_EQ(file.Find("XD1A").entity, nullptr);
+        EXPECT_EQ(file.Find("XE1A").entity->name, "Aliases");
+        EXPECT_EQ(file.Find("XF1A").entity, nullptr);
+        EXPECT_EQ(file.Find("XG1A").entity->name, "Aliases");
+        EXPECT_EQ(file.Find("JA1ABC").entity->name, "Japan");
+        EXPECT_EQ(file.Find("W1AW").entity->name, "United States");
+    }
+
     TEST(CountryFile, DebiansFileKnowsTheWellKnownCalls)
     {
         const std::filesystem::path path = "/usr/share/hamradio-files/cty.dat";

@@ -7,11 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace zoravek;
 
 namespace {
+
+std::string Times(std::string_view piece, std::size_t n)
+{
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+        text += piece;
+    return text;
+}
 
 TEST(PresetLines, GoodLinesAndWhatIsWrongWithTheRest)
 {
@@ -57,6 +66,62 @@ TEST(PresetLines, GoodLinesAndWhatIsWrongWithTheRest)
             EXPECT_EQ(std::string(e.what()), row.problem);
         }
     }
+}
+
+// F1..F8 put a name or a target into "Цель:", which takes 64 characters as its line edit counts
+// them: a longer one is refused, never cut.
+TEST(PresetLines, NameAndTargetAtMostAsLongAsTheEntryTakes)
+{
+    const std::string longTarget = "12." + std::string(61, '3'); // 64 characters
+    const struct
+    {
+        std::string name;
+        std::string target;
+        const char* problem;
+    } rows[] = {
+        { std::string(64, 'N'), longTarget, "" },
+        { Times("Я", 64), "270", "" },
+        { Times("😀", 32), "270", "" }, // two each, as the line edit counts them
+        { std::string(65, 'N'), "270", "имя длиннее 64 знаков" },
+        { Times("Я", 65), "270", "имя длиннее 64 знаков" },
+        { Times("😀", 32) + "x", "270", "имя длиннее 64 знаков" },
+        { std::string(64, '\xFF') + "x", "270", "имя длиннее 64 знаков" },
+        { "Place", longTarget + ", 45.6", "цель длиннее 64 знаков" },
+        { "Place", longTarget + "3", "цель длиннее 64 знаков" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name + "," + row.target);
+        try {
+            const Preset preset = ParsePresetLine(1, row.name + "," + row.target);
+            EXPECT_EQ(preset, (Preset { 1, row.name, row.target }));
+            EXPECT_STREQ("", row.problem);
+        } catch (const EPresetError& e) {
+            EXPECT_EQ(std::string(e.what()), row.problem);
+        }
+    }
+    EXPECT_EQ(PresetList::Read({ { "1", "Place," + longTarget + ", 45.6" } }).Problems(),
+        (std::vector<std::string> { "1=Place," + longTarget + ", 45.6 — цель длиннее 64 знаков" }));
+}
+
+// However many entries are wrong, the message lists a few and counts the rest, and a long entry is
+// shown cut, never inside a letter.
+TEST(PresetLists, TheMessageListsAFewWrongEntriesAndCountsTheRest)
+{
+    std::vector<IniKeyValue> section;
+    for (int n = 0; n < 12345; ++n)
+        section.push_back({ "9", "Далеко " + std::to_string(n) });
+    section.push_back({ "1", "x" + Times("Ж", 2000) });
+    const PresetList list = PresetList::Read(section);
+    ASSERT_EQ(list.Problems().size(), 12346u);
+    const std::string& cut = list.Problems().back();
+    EXPECT_EQ(cut, "1=x" + Times("Ж", 78) + "… — нет запятой между именем и целью");
+
+    std::string expected = "Направления из [Presets] пропущены:";
+    for (int n = 0; n < 10; ++n)
+        expected += "\n9=Далеко " + std::to_string(n) + " — ключ должен быть от 1 до 8";
+    EXPECT_EQ(PresetProblemsText(list.Problems()), expected + "\n…и ещё 12 336");
+    EXPECT_EQ(PresetProblemsText(std::vector<std::string>(10, "a")),
+        "Направления из [Presets] пропущены:\na\na\na\na\na\na\na\na\na\na");
 }
 
 TEST(PresetLists, BadEntriesAreLeftOutAndSaidOnceTheGoodOnesStay)

@@ -650,6 +650,48 @@ TEST_F(PresetsTest, WrongEntriesAreSaidOnceAndTheGoodOnesWork)
     EXPECT_EQ(boxes.size(), 1u) << "said once, not per key";
 }
 
+// A line longer than "Цель:" takes is said at start, shown whole in the dialog, and OK stores
+// nothing until it is put right: a cut target would aim elsewhere (12.333… without its longitude).
+TEST_F(PresetsTest, LongLinesAreSaidShownWholeAndNeverStoredCut)
+{
+    const std::string target = "12." + std::string(61, '3') + ", 45.6";
+    const std::string name(70, 'N');
+    TForm1& f = StartActive("[Presets]\n1=Place," + target + "\n2=" + name + ",90\n3=Европа,270\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+        "Направления из [Presets] пропущены:\n1=Place," + target
+            + " — цель длиннее 64 знаков\n2=" + name + ",90 — имя длиннее 64 знаков");
+    boxes.clear();
+    Key(Qt::Key_F1);
+    EXPECT_EQ(Quiet(), "");
+    EXPECT_EQ(f.Notice1->text().toStdString(), "F1: направление не задано (Ctrl+D)");
+
+    PresetsDialog* dialog = OpenDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->Targets[0]->text().toStdString(), target);
+    EXPECT_EQ(dialog->Names[1]->text().toStdString(), name);
+    const std::uint64_t writes = settings->Writes();
+    dialog->accept();
+    EXPECT_EQ(dialog->Problem->text().toStdString(), "F1: цель длиннее 64 знаков");
+    dialog->Targets[0]->setText("12.3, 45.6");
+    dialog->accept();
+    EXPECT_EQ(dialog->Problem->text().toStdString(), "F2: имя длиннее 64 знаков");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(settings->Writes(), writes);
+
+    dialog->Names[1]->setText("Юг");
+    dialog->accept();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(TIniFile(iniPath.string()).ReadSection("Presets"),
+        (std::vector<IniKeyValue> {
+            { "1", "Place,12.3, 45.6" }, { "2", "Юг,90" }, { "3", "Европа,270" } }));
+    EXPECT_TRUE(boxes.empty());
+    Key(Qt::Key_F1);
+    const std::string frame = controller.Received(4);
+    EXPECT_EQ(frame.size(), 4u);
+    EXPECT_NE(frame, "012\r") << "the latitude alone";
+}
+
 TEST_F(PresetsTest, DialogStoresTheSectionInOneReplace)
 {
     StartActive("[Presets]\n; the mast's favourites\n1=Европа,270\n2=Старое,90\n"
