@@ -236,7 +236,8 @@ std::optional<std::string> NotALine(int fd, const std::string& path, const std::
 {
     const std::string shown = ShownPortName(path);
     termios settings {};
-    if (::tcgetattr(fd, &settings) != 0)
+    // Another failure is a terminal in trouble: applying the line's settings tells how.
+    if (::tcgetattr(fd, &settings) != 0 && errno == ENOTTY)
         return Text::tr("%1 — не последовательный порт: это не терминальное устройство.", shown);
     // Only a master answers with the number of its pseudo-terminal.
     unsigned int number = 0;
