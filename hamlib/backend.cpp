@@ -4,10 +4,14 @@
 #include "hamlib/worker.h"
 
 #include "core/text.h"
+#include "core/utf8.h"
 
 #include <hamlib/rotator.h>
 
+#include <algorithm>
+#include <charconv>
 #include <mutex>
+#include <string_view>
 
 namespace zoravek::hamlib {
 
@@ -50,8 +54,40 @@ namespace {
         return models;
     }
 
+    // HOST:PORT with a port of 1..65535, an IPv6 address in brackets. Hamlib would take the port
+    // modulo 65536, put its default in place of one it cannot read, and look up a name without a
+    // port as a host.
+    bool IsAddress(std::string_view address)
+    {
+        const std::size_t colon = address.rfind(':');
+        if (colon == std::string_view::npos)
+            return false;
+        const std::string_view port = address.substr(colon + 1);
+        unsigned number = 0;
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+        if (port.empty() || error != std::errc() || end != port.data() + port.size() || number < 1
+            || number > 65535)
+            return false;
+        std::string_view host = address.substr(0, colon);
+        const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+        if (bracketed)
+            host = host.substr(1, host.size() - 2);
+        if (host.find_first_of(bracketed ? "[]" : "[]:") != std::string_view::npos)
+            return false;
+        return !host.empty()
+            && std::none_of(host.begin(), host.end(), [](unsigned char c) { return c <= ' '; });
+    }
+
     std::optional<std::string> Check(const OpenSettings& settings)
     {
+        // A choice checked before its address is typed has none yet.
+        if (settings.model == ROT_MODEL_NETROTCTL && !settings.port.empty()
+            && !IsAddress(settings.port)) {
+            constexpr std::size_t kLongest = 80;
+            return Text::tr("Адрес rotctld «%1» не подходит: нужно ХОСТ:ПОРТ с портом от 1 до "
+                            "65535, адрес IPv6 в скобках, например localhost:4533 или [::1]:4533.",
+                ElideMiddle(settings.port, kLongest));
+        }
         Prepare();
         const rot_caps* caps = rot_get_caps(settings.model);
         if (!caps)

@@ -101,8 +101,9 @@ struct Plugin
     int version = kPluginVersion;
     // Every rotator model Hamlib offers.
     std::vector<ModelInfo> (*models)();
-    // Why these settings cannot work (unknown model, speed out of its range, no position read),
-    // in the program's language; nullopt when they can. Touches no device.
+    // Why these settings cannot work (unknown model, speed out of its range, no position read, an
+    // address for rotctld that is not HOST:PORT), in the program's language; nullopt when they
+    // can. Touches no device and looks up no host.
     std::optional<std::string> (*check)(const OpenSettings&);
     // Starts the worker, which opens the controller and then reports.
     std::unique_ptr<Controller> (*open)(const OpenSettings&, ControllerEvents);

@@ -42,9 +42,9 @@ namespace {
 
 namespace comport {
     // The one place where a failed step becomes the port's error.
-    void Fail(const char* text, int code)
+    void Fail(const char* text, int code, const std::string& advice)
     {
-        throw EComPort(text, code);
+        throw EComPort(text, code, advice);
     }
 
     Device::Device(UniqueFd fd)

@@ -42,9 +42,11 @@ namespace code {
     inline constexpr int kLineGone = EIO; // hang-up, or readable again and again with nothing in
     inline constexpr int kWriteTimedOut = ETIMEDOUT; // no room in the driver within the timeout
     inline constexpr int kSettingsRefused = EINVAL; // the line did not take all of its settings
+    inline constexpr int kNotALine = ENOTTY; // not a serial line, or this program's own terminal
 } // namespace code
 
-[[noreturn]] void Fail(const char* text, int code = errno);
+// advice: a second line for the operator, where the step itself knows what to say.
+[[noreturn]] void Fail(const char* text, int code = errno, const std::string& advice = {});
 
 template <typename Call> auto RetryOnSignal(Call call)
 {

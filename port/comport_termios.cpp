@@ -3,6 +3,7 @@
 // No thread and no lock here; the event thread's file holds those.
 
 #include "port/comport_private.h"
+#include "port/open_trouble.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -120,6 +121,9 @@ Device OpenDevice(const std::string& path)
         [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
     if (!fd)
         Fail(msg::kUnableToOpen);
+    // Before anything is set on it: the program's own terminal must not even be locked.
+    if (const auto why = NotALine(fd.Get(), path))
+        Fail(msg::kUnableToOpen, code::kNotALine, *why);
     LockForThisProgram(fd.Get());
     return Device(std::move(fd));
 }
@@ -214,7 +218,6 @@ void ReadWithTimeouts(int fd, std::string& text, std::size_t wanted, Deadline to
     if (::ioctl(fd, FIONREAD, &waiting) < 0)
         Fail(msg::kClearCommError);
 }
-
 
 Pulled PullInto(int fd, std::string& buffer, std::size_t limit, Overflow overflow)
 {

@@ -4,12 +4,15 @@
 #include "port/open_trouble.h"
 
 #include "core/text.h"
+#include "core/utf8.h"
 
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,8 +21,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 namespace zoravek {
 
@@ -158,17 +162,97 @@ std::string OpenTrouble(const std::string& path, int code)
     case EACCES:
     case EPERM: {
         const auto access = AccessOf(path);
-        return access ? NoRightsLine(path, *access, ThisUser()) : std::string();
+        return access ? NoRightsLine(ShownPortName(path), *access, ThisUser()) : std::string();
     }
     case EBUSY:
         if (const auto holder = FindPortHolder(path))
             return Text::tr("Порт занят программой %1 (PID %2).", holder->name, holder->pid);
         return {};
     case ENOENT:
-        return Text::tr("Порт %1 не найден: проверьте, что адаптер подключён.", path);
+        return Text::tr(
+            "Порт %1 не найден: проверьте, что адаптер подключён.", ShownPortName(path));
     default:
         return {};
     }
+}
+
+std::string ShownPortName(const std::string& path)
+{
+    // Long enough for the longest by-id names of common adapters.
+    constexpr std::size_t kLongest = 80;
+    return ElideMiddle(path, kLongest);
+}
+
+namespace {
+    // The terminal behind fd, as the kernel numbers it: /dev/tty and /proc/self/fd/N lead to the
+    // terminal they stand for.
+    std::optional<dev_t> TerminalOf(int fd)
+    {
+        unsigned int device = 0;
+        if (::ioctl(fd, TIOCGDEV, &device) == 0)
+            return static_cast<dev_t>(device);
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode))
+            return st.st_rdev;
+        return std::nullopt;
+    }
+
+    // The controlling terminal from the process's table entry (0 for none): the field after
+    // the session, counted from the ')' that ends the command name, which may hold anything.
+    std::optional<dev_t> ControllingTerminal(const std::string& procRoot)
+    {
+        std::ifstream file(procRoot + "/self/stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)), {});
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos)
+            return std::nullopt;
+        std::istringstream fields(stat.substr(end + 1));
+        std::string state;
+        long parent = 0, group = 0, session = 0;
+        unsigned long terminal = 0;
+        if (!(fields >> state >> parent >> group >> session >> terminal) || terminal == 0)
+            return std::nullopt;
+        return static_cast<dev_t>(terminal);
+    }
+
+    std::vector<dev_t> OwnTerminals(const std::string& procRoot)
+    {
+        std::vector<dev_t> own;
+        if (const auto controlling = ControllingTerminal(procRoot))
+            own.push_back(*controlling);
+        for (int standard : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO }) {
+            if (::isatty(standard) == 0)
+                continue;
+            if (const auto terminal = TerminalOf(standard))
+                own.push_back(*terminal);
+        }
+        return own;
+    }
+} // namespace
+
+std::optional<std::string> NotALine(int fd, const std::string& path, const std::string& procRoot)
+{
+    const std::string shown = ShownPortName(path);
+    termios settings {};
+    // Another failure is a terminal in trouble: applying the line's settings tells how.
+    if (::tcgetattr(fd, &settings) != 0 && errno == ENOTTY)
+        return Text::tr("%1 — не последовательный порт: это не терминальное устройство.", shown);
+    // Only a master answers with the number of its pseudo-terminal.
+    unsigned int number = 0;
+    if (::ioctl(fd, TIOCGPTN, &number) == 0)
+        return Text::tr("%1 — ведущая сторона псевдотерминала, а не порт: укажите его ведомую "
+                        "сторону, /dev/pts/N.",
+            shown);
+    const auto terminal = TerminalOf(fd);
+    if (!terminal)
+        return std::nullopt;
+    for (const dev_t own : OwnTerminals(procRoot)) {
+        if (::major(own) == ::major(*terminal) && ::minor(own) == ::minor(*terminal))
+            return Text::tr("%1 — терминал самой программы, а не порт контроллера.", shown);
+    }
+    return std::nullopt;
 }
 
 } // namespace zoravek

@@ -43,4 +43,16 @@ std::string NoRightsLine(
 // nothing to add.
 std::string OpenTrouble(const std::string& path, int code);
 
+// Why the file open on fd (opened as path) cannot be the controller's line: not a terminal at
+// all, the master side of a pseudo-terminal (/dev/ptmx makes a new one that nobody is on), or
+// one of this program's own terminals: its controlling terminal or the one its standard input,
+// output or error is on, which it would set raw and talk to. nullopt for a serial device or the
+// far end of a pseudo-terminal. procRoot is where this process's table entry is read.
+std::optional<std::string> NotALine(
+    int fd, const std::string& path, const std::string& procRoot = "/proc");
+
+// A port's name as a message shows it: a name too long for one line of the error box keeps its
+// two ends.
+std::string ShownPortName(const std::string& path);
+
 } // namespace zoravek

@@ -944,5 +944,21 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>…и ещё %1</source>
         <translation>…and %1 more</translation>
     </message>
+    <message>
+        <source>%1 — не последовательный порт: это не терминальное устройство.</source>
+        <translation>%1 is not a serial port: it is not a terminal device.</translation>
+    </message>
+    <message>
+        <source>%1 — ведущая сторона псевдотерминала, а не порт: укажите его ведомую сторону, /dev/pts/N.</source>
+        <translation>%1 is the master side of a pseudo-terminal, not a port: give its slave side, /dev/pts/N.</translation>
+    </message>
+    <message>
+        <source>%1 — терминал самой программы, а не порт контроллера.</source>
+        <translation>%1 is this program&apos;s own terminal, not the controller&apos;s port.</translation>
+    </message>
+    <message>
+        <source>Адрес rotctld «%1» не подходит: нужно ХОСТ:ПОРТ с портом от 1 до 65535, адрес IPv6 в скобках, например localhost:4533 или [::1]:4533.</source>
+        <translation>The rotctld address “%1” will not do: it takes HOST:PORT with a port from 1 to 65535, an IPv6 address in brackets, for example localhost:4533 or [::1]:4533.</translation>
+    </message>
 </context>
 </TS>

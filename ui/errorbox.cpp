@@ -4,7 +4,10 @@
 #include "core/errors.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <cctype>
 #include <exception>
@@ -28,14 +31,45 @@ std::string ErrorBoxText(const std::string& message)
     return message;
 }
 
-static void ShowModalErrorBox(QWidget* parent, const std::string& message)
+namespace {
+    // The text with every word wider than limit pixels shortened in its middle. A line wraps only
+    // between words, so one long word (a name typed without a space) would set the box's width.
+    QString FitWords(const QString& text, const QFontMetrics& metrics, int limit)
+    {
+        QString fitted;
+        for (qsizetype at = 0; at < text.size();) {
+            const bool space = text[at].isSpace();
+            qsizetype end = at;
+            while (end < text.size() && text[end].isSpace() == space)
+                ++end;
+            const QString piece = text.mid(at, end - at);
+            fitted += !space && metrics.horizontalAdvance(piece) > limit
+                ? metrics.elidedText(piece, Qt::ElideMiddle, limit)
+                : piece;
+            at = end;
+        }
+        return fitted;
+    }
+} // namespace
+
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const std::string& message)
 {
-    QMessageBox box(QMessageBox::Critical,
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical,
         QString::fromStdString(
             ApplicationTitle(QCoreApplication::applicationFilePath().toStdString())),
-        QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+        QString(), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    // Half the screen leaves room for the icon, the margins and the frame.
+    const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    const int limit = screen ? screen->availableGeometry().width() / 2 : 400;
+    box->setText(
+        FitWords(QString::fromStdString(ErrorBoxText(message)), QFontMetrics(box->font()), limit));
+    return box;
+}
+
+static void ShowModalErrorBox(QWidget* parent, const std::string& message)
+{
+    MakeErrorBox(parent, message)->exec();
 }
 
 std::function<void(QWidget*, const std::string&)> ShowErrorBox = ShowModalErrorBox;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace zoravek {
@@ -13,6 +15,11 @@ namespace zoravek {
 std::string ApplicationTitle(const std::string& executablePath);
 // The error's text with a full stop added when its last byte sorts after '.'.
 std::string ErrorBoxText(const std::string& message);
+
+// The error box for the message, not yet shown: caption, critical icon, one OK button and the
+// text of ErrorBoxText, in which a word too wide for the screen (a long port name) keeps its two
+// ends, so the box never grows wider than the screen.
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const std::string& message);
 
 // Shows the modal error box (critical icon, one OK button). Tests replace it to record the
 // messages instead of blocking on a modal box.

@@ -124,6 +124,33 @@ namespace {
         }
     }
 
+    // A rotctld's address is HOST:PORT with a port Hamlib would not bend: it takes 99999 as 34463
+    // and puts its default 4533 in place of -1, and looks up a name without a port as a host.
+    TEST(HamlibPlugin, AnAddressForRotctldIsHostAndAPortOf1To65535)
+    {
+        auto refusal = [](const std::string& address) -> std::optional<std::string> {
+            return "Адрес rotctld «" + address
+                + "» не подходит: нужно ХОСТ:ПОРТ с портом от 1 до 65535, адрес IPv6 в скобках, "
+                  "например localhost:4533 или [::1]:4533.";
+        };
+        for (const std::string address : { "localhost:4533", "127.0.0.1:1", "rotor.lan:65535",
+                 "[::1]:4533", "[fe80::1%eth0]:4533" }) {
+            SCOPED_TRACE(address);
+            EXPECT_EQ(Plugin().check(Settings(2, address)), std::nullopt);
+        }
+        for (const std::string address : { "localhost:99999", "127.0.0.1:-1", "justahost",
+                 "localhost:0", "localhost:", ":4533", "localhost:+4533", "localhost:45 33",
+                 "::1:4533", "[::1]", "[]:4533", "my host:4533", "localhost:4533x" }) {
+            SCOPED_TRACE(address);
+            EXPECT_EQ(Plugin().check(Settings(2, address)), refusal(address));
+        }
+        const std::string longName = std::string(3000, 'h') + ":99999";
+        EXPECT_EQ(Plugin().check(Settings(2, longName)),
+            refusal(std::string(40, 'h') + "…" + std::string(33, 'h') + ":99999"));
+        // The model is checked before an address is typed.
+        EXPECT_EQ(Plugin().check(Settings(2)), std::nullopt);
+    }
+
     TEST(HamlibPlugin, LineSpeedPrefersTheOperatorThen9600ThenTheModelsOwn)
     {
         EXPECT_EQ(hamlib::LineSpeed(4800, 150, 9600), 4800);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/protocol.h"
 #include "port/comport.h"
+#include "port/open_trouble.h"
 #include "tests/port/error_of.h"
+#include "tests/support/files.h"
 #include "tests/support/loop_dispatcher.h"
 #include "tests/support/port_probe.h"
 #include "tests/support/pty.h"
@@ -9,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -193,6 +199,8 @@ namespace {
 
     TEST_F(PortTest, OpenFailuresLeaveThePortClosed)
     {
+        const std::string longName
+            = "/nonexistent/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/tty";
         struct Row
         {
             const char* name;
@@ -203,7 +211,18 @@ namespace {
             { "missing device", "/nonexistent/ttyUSB9",
                 "Unable to open com port (Error: 2)\nПорт /nonexistent/ttyUSB9 не найден: "
                 "проверьте, что адаптер подключён." },
-            { "not a terminal", "/dev/null", "Unable to open com port (Error: 25)" },
+            { "not a terminal", "/dev/null",
+                "Unable to open com port (Error: 25)\n/dev/null — не последовательный порт: это "
+                "не терминальное устройство." },
+            { "a folder", "/", "Unable to open com port (Error: 21)" },
+            { "the master side of a pseudo-terminal", "/dev/ptmx",
+                "Unable to open com port (Error: 25)\n/dev/ptmx — ведущая сторона псевдотерминала, "
+                "а не порт: укажите его ведомую сторону, /dev/pts/N." },
+            { "a name too long for one line", longName,
+                "Unable to open com port (Error: 2)\nПорт /nonexistent/" + std::string(27, 'a')
+                    + "…" + std::string(35, 'b')
+                    + "/tty не найден: проверьте, что адаптер "
+                      "подключён." },
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
@@ -213,6 +232,66 @@ namespace {
             EXPECT_EQ(ErrorOf([&] { other.Open(); }), row.message);
             EXPECT_FALSE(other.Connected());
         }
+    }
+
+    // The program's own terminal is never taken for the controller's: it would be set raw and
+    // sent frames. Here the far end of the test's pseudo-terminal stands in as standard input.
+    TEST_F(PortTest, TheProgramsOwnTerminalIsRefusedAndTheFarEndOfAnotherOpens)
+    {
+        const std::string link = ::testing::TempDir() + "/zoravek-own-terminal-link";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(peer.SlavePath(), link);
+        const std::string refused = "Unable to open com port (Error: 25)\n";
+        {
+            const int input = ::dup(STDIN_FILENO);
+            const int slave = ::open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(input, 0);
+            ASSERT_GE(slave, 0);
+            ASSERT_EQ(::dup2(slave, STDIN_FILENO), STDIN_FILENO);
+            ::close(slave);
+            for (const std::string& path :
+                { std::string("/proc/self/fd/0"), peer.SlavePath(), link }) {
+                SCOPED_TRACE(path);
+                port.SetPort(path);
+                EXPECT_EQ(ErrorOf([&] { port.Open(); }),
+                    refused + path + " — терминал самой программы, а не порт контроллера.");
+                EXPECT_FALSE(port.Connected());
+            }
+            ASSERT_EQ(::dup2(input, STDIN_FILENO), STDIN_FILENO);
+            ::close(input);
+        }
+        // The pseudo-terminal is not this program's any more: it opens, by its link too, as the
+        // simulator's link does.
+        port.SetPort(link);
+        port.Open();
+        port.TransmitChar('!');
+        EXPECT_EQ(peer.ReadUntil('!'), "!");
+        std::filesystem::remove(link);
+    }
+
+    // The controlling terminal, as the process table tells it, is refused as well.
+    TEST(NotALine, TheControllingTerminalIsTheProgramsOwn)
+    {
+        FakeController line;
+        const int fd = ::open(line.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        testing::TempFolder proc("proc");
+        std::filesystem::create_directory(proc.Path() / "self");
+        auto controlledBy = [&](unsigned long terminal) {
+            // A command name may hold spaces and parentheses of its own.
+            std::ofstream(proc.Path() / "self/stat")
+                << "4242 (a (b) c) S 1 4242 4242 " << terminal << " 4242 4194304 83 0\n";
+            return NotALine(fd, line.SlavePath(), proc.Path().string());
+        };
+        EXPECT_EQ(controlledBy(static_cast<unsigned long>(st.st_rdev)),
+            line.SlavePath() + " — терминал самой программы, а не порт контроллера.");
+        EXPECT_EQ(controlledBy(0), std::nullopt) << "no controlling terminal";
+        EXPECT_EQ(controlledBy(static_cast<unsigned long>(st.st_rdev) + 1), std::nullopt);
+        ::close(fd);
     }
 
     TEST_F(PortTest, SecondOpenerOfABusyPortFailsEvenAsRoot)

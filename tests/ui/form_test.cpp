@@ -19,7 +19,9 @@
 #include <QFrame>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTranslator>
 #include <QWheelEvent>
@@ -1003,6 +1005,28 @@ TEST(ErrorBoxTest, CaptionAndFullStop)
         ErrorBoxText("Unable to open com port (Error: 2)"), "Unable to open com port (Error: 2)");
     EXPECT_EQ(ErrorBoxText("Ends with a stop."), "Ends with a stop.");
     EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+// A port name typed by the operator can be thousands of characters without a space: the box
+// still fits the screen, and shows both ends of the name.
+TEST(ErrorBoxTest, ALongNameNeverWidensTheBoxBeyondTheScreen)
+{
+    const std::string name = "/dev/serial/" + std::string(5000, 'x') + "-end";
+    const std::string message = "Unable to open com port (Error: 2)\nПорт " + name
+        + " не найден: проверьте, что адаптер подключён.";
+    const auto box = MakeErrorBox(nullptr, message);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    EXPECT_LE(box->frameGeometry().width(), box->screen()->availableGeometry().width());
+    const std::string shown = box->text().toStdString();
+    EXPECT_EQ(shown.rfind("Unable to open com port (Error: 2)\nПорт /dev/serial/xx", 0), 0u)
+        << shown;
+    EXPECT_NE(shown.find("xx-end не найден: проверьте, что адаптер подключён."), std::string::npos)
+        << shown;
+    EXPECT_LT(shown.size(), 1000u);
+    // A message of ordinary words stays as it is.
+    EXPECT_EQ(MakeErrorBox(nullptr, "Unable to open com port (Error: 2)")->text().toStdString(),
+        "Unable to open com port (Error: 2)");
 }
 
 } // namespace
