@@ -932,5 +932,29 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>Сетевое управление недоступно: %1</source>
         <translation>Network control unavailable: %1</translation>
     </message>
+    <message>
+        <source>группу %1 не принимает ни один сетевой интерфейс</source>
+        <translation>no network interface takes the group %1</translation>
+    </message>
+    <message>
+        <source>неверный адрес «%1» в [Network] Senders: нужны IP-адреса через запятую, например 192.168.1.20</source>
+        <translation>wrong address “%1” in [Network] Senders: IP addresses separated by commas are needed, e.g. 192.168.1.20</translation>
+    </message>
+    <message>
+        <source>%1 (группа на %2)</source>
+        <translation>%1 (group on %2)</translation>
+    </message>
+    <message>
+        <source>N1MM: курс не отправляется на %1: %2</source>
+        <translation>N1MM: the heading cannot be sent to %1: %2</translation>
+    </message>
+    <message>
+        <source>Отброшено датаграмм с чужих адресов: %1 (свои — в [Network] Senders)</source>
+        <translation>Datagrams dropped from other addresses: %1 (the station’s own go in [Network] Senders)</translation>
+    </message>
+    <message>
+        <source>%1: датаграммы принимаются на %2</source>
+        <translation>%1: datagrams received on %2</translation>
+    </message>
 </context>
 </TS>
