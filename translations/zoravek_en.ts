@@ -949,8 +949,8 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <translation>N1MM: the heading cannot be sent to %1: %2</translation>
     </message>
     <message>
-        <source>Отброшено датаграмм с чужих адресов: %1 (свои — в [Network] Senders)</source>
-        <translation>Datagrams dropped from other addresses: %1 (the station’s own go in [Network] Senders)</translation>
+        <source>Отброшено датаграмм с чужих адресов: %1 (другие компьютеры станции — в [Network] Senders)</source>
+        <translation>Datagrams dropped from other addresses: %1 (the station’s other computers go in [Network] Senders)</translation>
     </message>
     <message>
         <source>%1: датаграммы принимаются на %2</source>

@@ -262,8 +262,9 @@ std::string StationPrograms::State() const
     if (n1mm_)
         listening("N1MM", n1mmWhere_);
     if (dropped_ > 0)
-        line(Text::tr(
-            "Отброшено датаграмм с чужих адресов: %1 (свои — в [Network] Senders)", dropped_));
+        line(Text::tr("Отброшено датаграмм с чужих адресов: %1 (другие компьютеры станции — в "
+                      "[Network] Senders)",
+            dropped_));
     return state;
 }
 

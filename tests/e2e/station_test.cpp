@@ -233,7 +233,8 @@ TEST_F(StationPrograms, AnotherHostSteersNothingAndTheTooltipCountsIt)
     ASSERT_EQ(stationnet::SendDatagram(foreign->Get(), to, kMastTo200), 0);
     EXPECT_TRUE(WaitFor([&] {
         return f.Label2->toolTip().toStdString().find(
-                   "Отброшено датаграмм с чужих адресов: 1 (свои — в [Network] Senders)")
+                   "Отброшено датаграмм с чужих адресов: 1 (другие компьютеры станции — в "
+                   "[Network] Senders)")
             != std::string::npos;
     })) << f.Label2->toolTip().toStdString();
     EXPECT_NE(f.Label2->toolTip().toStdString().find("N1MM: датаграммы принимаются на 0.0.0.0:0"),
