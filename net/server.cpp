@@ -2,6 +2,7 @@
 #include "net/server.h"
 
 #include "core/errors.h"
+#include "core/refusal.h"
 #include "core/text.h"
 
 #include <QMetaObject>
@@ -45,17 +46,7 @@ namespace {
 
     std::string Reason(int error, const std::string& where)
     {
-        switch (error) {
-        case EADDRINUSE:
-            return Text::tr("адрес %1 уже занят другой программой (например, rotctld)", where);
-        case EACCES:
-        case EPERM:
-            return Text::tr("нет прав принимать соединения на %1", where);
-        case EADDRNOTAVAIL:
-            return Text::tr("адреса %1 нет на этом компьютере", where);
-        default:
-            return Text::tr("не удаётся принимать соединения на %1", where);
-        }
+        return ListenRefusal(error, where, Listener::Connections);
     }
 
     void SetOption(int fd, int level, int name, int value)

@@ -3,6 +3,7 @@
 
 #include "port/open_trouble.h"
 
+#include "core/refusal.h"
 #include "core/text.h"
 #include "core/utf8.h"
 
@@ -158,17 +159,16 @@ std::string NoRightsLine(
 
 std::string OpenTrouble(const std::string& path, int code)
 {
-    switch (code) {
-    case EACCES:
-    case EPERM: {
+    switch (RefusalOf(code)) {
+    case Refusal::NoRights: {
         const auto access = AccessOf(path);
         return access ? NoRightsLine(ShownPortName(path), *access, ThisUser()) : std::string();
     }
-    case EBUSY:
+    case Refusal::Busy:
         if (const auto holder = FindPortHolder(path))
             return Text::tr("Порт занят программой %1 (PID %2).", holder->name, holder->pid);
         return {};
-    case ENOENT:
+    case Refusal::Missing:
         return Text::tr(
             "Порт %1 не найден: проверьте, что адаптер подключён.", ShownPortName(path));
     default:

@@ -960,5 +960,29 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>Адрес rotctld «%1» не подходит: нужно ХОСТ:ПОРТ с портом от 1 до 65535, адрес IPv6 в скобках, например localhost:4533 или [::1]:4533.</source>
         <translation>The rotctld address “%1” will not do: it takes HOST:PORT with a port from 1 to 65535, an IPv6 address in brackets, for example localhost:4533 or [::1]:4533.</translation>
     </message>
+    <message>
+        <source>группу %1 не принимает ни один сетевой интерфейс</source>
+        <translation>no network interface takes the group %1</translation>
+    </message>
+    <message>
+        <source>неверный адрес «%1» в [Network] Senders: нужны IP-адреса через запятую, например 192.168.1.20</source>
+        <translation>wrong address “%1” in [Network] Senders: IP addresses separated by commas are needed, e.g. 192.168.1.20</translation>
+    </message>
+    <message>
+        <source>%1 (группа на %2)</source>
+        <translation>%1 (group on %2)</translation>
+    </message>
+    <message>
+        <source>N1MM: курс не отправляется на %1: %2</source>
+        <translation>N1MM: the heading cannot be sent to %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: датаграммы принимаются на %2</source>
+        <translation>%1: datagrams received on %2</translation>
+    </message>
+    <message>
+        <source>Отброшено датаграмм с чужих адресов: %1 (другие компьютеры станции — в [Network] Senders)</source>
+        <translation>Datagrams dropped from other addresses: %1 (the station’s other computers go in [Network] Senders)</translation>
+    </message>
 </context>
 </TS>

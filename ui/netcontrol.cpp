@@ -175,6 +175,8 @@ void NetworkControl::ShowState()
         text = Unavailable(*failure_);
     else
         text = Text::tr("Сетевое управление выключено");
+    if (const std::string more = StationState ? StationState() : ""; !more.empty())
+        text += "\n" + more;
     const QString tip = Q(text);
     form_.Label1->setToolTip(tip);
     form_.Label2->setToolTip(tip);

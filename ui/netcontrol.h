@@ -60,9 +60,12 @@ public:
     std::optional<rotctl::ElevationRange> Elevations() const override;
     std::optional<double> Elevation() const override;
 
-private:
-    // The status lines' tooltip: listening where, how many programs connected.
+    // The status lines' tooltip: listening where, how many programs connected, and below it what
+    // StationState gives (the station's programs' listeners).
     void ShowState();
+    std::function<std::string()> StationState;
+
+private:
     void SendHeld();
 
     TForm1& form_;

@@ -2,6 +2,7 @@
 // Start-up and shutdown: the process's preparation, the construction steps that apply the stored
 // settings, the window's place on the screens, and the two close paths that save them.
 #include "startup.h"
+#include "core/refusal.h"
 #include "core/text.h"
 
 #include "bitmaploader.h"
@@ -185,30 +186,26 @@ namespace {
         const std::string folder
             = slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
         std::string why;
-        switch (error) {
-        case 0:
-            why = Text::tr("файл не читается как файл настроек");
-            break;
-        case ENOENT:
-        case ENOTDIR:
+        switch (RefusalOf(error)) {
+        case Refusal::Missing:
+        case Refusal::NotAFolder:
             why = Text::tr("папки %1 нет", folder);
             break;
-        case EACCES:
-        case EPERM:
+        case Refusal::NoRights:
             why = Text::tr("нет прав на запись в %1", folder);
             break;
-        case EROFS:
+        case Refusal::ReadOnlyDisk:
             why = Text::tr("диск открыт только для чтения");
             break;
-        case ENOSPC:
-        case EDQUOT:
+        case Refusal::DiskFull:
             why = Text::tr("на диске нет места");
             break;
-        case EFBIG:
+        case Refusal::TooBig:
             why = Text::tr("файлу не дают вырасти: на диске нет места или предел размера");
             break;
         default:
-            why = Text::tr("система отказала в записи (ошибка %1)", error);
+            why = error == 0 ? Text::tr("файл не читается как файл настроек")
+                             : Text::tr("система отказала в записи (ошибка %1)", error);
         }
         return fileThere
             ? Text::tr("Настройки не сохранены: %1. Файл %2 оставлен как был.", why, path)

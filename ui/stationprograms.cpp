@@ -10,7 +10,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace zoravek {
 
@@ -30,6 +32,17 @@ namespace {
             return {};
         std::string host(name);
         return host.substr(0, host.find('.'));
+    }
+
+    // Where a listener took datagrams: the address, and for a group the interfaces it joined.
+    std::string ListenedAt(
+        const rotctl::ListenAddress& where, const std::vector<std::string>& joined)
+    {
+        std::string names;
+        for (const std::string& name : joined)
+            names += (names.empty() ? "" : ", ") + name;
+        return joined.empty() ? rotctl::ShowListen(where)
+                              : Text::tr("%1 (группа на %2)", rotctl::ShowListen(where), names);
     }
 
     // A grid WSJT-X gives (4 or 6 characters) that names a square.
@@ -57,6 +70,13 @@ StationPrograms::~StationPrograms() = default;
 std::string StationPrograms::Start(const TIniFile& settings)
 {
     std::string trouble;
+    try {
+        senders_ = stationnet::Senders(
+            stationnet::ParseSenders(settings.ReadValue(kSection, "Senders").value_or("")));
+    } catch (const Exception& e) {
+        // Only this computer's datagrams are taken until the list is mended.
+        trouble += std::string(e.what()) + "\n";
+    }
     auto address = [&](const char* key, const char* what) -> std::optional<rotctl::ListenAddress> {
         try {
             return rotctl::ParseListen(settings.ReadValue(kSection, key).value_or(""));
@@ -66,23 +86,26 @@ std::string StationPrograms::Start(const TIniFile& settings)
         }
     };
     auto listen = [&](const rotctl::ListenAddress& where, const char* what, UniqueFd& fd,
-                      QSocketNotifier*& notifier, void (StationPrograms::*read)()) {
+                      QSocketNotifier*& notifier, void (StationPrograms::*read)(),
+                      std::string& shown) {
+        std::vector<std::string> joined;
         try {
-            fd = stationnet::ListenUdp(where);
+            fd = stationnet::ListenUdp(where, &joined);
         } catch (const Exception& e) {
             trouble += std::string(what) + ": " + e.what() + "\n";
             return;
         }
+        shown = ListenedAt(where, joined);
         notifier = new QSocketNotifier(fd.Get(), QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this, read] { (this->*read)(); });
     };
 
     if (const auto wsjtx = address("Wsjtx", "WSJT-X")) {
-        listen(*wsjtx, "WSJT-X", wsjtx_, wsjtxNotifier_, &StationPrograms::ReadWsjtx);
+        listen(*wsjtx, "WSJT-X", wsjtx_, wsjtxNotifier_, &StationPrograms::ReadWsjtx, wsjtxWhere_);
         follow_ = settings.ReadValue(kSection, "WsjtxFollow").value_or("1") != "0";
     }
     if (const auto n1mm = address("N1mm", "N1MM")) {
-        listen(*n1mm, "N1MM", n1mm_, n1mmNotifier_, &StationPrograms::ReadN1mm);
+        listen(*n1mm, "N1MM", n1mm_, n1mmNotifier_, &StationPrograms::ReadN1mm, n1mmWhere_);
         const auto name = settings.ReadValue(kSection, "N1mmRotor");
         rotorName_ = name ? *name : HostShortName();
     }
@@ -130,8 +153,7 @@ void StationPrograms::SetFollowing(bool on)
 void StationPrograms::ReadWsjtx()
 {
     for (int i = 0; i < kDatagramsPerTurn; ++i) {
-        const auto datagram
-            = stationnet::ReceiveDatagram(wsjtx_.Get(), stationnet::kLargestDatagram);
+        const auto datagram = Receive(wsjtx_.Get());
         if (!datagram)
             return;
         const auto status = stationnet::ReadWsjtxStatus(*datagram);
@@ -172,8 +194,7 @@ void StationPrograms::CountriesReady()
 void StationPrograms::ReadN1mm()
 {
     for (int i = 0; i < kDatagramsPerTurn; ++i) {
-        const auto datagram
-            = stationnet::ReceiveDatagram(n1mm_.Get(), stationnet::kLargestDatagram);
+        const auto datagram = Receive(n1mm_.Get());
         if (!datagram)
             return;
         const auto packet = stationnet::ReadN1mmRotor(*datagram);
@@ -197,8 +218,54 @@ void StationPrograms::SendHeading(bool always)
     headingSent_ = azimuth;
     // With packets taken for any rotor, the loggers still need a name to show the heading under.
     const std::string name = rotorName_ && !rotorName_->empty() ? *rotorName_ : HostShortName();
-    stationnet::SendDatagram(
+    const int refused = stationnet::SendDatagram(
         heading_.Get(), *headingTo_, stationnet::N1mmHeading(name, *azimuth % 360));
+    // Said once, not four times a second; said again after a heading has gone.
+    if (refused != 0 && !std::exchange(headingRefused_, true) && OnTrouble)
+        OnTrouble(Text::tr("N1MM: курс не отправляется на %1: %2", rotctl::ShowListen(*headingTo_),
+            std::strerror(refused)));
+    if (refused == 0)
+        headingRefused_ = false;
+}
+
+std::optional<std::string> StationPrograms::Receive(int fd)
+{
+    // A flood from others is dropped a turn's worth at a time, so the window keeps painting.
+    for (int i = 0; i < kDatagramsPerTurn; ++i) {
+        auto datagram = stationnet::ReceiveDatagramFrom(fd, stationnet::kLargestDatagram);
+        if (!datagram)
+            return std::nullopt;
+        if (datagram->from && senders_.Accept(*datagram->from))
+            return std::move(datagram->bytes);
+        ++dropped_;
+        if (!stateQueued_) {
+            stateQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                stateQueued_ = false;
+                if (OnStateChanged)
+                    OnStateChanged();
+            });
+        }
+    }
+    return std::nullopt;
+}
+
+std::string StationPrograms::State() const
+{
+    std::string state;
+    auto line = [&](const std::string& text) { state += (state.empty() ? "" : "\n") + text; };
+    auto listening = [&](const std::string& who, const std::string& where) {
+        line(Text::tr("%1: датаграммы принимаются на %2", who, where));
+    };
+    if (wsjtx_)
+        listening("WSJT-X", wsjtxWhere_);
+    if (n1mm_)
+        listening("N1MM", n1mmWhere_);
+    if (dropped_ > 0)
+        line(Text::tr("Отброшено датаграмм с чужих адресов: %1 (другие компьютеры станции — в "
+                      "[Network] Senders)",
+            dropped_));
+    return state;
 }
 
 } // namespace zoravek

@@ -10,6 +10,7 @@
 #include "net/listen.h"
 #include "net/rotctl.h"
 #include "net/stationdatagrams.h"
+#include "net/udp.h"
 #include "settings/inifile.h"
 
 #include <QObject>
@@ -31,9 +32,10 @@ public:
     StationPrograms(NetworkControl& network, QObject* parent = nullptr);
     ~StationPrograms() override;
 
-    // Reads [Network] Wsjtx, WsjtxFollow, N1mm, N1mmRotor and N1mmHeading and listens where they
-    // say. Each value that does not fit or address that cannot be taken adds a line to the text
-    // returned (empty when all went well); the others still work.
+    // Reads [Network] Wsjtx, WsjtxFollow, N1mm, N1mmRotor, N1mmHeading and Senders and listens
+    // where they say; datagrams are taken from this computer and from the Senders only. Each value
+    // that does not fit or address that cannot be taken adds a line to the text returned (empty
+    // when all went well); the others still work.
     std::string Start(const TIniFile& settings);
 
     // The azimuth to turn to for what WSJT-X names (a grid or a callsign) and the text that says
@@ -55,12 +57,19 @@ public:
     // Where the listeners were bound (0: not listening); a setting's port 0 takes any free one.
     std::uint16_t WsjtxPort() const;
     std::uint16_t N1mmPort() const;
+    // Where each listens, a group's interfaces, how many datagrams from others were dropped: the
+    // lines of the status lines' tooltip (empty when nothing listens).
+    std::string State() const;
+    // Called when State() changes.
+    std::function<void()> OnStateChanged;
 
 private:
     void ReadWsjtx();
     void ReadN1mm();
     void AimWsjtx(const stationnet::WsjtxStatus& status);
     void SendHeading(bool always);
+    // The next datagram from a sender datagrams are taken from; nullopt when none waits.
+    std::optional<std::string> Receive(int fd);
 
     NetworkControl& network_;
     UniqueFd wsjtx_;
@@ -76,6 +85,12 @@ private:
     std::optional<stationnet::WsjtxStatus> waiting_; // for the country file
     std::optional<std::string> rotorName_; // empty: any rotor's packets are ours
     std::optional<std::int32_t> headingSent_;
+    stationnet::Senders senders_;
+    std::string wsjtxWhere_;
+    std::string n1mmWhere_;
+    std::uint64_t dropped_ = 0;
+    bool headingRefused_ = false; // said once until a heading goes again
+    bool stateQueued_ = false;
 };
 
 } // namespace zoravek

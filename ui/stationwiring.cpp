@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 #include <QShortcut>
 
 #include <cstring>
@@ -67,6 +68,10 @@ void TForm1::WireStationPrograms()
     Programs1->OnTrouble = [this](const std::string& text) { Label2->setText(Q(text)); };
     if (const std::string trouble = Programs1->Start(settings_); !trouble.empty())
         ShowErrorBox(nullptr, Text::tr("Станционные программы недоступны:\n%1", trouble));
+    Network1->StationState
+        = [programs = QPointer(Programs1)] { return programs ? programs->State() : ""; };
+    Programs1->OnStateChanged = [this] { Network1->ShowState(); };
+    Network1->ShowState();
     if (Programs1->WsjtxPort() != 0) {
         auto* follow = new QShortcut(kFollowShortcut, this);
         connect(follow, &QShortcut::activated, this, [this] {

@@ -19,11 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 
@@ -196,6 +201,93 @@ TEST_F(StationPrograms, AddressesThatDoNotFitAreToldAndTheRestWorks)
     EXPECT_NE(boxes.front().find("WSJT-X"), std::string::npos) << boxes.front();
     EXPECT_EQ(f.Programs1->WsjtxPort(), 0);
     EXPECT_NE(f.Programs1->N1mmPort(), 0);
+}
+
+// A datagram from 198.51.100.7, an address of no computer here, as a host on the network would
+// send it; nullopt when the system does not let this process send from another's address.
+std::optional<UniqueFd> ForeignSender()
+{
+    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    if (::setsockopt(fd.Get(), SOL_IP, IP_TRANSPARENT, &on, sizeof on) != 0)
+        return std::nullopt;
+    sockaddr_in from {};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, "198.51.100.7", &from.sin_addr);
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0)
+        return std::nullopt;
+    return fd;
+}
+
+const std::string kMastTo200 = "<N1MMRotor><rotor>mast</rotor><goazi>200.0</goazi><offset>0.0"
+                               "</offset><bidirectional>0</bidirectional><freqband>14.0</freqband>"
+                               "</N1MMRotor>";
+
+TEST_F(StationPrograms, AnotherHostSteersNothingAndTheTooltipCountsIt)
+{
+    auto foreign = ForeignSender();
+    if (!foreign)
+        GTEST_SKIP() << "sending from another host's address needs CAP_NET_ADMIN";
+    TForm1& f = Start("N1mm=0.0.0.0:0\nN1mmRotor=mast\n");
+    const rotctl::ListenAddress to { "127.0.0.1", f.Programs1->N1mmPort() };
+    ASSERT_EQ(stationnet::SendDatagram(foreign->Get(), to, kMastTo200), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return f.Label2->toolTip().toStdString().find(
+                   "Отброшено датаграмм с чужих адресов: 1 (другие компьютеры станции — в "
+                   "[Network] Senders)")
+            != std::string::npos;
+    })) << f.Label2->toolTip().toStdString();
+    EXPECT_NE(f.Label2->toolTip().toStdString().find("N1MM: датаграммы принимаются на 0.0.0.0:0"),
+        std::string::npos);
+    EXPECT_EQ(LineGets(1, 600), "");
+    // This computer's own datagram still turns it.
+    Send(to.port, kMastTo200);
+    EXPECT_EQ(LineGets(4), Frame(200));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(StationPrograms, ASenderNamedInTheSettingsSteers)
+{
+    auto foreign = ForeignSender();
+    if (!foreign)
+        GTEST_SKIP() << "sending from another host's address needs CAP_NET_ADMIN";
+    TForm1& f = Start("N1mm=0.0.0.0:0\nN1mmRotor=mast\nSenders=192.168.1.20, 198.51.100.7\n");
+    const rotctl::ListenAddress to { "127.0.0.1", f.Programs1->N1mmPort() };
+    ASSERT_EQ(stationnet::SendDatagram(foreign->Get(), to, kMastTo200), 0);
+    EXPECT_EQ(LineGets(4), Frame(200));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(StationPrograms, SendersThatAreNoAddressesAreTold)
+{
+    TForm1& f = Start("N1mm=127.0.0.1:0\nN1mmRotor=mast\nSenders=logger-pc\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(),
+        "Станционные программы недоступны:\nневерный адрес «logger-pc» в [Network] Senders: "
+        "нужны IP-адреса через запятую, например 192.168.1.20");
+    // This computer's programs still steer.
+    Send(f.Programs1->N1mmPort(), kMastTo200);
+    EXPECT_EQ(LineGets(4), Frame(200));
+}
+
+TEST_F(StationPrograms, AHeadingThatCannotBeSentIsToldOnce)
+{
+    TForm1& f = Start("N1mmRotor=mast\nN1mmHeading=127.0.0.1:0\n");
+    int told = 0;
+    const auto show = f.Programs1->OnTrouble;
+    f.Programs1->OnTrouble = [&](const std::string& text) {
+        ++told;
+        show(text);
+    };
+    EXPECT_TRUE(WaitFor([&] { return told > 0; }));
+    EXPECT_EQ(f.Label2->text().toStdString(),
+        std::string("N1MM: курс не отправляется на 127.0.0.1:0: ") + std::strerror(EINVAL));
+    // New headings fail as well, and are not told again.
+    line.Send("190\r");
+    EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 190; }));
+    line.Send("200\r");
+    EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 200; }));
+    EXPECT_FALSE(WaitFor([&] { return told > 1; }, 1000));
 }
 
 } // namespace
