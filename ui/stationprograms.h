@@ -10,6 +10,7 @@
 #include "net/listen.h"
 #include "net/rotctl.h"
 #include "net/stationdatagrams.h"
+#include "net/stationfollow.h"
 #include "settings/inifile.h"
 
 #include <QObject>
@@ -36,10 +37,10 @@ public:
     // returned (empty when all went well); the others still work.
     std::string Start(const TIniFile& settings);
 
-    // The azimuth to turn to for what WSJT-X names (a grid or a callsign) and the text that says
-    // so; raises Exception when it aims nothing. A callsign's country may not be known yet: then
-    // it raises ENotYet and the aim is tried again at CountriesReady().
-    std::function<std::int32_t(const std::string& target)> Plan;
+    // The azimuth to turn to for WSJT-X's DX station (its grid, else its callsign's country);
+    // raises Exception when it aims nothing. A callsign's country may not be known yet: then it
+    // raises ENotYet and the aim is tried again at CountriesReady().
+    std::function<std::int32_t(const std::string& call, const std::string& grid)> Plan;
     // Shows that a logger stopped the antenna (over the map); turns are shown as network control
     // shows them.
     std::function<void(const std::string&)> OnStop;
@@ -60,6 +61,11 @@ private:
     void ReadWsjtx();
     void ReadN1mm();
     void AimWsjtx(const stationnet::WsjtxStatus& status);
+    void FollowSettled();
+    // Every program's turn goes through here, at the pace the rotator can take.
+    void Turn(std::int32_t azimuth, const std::string& who);
+    void TurnHeld();
+    static void Arm(QTimer& timer, std::optional<stationnet::Clock::time_point> due);
     void SendHeading(bool always);
 
     NetworkControl& network_;
@@ -72,7 +78,10 @@ private:
     QTimer* headingPoll_ = nullptr;
     QTimer* headingKeepAlive_ = nullptr;
     bool follow_ = false;
-    std::optional<stationnet::WsjtxStatus> lastStatus_;
+    stationnet::DxSettle settle_;
+    stationnet::TurnPace pace_;
+    QTimer* settled_ = nullptr;
+    QTimer* paced_ = nullptr;
     std::optional<stationnet::WsjtxStatus> waiting_; // for the country file
     std::optional<std::string> rotorName_; // empty: any rotor's packets are ours
     std::optional<std::int32_t> headingSent_;
