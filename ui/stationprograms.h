@@ -2,8 +2,9 @@
 #pragma once
 
 // The station's other programs point the antenna: WSJT-X or JTDX by the DX station of their
-// Status, a contest logger by its N1MM rotor packets; the loggers hear back where the antenna
-// points. Each aim goes the way a network command goes, so it can do no more than a click.
+// Status once it has settled, a contest logger by its N1MM rotor packets; the loggers hear back
+// where the antenna points. Each aim goes the way a network command goes, so it can do no more than
+// a click, and all of them together at a pace the rotator can take.
 
 #include "core/unique_fd.h"
 #include "ui/netcontrol.h"
@@ -65,6 +66,7 @@ private:
     // Every program's turn goes through here, at the pace the rotator can take.
     void Turn(std::int32_t azimuth, const std::string& who);
     void TurnHeld();
+    // Runs the timer out at due, or stops it when nothing is due.
     static void Arm(QTimer& timer, std::optional<stationnet::Clock::time_point> due);
     void SendHeading(bool always);
 
