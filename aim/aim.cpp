@@ -180,6 +180,37 @@ AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
             throw;
         target = callsigns(call);
     }
+    return PlanTarget(target, stationLocator, mapStation);
+}
+
+AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignFinder& callsigns)
+{
+    call = TrimBlanks(call);
+    grid = TrimBlanks(grid);
+    if (!grid.empty()) {
+        try {
+            if (grid.size() != 4 && grid.size() != 6)
+                throw mapmaker::ELocatorError(Text::tr("Неверный локатор: %1", grid));
+            const std::string locator = mapmaker::CanonicalLocator(grid);
+            return AimTarget { mapmaker::LocatorCentre(locator), 0, locator };
+        } catch (const mapmaker::ELocatorError& e) {
+            // A grid half typed or mistyped: the call may still say where.
+            if (call.empty())
+                throw EAimError(e.what());
+        }
+    }
+    // Never an azimuth or a position: WSJT-X's DX call names a station or nothing.
+    const std::string canonical = aim::CanonicalCallsign(call);
+    if (canonical.empty())
+        throw EAimError(Text::tr("«%1» — не позывной", call));
+    if (!callsigns)
+        NotUnderstood(call);
+    return callsigns(canonical);
+}
+
+AimPlan PlanTarget(const AimTarget& target, const std::string& stationLocator,
+    std::optional<mapmaker::GeoPoint> mapStation)
+{
     if (!target.place) {
         const std::int32_t back = Opposite(target.azimuth);
         return AimPlan { target.azimuth, back,

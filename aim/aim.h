@@ -80,6 +80,14 @@ AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
     std::optional<mapmaker::GeoPoint> mapStation = std::nullopt,
     const CallsignFinder& callsigns = {});
 
+// What WSJT-X's DX station names: its grid when it is a square of 4 or 6 characters, else its
+// call when shaped as a callsign, found by callsigns. A DX call is never read as an azimuth, a
+// locator or a position. Throws EAimError when it names nothing.
+AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignFinder& callsigns);
+// The plan for a place or a bare azimuth, from the station as PlanAim takes it.
+AimPlan PlanTarget(const AimTarget& target, const std::string& stationLocator,
+    std::optional<mapmaker::GeoPoint> mapStation = std::nullopt);
+
 // Whether the text can aim at anything at all, wherever the station is and whatever the country
 // file holds: an azimuth, a locator, a position, or something shaped as a callsign. Throws
 // EAimError as PlanAim would refuse it.

@@ -85,25 +85,55 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    bool Letter(char c)
+    {
+        return c >= 'A' && c <= 'Z';
+    }
+
+    // One call as a licence gives it: a prefix of one to three letters and digits holding a
+    // letter among its first two, the area digit, then a suffix that ends in a letter ("K1A",
+    // "JA1ABC", "2E0ABC", "3DA0RS", "8N60HAM"). A word with digits ("ttyUSB7", "COM1") is none.
+    bool CallShaped(std::string_view part)
+    {
+        if (part.size() < 3 || !Letter(part.back()) || !(Letter(part[0]) || Letter(part[1])))
+            return false;
+        for (std::size_t i = 1; i < part.size() && i <= 3; ++i)
+            if (Digit(part[i]) && Letter(part[i - 1]))
+                return true;
+        return false;
+    }
+
+    // Beside the call in a portable form: a prefix ("DL", "EA8", "VP2E") or what keeps the
+    // country ("P", "QRP", "MM", a lone digit).
+    constexpr std::size_t kLongestBeside = 4;
+
+} // namespace
+
 std::string CanonicalCallsign(std::string_view text)
 {
     text = TrimBlanks(text);
     if (text.empty() || text.size() > kLongestCall)
         return {};
     std::string call;
-    bool letter = false, digit = false;
     for (const char c : text) {
         const char u = Upper(c);
         if (!CallChar(u))
             return {};
-        letter = letter || (u >= 'A' && u <= 'Z');
-        digit = digit || Digit(u);
         call += u;
     }
-    if (!letter || !digit || call.front() == '/' || call.back() == '/'
-        || call.find("//") != std::string::npos)
+    if (call.front() == '/' || call.back() == '/' || call.find("//") != std::string::npos)
         return {};
-    return call;
+    bool shaped = false;
+    for (std::string_view rest = call; !rest.empty();) {
+        const std::string_view part = NextField(rest, '/');
+        if (CallShaped(part))
+            shaped = true;
+        else if (part.size() > kLongestBeside)
+            return {};
+    }
+    return shaped ? call : std::string();
 }
 
 CountryFile CountryFile::Parse(std::string_view text)

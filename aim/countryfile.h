@@ -86,8 +86,10 @@ private:
     std::size_t skipped_ = 0;
 };
 
-// The callsign as the country file spells it (upper case, trimmed), or empty when the text is no
-// callsign: letters, digits and '/', with at least one letter and one digit.
+// The callsign as the country file spells it (upper case, trimmed), or empty when the text is not
+// shaped as one: a call (a prefix of one to three letters and digits with a letter among its first
+// two, the area digit, a suffix ending in a letter), alone or with portable parts of up to four
+// letters and digits around it ("DL/G3ABC/P", "W1AW/6").
 std::string CanonicalCallsign(std::string_view text);
 
 } // namespace zoravek::aim

@@ -199,9 +199,12 @@ void AimEntry::Typed()
     }
 }
 
-AimPlan AimEntry::PlanFor(const std::string& text)
+AimPlan AimEntry::PlanDx(const std::string& call, const std::string& grid)
 {
-    return Plan(text, StoredStation());
+    const std::string& station = StoredStation();
+    const AimTarget target = DxTarget(call, grid, FindCallsign);
+    return PlanTarget(
+        target, station, station.empty() && mapStation_ ? mapStation_() : std::nullopt);
 }
 
 void AimEntry::Replan()

@@ -49,9 +49,9 @@ public:
     void Close();
     // What was typed is looked at again: a place that was being looked up may be known now.
     void Replan();
-    // What a program names (a grid, a callsign) planned from the station as the entry knows it;
-    // never a preset's name. Throws EAimError as the entry's own hint would say it.
-    AimPlan PlanFor(const std::string& text);
+    // What WSJT-X's DX station names (its grid, else its callsign) planned from the station as
+    // the entry knows it; never a preset's name. Throws EAimError as the entry's own hint would.
+    AimPlan PlanDx(const std::string& call, const std::string& grid);
     // What Enter does with the preset's target, the entry left open when it is refused.
     void AimPreset(const Preset& preset);
 

@@ -181,8 +181,6 @@ private:
 
     // The station's programs (stationwiring.cpp): started after network control.
     void WireStationPrograms();
-    // The azimuth toward what a program names: a grid or a callsign.
-    std::int32_t ProgramAim(const std::string& target);
     // A callsign's country from the country file, for "Цель:" and the programs.
     AimTarget FindCallsign(const std::string& call);
     std::unique_ptr<aim::CountryFileCache> Countries1;

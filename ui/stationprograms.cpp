@@ -4,12 +4,13 @@
 
 #include "aim/aim.h"
 #include "core/errors.h"
-#include "mapmaker/locator.h"
 #include "net/udp.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <unistd.h>
 #include <utility>
@@ -45,24 +46,20 @@ namespace {
                               : Text::tr("%1 (группа на %2)", rotctl::ShowListen(where), names);
     }
 
-    // A grid WSJT-X gives (4 or 6 characters) that names a square.
-    bool Grid(const std::string& text)
-    {
-        if (text.size() != 4 && text.size() != 6)
-            return false;
-        try {
-            mapmaker::CanonicalLocator(text);
-            return true;
-        } catch (const mapmaker::ELocatorError&) {
-            return false;
-        }
-    }
 } // namespace
 
 StationPrograms::StationPrograms(NetworkControl& network, QObject* parent)
     : QObject(parent)
     , network_(network)
+    , settled_(new QTimer(this))
+    , paced_(new QTimer(this))
 {
+    for (QTimer* timer : { settled_, paced_ }) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(settled_, &QTimer::timeout, this, [this] { FollowSettled(); });
+    connect(paced_, &QTimer::timeout, this, [this] { TurnHeld(); });
 }
 
 StationPrograms::~StationPrograms() = default;
@@ -146,8 +143,19 @@ void StationPrograms::SetFollowing(bool on)
 {
     follow_ = on;
     // Resuming follows the DX station of the next Status, even when it is the one already seen.
-    lastStatus_.reset();
+    settle_.Forget();
+    settled_->stop();
     waiting_.reset();
+}
+
+void StationPrograms::Arm(QTimer& timer, std::optional<stationnet::Clock::time_point> due)
+{
+    if (!due) {
+        timer.stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - stationnet::Clock::now());
+    timer.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
 void StationPrograms::ReadWsjtx()
@@ -155,28 +163,30 @@ void StationPrograms::ReadWsjtx()
     for (int i = 0; i < kDatagramsPerTurn; ++i) {
         const auto datagram = Receive(wsjtx_.Get());
         if (!datagram)
-            return;
+            break;
         const auto status = stationnet::ReadWsjtxStatus(*datagram);
-        if (!status || !follow_ || status == lastStatus_)
-            continue;
-        // The same DX from a repeated Status turns nothing; another program's or none does not.
-        const bool changed = !lastStatus_ || lastStatus_->dxCall != status->dxCall
-            || lastStatus_->dxGrid != status->dxGrid;
-        lastStatus_ = status;
-        if (changed && !(status->dxCall.empty() && status->dxGrid.empty()))
-            AimWsjtx(*status);
+        if (status && follow_)
+            settle_.Heard(*status, stationnet::Clock::now());
     }
+    Arm(*settled_, settle_.Due());
+}
+
+void StationPrograms::FollowSettled()
+{
+    if (const auto status = settle_.Settled(stationnet::Clock::now()))
+        AimWsjtx(*status);
+    Arm(*settled_, settle_.Due());
 }
 
 void StationPrograms::AimWsjtx(const stationnet::WsjtxStatus& status)
 {
     waiting_.reset();
-    const std::string target = Grid(status.dxGrid) ? status.dxGrid : status.dxCall;
     const std::string who = status.id.empty() ? "WSJT-X" : status.id;
-    const std::string named = status.dxCall + (status.dxGrid.empty() ? "" : " " + status.dxGrid);
+    const std::string named = status.dxCall
+        + (status.dxCall.empty() || status.dxGrid.empty() ? "" : " ") + status.dxGrid;
     try {
-        const std::int32_t azimuth = Plan(target);
-        network_.Turn(azimuth, std::nullopt, who + ": " + named);
+        const std::int32_t azimuth = Plan(status.dxCall, status.dxGrid);
+        Turn(azimuth, who + ": " + named);
     } catch (const ENotYet&) {
         waiting_ = status;
     } catch (const std::exception& e) {
@@ -201,13 +211,28 @@ void StationPrograms::ReadN1mm()
         if (!packet || (rotorName_ && !rotorName_->empty() && packet->rotor != *rotorName_))
             continue;
         if (packet->stop) {
+            pace_.Drop();
+            paced_->stop();
             if (network_.Stop() && OnStop)
                 OnStop(Text::tr("N1MM: %1 — стоп", packet->rotor));
             continue;
         }
-        const std::int32_t azimuth = stationnet::N1mmRotorAzimuth(*packet);
-        network_.Turn(azimuth, std::nullopt, "N1MM: " + packet->rotor);
+        Turn(stationnet::N1mmRotorAzimuth(*packet), "N1MM: " + packet->rotor);
     }
+}
+
+void StationPrograms::Turn(std::int32_t azimuth, const std::string& who)
+{
+    if (const auto turn = pace_.Offer({ azimuth, who }, stationnet::Clock::now()))
+        network_.Turn(turn->azimuth, std::nullopt, turn->who);
+    Arm(*paced_, pace_.Due());
+}
+
+void StationPrograms::TurnHeld()
+{
+    if (const auto turn = pace_.Release(stationnet::Clock::now()))
+        network_.Turn(turn->azimuth, std::nullopt, turn->who);
+    Arm(*paced_, pace_.Due());
 }
 
 void StationPrograms::SendHeading(bool always)

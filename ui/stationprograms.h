@@ -2,14 +2,16 @@
 #pragma once
 
 // The station's other programs point the antenna: WSJT-X or JTDX by the DX station of their
-// Status, a contest logger by its N1MM rotor packets; the loggers hear back where the antenna
-// points. Each aim goes the way a network command goes, so it can do no more than a click.
+// Status once it has settled, a contest logger by its N1MM rotor packets; the loggers hear back
+// where the antenna points. Each aim goes the way a network command goes, so it can do no more than
+// a click, and all of them together at a pace the rotator can take.
 
 #include "core/unique_fd.h"
 #include "ui/netcontrol.h"
 #include "net/listen.h"
 #include "net/rotctl.h"
 #include "net/stationdatagrams.h"
+#include "net/stationfollow.h"
 #include "net/udp.h"
 #include "settings/inifile.h"
 
@@ -38,10 +40,10 @@ public:
     // when all went well); the others still work.
     std::string Start(const TIniFile& settings);
 
-    // The azimuth to turn to for what WSJT-X names (a grid or a callsign) and the text that says
-    // so; raises Exception when it aims nothing. A callsign's country may not be known yet: then
-    // it raises ENotYet and the aim is tried again at CountriesReady().
-    std::function<std::int32_t(const std::string& target)> Plan;
+    // The azimuth to turn to for WSJT-X's DX station (its grid, else its callsign's country);
+    // raises Exception when it aims nothing. A callsign's country may not be known yet: then it
+    // raises ENotYet and the aim is tried again at CountriesReady().
+    std::function<std::int32_t(const std::string& call, const std::string& grid)> Plan;
     // Shows that a logger stopped the antenna (over the map); turns are shown as network control
     // shows them.
     std::function<void(const std::string&)> OnStop;
@@ -67,6 +69,12 @@ private:
     void ReadWsjtx();
     void ReadN1mm();
     void AimWsjtx(const stationnet::WsjtxStatus& status);
+    void FollowSettled();
+    // Every program's turn goes through here, at the pace the rotator can take.
+    void Turn(std::int32_t azimuth, const std::string& who);
+    void TurnHeld();
+    // Runs the timer out at due, or stops it when nothing is due.
+    static void Arm(QTimer& timer, std::optional<stationnet::Clock::time_point> due);
     void SendHeading(bool always);
     // The next datagram from a sender datagrams are taken from; nullopt when none waits.
     std::optional<std::string> Receive(int fd);
@@ -81,7 +89,10 @@ private:
     QTimer* headingPoll_ = nullptr;
     QTimer* headingKeepAlive_ = nullptr;
     bool follow_ = false;
-    std::optional<stationnet::WsjtxStatus> lastStatus_;
+    stationnet::DxSettle settle_;
+    stationnet::TurnPace pace_;
+    QTimer* settled_ = nullptr;
+    QTimer* paced_ = nullptr;
     std::optional<stationnet::WsjtxStatus> waiting_; // for the country file
     std::optional<std::string> rotorName_; // empty: any rotor's packets are ours
     std::optional<std::int32_t> headingSent_;

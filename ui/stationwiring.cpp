@@ -62,7 +62,9 @@ void TForm1::WireStationPrograms()
     Aim1->FindCallsign = [this](const std::string& call) { return FindCallsign(call); };
     Notice1 = new AimNotice(*Image1);
     Programs1 = new StationPrograms(*Network1, this);
-    Programs1->Plan = [this](const std::string& target) { return ProgramAim(target); };
+    Programs1->Plan = [this](const std::string& call, const std::string& grid) {
+        return Aim1->PlanDx(call, grid).azimuth;
+    };
     Network1->OnAim = [this](const std::string& text) { Notice1->Show(text); };
     Programs1->OnStop = [this](const std::string& text) { Notice1->Show(text); };
     Programs1->OnTrouble = [this](const std::string& text) { Label2->setText(Q(text)); };
@@ -81,11 +83,6 @@ void TForm1::WireStationPrograms()
                     : Text::tr("WSJT-X: поворот за DX-станцией выключен"));
         });
     }
-}
-
-std::int32_t TForm1::ProgramAim(const std::string& target)
-{
-    return Aim1->PlanFor(target).azimuth;
 }
 
 AimTarget TForm1::FindCallsign(const std::string& call)

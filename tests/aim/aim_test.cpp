@@ -209,7 +209,7 @@ namespace {
         };
         for (const Row row : { Row { "ja1abc", "JA1ABC" }, Row { "DL/G3ABC/P", "DL/G3ABC/P" },
                  Row { "PM95", nullptr }, Row { "54", nullptr }, Row { "35.68 139.69", nullptr },
-                 Row { "ZZ99", nullptr }, Row { "JA", nullptr } }) {
+                 Row { "ZZ99", nullptr }, Row { "JA", nullptr }, Row { "ttyUSB7", nullptr } }) {
             asked.clear();
             try {
                 const AimPlan plan = PlanAim(row.text, "KO85ts", std::nullopt, finder);
@@ -225,6 +225,60 @@ namespace {
             } else {
                 EXPECT_TRUE(asked.empty()) << row.text;
             }
+        }
+    }
+
+    TEST(AimCallsigns, WsjtxDxNamesItsGridOrItsCallsignAndNothingElse)
+    {
+        std::vector<std::string> asked;
+        const CallsignFinder finder = [&](const std::string& call) {
+            asked.push_back(call);
+            return AimTarget { mapmaker::GeoPoint { 36.40, 138.38 }, 0, call + " — Japan" };
+        };
+        struct Row
+        {
+            const char* call;
+            const char* grid;
+            const char* label; // nullptr: aims nothing
+            const char* asked; // the callsign looked up, if any
+        };
+        for (const Row row : {
+                 Row { "JA1ABC", "PM95", "PM95", nullptr },
+                 Row { "", "pm95ab", "PM95ab", nullptr },
+                 Row { "ja1abc", "", "JA1ABC — Japan", "JA1ABC" },
+                 // A grid half typed or mistyped: the call says where.
+                 Row { "JA1ABC", "PM9", "JA1ABC — Japan", "JA1ABC" },
+                 Row { "JA1ABC", "PM95a", "JA1ABC — Japan", "JA1ABC" },
+                 // What the aim entry would take as an azimuth, a position or a locator.
+                 Row { "270", "", nullptr, nullptr },
+                 Row { "35.68 139.69", "", nullptr, nullptr },
+                 Row { "PM95", "", nullptr, nullptr },
+                 Row { "ttyUSB7", "", nullptr, nullptr },
+                 Row { "", "PM9", nullptr, nullptr },
+             }) {
+            SCOPED_TRACE(std::string(row.call) + "|" + row.grid);
+            asked.clear();
+            try {
+                const AimTarget target = DxTarget(row.call, row.grid, finder);
+                EXPECT_NE(row.label, nullptr) << "aimed at " << target.label;
+                if (row.label) {
+                    EXPECT_EQ(target.label, row.label);
+                }
+            } catch (const EAimError& e) {
+                EXPECT_EQ(row.label, nullptr) << e.what();
+            }
+            EXPECT_EQ(asked,
+                row.asked ? std::vector<std::string> { row.asked } : std::vector<std::string> {});
+        }
+        try {
+            DxTarget("270", "", finder);
+        } catch (const EAimError& e) {
+            EXPECT_EQ(std::string(e.what()), "«270» — не позывной");
+        }
+        try {
+            DxTarget("", "PM9", finder);
+        } catch (const EAimError& e) {
+            EXPECT_EQ(std::string(e.what()), "Неверный локатор: PM9");
         }
     }
 

@@ -112,6 +112,50 @@ namespace {
         EXPECT_EQ(file.Find("VK2ABC").entity, nullptr);
     }
 
+    TEST(Callsigns, OnlyTextShapedAsACallsignIsOne)
+    {
+        struct Row
+        {
+            const char* text;
+            const char* canonical; // empty: no callsign
+        };
+        for (const Row row : {
+                 // A prefix of one to three, a letter among its first two; the area digit; a
+                 // suffix that ends in a letter.
+                 Row { "K1A", "K1A" },
+                 Row { " ja1abc ", "JA1ABC" },
+                 Row { "R1FJL", "R1FJL" },
+                 Row { "2E0ABC", "2E0ABC" },
+                 Row { "4U1ITU", "4U1ITU" },
+                 Row { "1A0KM", "1A0KM" },
+                 Row { "3DA0RS", "3DA0RS" },
+                 Row { "T32AB", "T32AB" },
+                 Row { "LZ1000A", "LZ1000A" },
+                 Row { "8N60HAM/OKA", "8N60HAM/OKA" },
+                 // Portable parts of up to four letters and digits, before or after.
+                 Row { "DL/G3ABC/P", "DL/G3ABC/P" },
+                 Row { "G3ABC/QRP", "G3ABC/QRP" },
+                 Row { "W1AW/6", "W1AW/6" },
+                 Row { "VP2E/W1AW", "VP2E/W1AW" },
+                 // Words, devices and numbers with digits in them are no callsigns.
+                 Row { "ttyUSB7", "" },
+                 Row { "ttyS0", "" },
+                 Row { "COM1", "" },
+                 Row { "dev/ttyUSB7", "" },
+                 Row { "Moscow", "" },
+                 Row { "ABCD1E", "" },
+                 Row { "12A3B", "" },
+                 Row { "JA1", "" },
+                 Row { "JA", "" },
+                 Row { "270", "" },
+                 Row { "G3ABC/PORTABLE", "" },
+                 Row { "JA1/", "" },
+                 Row { "JA1ABC//P", "" },
+             }) {
+            EXPECT_EQ(CanonicalCallsign(row.text), row.canonical) << row.text;
+        }
+    }
+
     TEST(CountryFile, DamagedRecordsAreSkippedAndTheRestRead)
     {
         const std::string text = std::string("Nowhere: 1: 2: EU: 95.0: 0: 0: QQ:\n    QQ;\n")

@@ -3,6 +3,7 @@
 // a contest logger's rotor packets end as frames on a pseudo-terminal, and the logger hears the
 // heading back.
 
+#include "net/stationfollow.h"
 #include "net/udp.h"
 #include "aim/aim.h"
 #include "ui/aimnotice.h"
@@ -14,6 +15,7 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/wsjtx_datagram.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -31,6 +33,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace zoravek;
@@ -153,6 +156,95 @@ TEST_F(StationPrograms, FollowingStoppedTurnsNothingUntilResumed)
     EXPECT_TRUE(f.Programs1->Following());
     Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     EXPECT_EQ(LineGets(4), Frame(Toward("PM95")));
+}
+
+// WSJT-X as its operator types: a Status per key into DX Call, the grid cleared when the call
+// changes, an empty grid half way through a six-character one.
+TEST_F(StationPrograms, WsjtxIsFollowedOnceTheDxStationIsTypedAndNothingOnTheWay)
+{
+    TForm1& f = Start("Wsjtx=127.0.0.1:0\n");
+    const std::uint16_t port = f.Programs1->WsjtxPort();
+    ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
+    auto type = [&](const std::string& call, const std::vector<std::string>& grids = {}) {
+        for (std::size_t n = 1; n <= call.size(); ++n)
+            Send(port, WsjtxStatusDatagram(2, call.substr(0, n), ""));
+        for (const std::string& grid : grids)
+            Send(port, WsjtxStatusDatagram(2, call, grid));
+    };
+    const std::int32_t germany
+        = WholeAzimuth(PathsTo(mapmaker::LocatorCentre(kStation), { 51, 10 }).azimuth);
+
+    // "DL1A", "DL1AB" are callsigns in Germany too: still one command, for the call typed.
+    type("DL1ABC");
+    EXPECT_EQ(LineGets(4), Frame(germany));
+    EXPECT_EQ(Notice(), "WSJT-X: DL1ABC → " + std::to_string(germany) + "°");
+    EXPECT_EQ(LineGets(1, 600), "");
+
+    // The same call typed over itself ends where the antenna already points.
+    type("DL1ABC");
+    EXPECT_EQ(LineGets(1, 2 * static_cast<int>(stationnet::kDxSettle.count()) + 600), "");
+
+    // A call with a grid typed after it, the grid blank half way.
+    type("VK2ABC", { "Q", "QF", "QF5", "QF56", "", "QF56o", "QF56od" });
+    const std::int32_t sydney = Toward("QF56od");
+    EXPECT_EQ(LineGets(4), Frame(sydney));
+    EXPECT_EQ(Notice(), "WSJT-X: VK2ABC QF56od → " + std::to_string(sydney) + "°");
+    EXPECT_EQ(LineGets(1, 600), "");
+    EXPECT_EQ(f.Label2->text().toStdString(), "") << "no country looked up on the way";
+
+    // A grid alone: the notice names the grid alone.
+    Send(port, WsjtxStatusDatagram(2, "", "PM95"));
+    EXPECT_EQ(LineGets(4), Frame(Toward("PM95")));
+    EXPECT_EQ(Notice(), "WSJT-X: PM95 → " + std::to_string(Toward("PM95")) + "°");
+
+    // A DX call is a callsign or nothing: never an azimuth or a position.
+    for (const std::string call : { "270", "35.68 139.69" }) {
+        Send(port, WsjtxStatusDatagram(2, call, ""));
+        EXPECT_TRUE(WaitFor([&] {
+            return f.Label2->text().toStdString()
+                == "WSJT-X: " + call + ": «" + call + "» — не позывной";
+        })) << f.Label2->text().toStdString();
+    }
+    EXPECT_EQ(LineGets(1, 600), "");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A flood of rotor packets pointing two ways in turn reaches the line a few times a second, the
+// newest last.
+TEST_F(StationPrograms, AFloodOfLoggerPacketsIsPacedAndTheNewestWins)
+{
+    TForm1& f = Start("N1mm=127.0.0.1:0\nN1mmRotor=mast\n");
+    const std::uint16_t port = f.Programs1->N1mmPort();
+    ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
+    auto packet = [](int azimuth) {
+        return "<N1MMRotor><rotor>mast</rotor><goazi>" + std::to_string(azimuth)
+            + "</goazi></N1MMRotor>";
+    };
+    // For a second, the window reading as it goes; then one last packet to 123.
+    const rotctl::ListenAddress to { "127.0.0.1", port };
+    const UniqueFd logger = stationnet::OpenUdpSender(to);
+    const auto start = std::chrono::steady_clock::now();
+    std::string sent;
+    int packets = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        stationnet::SendDatagram(logger.Get(), to, packet(packets++ % 2 ? 200 : 10));
+        if (packets % 4 == 0)
+            QCoreApplication::processEvents();
+    }
+    stationnet::SendDatagram(logger.Get(), to, packet(123));
+    EXPECT_TRUE(WaitFor([&] {
+        sent += line.Received(1, std::chrono::milliseconds(20));
+        return sent.size() >= 4 && sent.substr(sent.size() - 4) == Frame(123);
+    })) << sent;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(sent.substr(0, 4), Frame(10)) << "the first goes at once";
+    // However slow the machine, the pace allows one turn per gap after the first.
+    EXPECT_LE(sent.size() / 4, 2 + static_cast<std::size_t>(elapsed / stationnet::kTurnGap))
+        << sent;
+    EXPECT_EQ(LineGets(1, 600), "") << "nothing older after the newest";
+    EXPECT_EQ(tracking.targetAzimuth, 123);
+    EXPECT_EQ(Notice(), "N1MM: mast → 123°");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(StationPrograms, LoggerTurnsAndStopsItsOwnRotorAndHearsTheHeading)
