@@ -179,7 +179,8 @@ void TForm1::PlaceOnScreen()
 
 namespace {
     // Why the settings file was not written, and what became of it.
-    std::string SettingsNotSavedText(const std::string& path, int error, bool fileThere)
+    std::string SettingsNotSavedText(
+        const std::string& path, int error, bool fileThere, bool fileRefused)
     {
         const std::size_t slash = path.rfind('/');
         const std::string folder
@@ -195,7 +196,7 @@ namespace {
             break;
         case EACCES:
         case EPERM:
-            why = Text::tr("нет прав на запись в %1", folder);
+            why = Text::tr("нет прав на запись в %1", fileRefused ? path : folder);
             break;
         case EROFS:
             why = Text::tr("диск открыт только для чтения");
@@ -219,7 +220,8 @@ namespace {
 std::string SettingsNotSavedText(const TIniFile& settings, const EIniFileException& refusal)
 {
     const std::string& path = settings.FileName();
-    return SettingsNotSavedText(path, refusal.Error(), QFileInfo::exists(Q(path)));
+    return SettingsNotSavedText(
+        path, refusal.Error(), QFileInfo::exists(Q(path)), refusal.FileRefused());
 }
 
 void TForm1::SaveForClosing(const std::vector<IniSetting>& settings)
