@@ -17,7 +17,9 @@ inline std::string ControllerSilent()
 }
 
 // Decides when the controller counts as silent: a command frame has gone out, or the antenna is
-// moving, and no valid report has come for three seconds since. Invalid reports are no answer.
+// moving, and no valid report has come for three seconds since. The wait runs from the first
+// command still unanswered: a program repeating its command faster than that must not hide a
+// dead line. Invalid reports are no answer.
 class ReplyWatch
 {
 public:
@@ -26,8 +28,15 @@ public:
 
     void CommandSent(Clock::time_point at)
     {
-        commandAt_ = at;
+        if (!awaitingReply_)
+            commandAt_ = at;
         awaitingReply_ = true;
+    }
+    // A line opened again owes nothing for commands sent on the one before.
+    void LineOpened(Clock::time_point at)
+    {
+        commandAt_ = at;
+        awaitingReply_ = false;
     }
     void ValidReport(Clock::time_point at)
     {

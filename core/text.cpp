@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text.h"
 
+#include <array>
 #include <atomic>
 #include <cctype>
 
@@ -33,6 +34,16 @@ namespace {
         return name == "c" || name == "posix";
     }
 
+    // How often each of %1..%9 stands in a text.
+    std::array<std::size_t, 9> Placeholders(std::string_view text)
+    {
+        std::array<std::size_t, 9> counts {};
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
+                ++counts[static_cast<std::size_t>(text[i + 1] - '1')];
+        return counts;
+    }
+
     const char* FirstSet(const char* a, const char* b, const char* c)
     {
         for (const char* value : { a, b, c })
@@ -56,7 +67,14 @@ Language Text::Current()
 std::string Text::tr(const char* source)
 {
     const Translator translator = installedTranslator.load();
-    return translator ? translator(source) : std::string(source);
+    if (!translator)
+        return source;
+    // A translation that fills in other pieces, or the same ones more often, than its source is
+    // no translation of it: the source stands, and a piece is never repeated past what it says.
+    std::string text = translator(source);
+    if (Placeholders(text) != Placeholders(source))
+        return source;
+    return text;
 }
 
 std::string Text::Fill(std::string_view pattern, std::initializer_list<std::string_view> pieces)

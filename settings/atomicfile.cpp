@@ -74,6 +74,16 @@ namespace {
         return target;
     }
 
+    // A file is the operator's to write only when its mode lets someone write it and the system
+    // lets us: root's write right goes past the mode bits, and a rename past both.
+    bool OperatorMayWrite(const std::string& path, const struct stat& st)
+    {
+        if ((st.st_mode & 0222) == 0)
+            return false;
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0
+            || (errno != EACCES && errno != EPERM);
+    }
+
     bool FolderRefuses(int error)
     {
         return error == EACCES || error == EPERM || error == EROFS;
@@ -81,10 +91,12 @@ namespace {
 
 } // namespace
 
-FileWriteError::FileWriteError(const std::string& path, int error, bool folderRefused)
+FileWriteError::FileWriteError(
+    const std::string& path, int error, bool folderRefused, bool fileRefused)
     : Exception(path + ": " + std::strerror(error))
     , error_(error)
     , folderRefused_(folderRefused)
+    , fileRefused_(fileRefused)
 {
 }
 
@@ -94,9 +106,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     struct stat existing
     {
     };
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-        ? existing.st_mode & 07777
-        : 0666 & ~CurrentUmask();
+    const bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (exists && !OperatorMayWrite(target, existing))
+        throw FileWriteError(path, EACCES, false, true);
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~CurrentUmask();
 
     std::string temporary = target + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -130,6 +143,8 @@ void RewriteFileInPlace(const std::string& path, std::string_view bytes)
         throw FileWriteError(path, errno, false);
     if (!S_ISREG(st.st_mode))
         throw FileWriteError(path, EINVAL, false);
+    if ((st.st_mode & 0222) == 0)
+        throw FileWriteError(path, EACCES, false, true);
     if (!WriteAll(fd.Get(), bytes) || ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0
         || ::fsync(fd.Get()) != 0 || !fd.Close())
         throw FileWriteError(path, errno, false);

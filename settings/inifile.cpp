@@ -393,7 +393,8 @@ void TIniFile::WriteSettings(const std::vector<IniSetting>& settings)
         return;
     } catch (const FileWriteError& error) {
         if (read != Found::Ok || !error.FolderRefusedNewFile())
-            throw EIniFileException("Unable to write to " + path_, error.Error());
+            throw EIniFileException(
+                "Unable to write to " + path_, error.Error(), error.FileRefused());
     }
     // The folder takes no new file but the file itself may be writable: settings kept without
     // atomicity beat settings lost.
@@ -401,7 +402,7 @@ void TIniFile::WriteSettings(const std::vector<IniSetting>& settings)
         RewriteFileInPlace(path_, contents);
         ++writes_;
     } catch (const FileWriteError& error) {
-        throw EIniFileException("Unable to write to " + path_, error.Error());
+        throw EIniFileException("Unable to write to " + path_, error.Error(), error.FileRefused());
     }
 }
 

@@ -16,16 +16,19 @@ class EIniFileException : public Exception
 {
 public:
     // error: the errno of the step the system refused; 0 when the file as it stands or the value
-    // itself could not be taken.
-    explicit EIniFileException(const std::string& message, int error = 0)
+    // itself could not be taken. fileRefused: the file there is not the operator's to write.
+    explicit EIniFileException(const std::string& message, int error = 0, bool fileRefused = false)
         : Exception(message)
         , error_(error)
+        , fileRefused_(fileRefused)
     {
     }
     int Error() const { return error_; }
+    bool FileRefused() const { return fileRefused_; }
 
 private:
     int error_;
+    bool fileRefused_;
 };
 
 // How a settings file that is not beside the program comes into being.
@@ -84,7 +87,8 @@ public:
 
     // Stores the value, creating file, section and key where missing and keeping every other line.
     // The file is replaced whole or not at all; only when its folder refuses new files is it
-    // rewritten in place. Raises EIniFileException "Unable to write to %s".
+    // rewritten in place. A file the operator may not write is left as it is. Raises
+    // EIniFileException "Unable to write to %s".
     void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
     // Stores every value in one replace of the file, as WriteSetting stores one, and takes out the

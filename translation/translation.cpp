@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "translation/translation.h"
 
-#include <QFileInfo>
 #include <QString>
 #include <QTranslator>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace zoravek {
 
@@ -23,18 +21,6 @@ namespace {
     {
         const QString text = English->translate(kContext, source);
         return text.isEmpty() ? std::string(source) : text.toStdString();
-    }
-
-    // The installed translation beside an installed program: <prefix>/bin/zoravek reads
-    // <prefix>/share/zoravek/translations.
-    QString InstalledFolder()
-    {
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0)
-            return {};
-        const QFileInfo program(QString::fromLocal8Bit(exe, n));
-        return program.absolutePath() + QStringLiteral("/../" ZORAVEK_TRANSLATIONS_DIR);
     }
 } // namespace
 
@@ -57,10 +43,11 @@ Language LanguageOfThisDesktop()
 void SpeakLanguage(Language language)
 {
     if (language == Language::English && !English) {
-        // Lives as long as the process: texts are asked for until the last thread ends.
+        // Lives as long as the process: texts are asked for until the last thread ends. Only the
+        // texts built into the program: Qt trusts a translation file, so a damaged or planted one
+        // beside the program could crash it at every start or fill its memory.
         English = new QTranslator;
-        if (!English->load(QStringLiteral("zoravek_en"), InstalledFolder()))
-            (void)English->load(kEnglishTexts, static_cast<int>(kEnglishTextsSize));
+        (void)English->load(kEnglishTexts, static_cast<int>(kEnglishTextsSize));
     }
     Text::Use(language, Translate);
 }

@@ -15,8 +15,8 @@ Language ChooseLanguage(std::optional<Language> commandLine, std::string_view se
 // The desktop's language, read from this process's environment.
 Language LanguageOfThisDesktop();
 
-// Makes every text of the program speak the language: for English the installed translation when
-// there is one, else the one built into the program. Once per process, before any thread asks.
+// Makes every text of the program speak the language: for English the translation built into the
+// program, never a file from outside. Once per process, before any thread asks.
 void SpeakLanguage(Language language);
 
 } // namespace zoravek

@@ -49,6 +49,7 @@ void TForm1::WirePortHealth(const DeviceFolders& devices)
 void TForm1::OpenedPort()
 {
     silent_ = false;
+    replies_.LineOpened(ReplyWatch::Clock::now());
     if (Network1)
         Network1->PortOpened();
     EndWait();

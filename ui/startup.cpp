@@ -180,7 +180,8 @@ void TForm1::PlaceOnScreen()
 
 namespace {
     // Why the settings file was not written, and what became of it.
-    std::string SettingsNotSavedText(const std::string& path, int error, bool fileThere)
+    std::string SettingsNotSavedText(
+        const std::string& path, int error, bool fileThere, bool fileRefused)
     {
         const std::size_t slash = path.rfind('/');
         const std::string folder
@@ -192,7 +193,7 @@ namespace {
             why = Text::tr("папки %1 нет", folder);
             break;
         case Refusal::NoRights:
-            why = Text::tr("нет прав на запись в %1", folder);
+            why = Text::tr("нет прав на запись в %1", fileRefused ? path : folder);
             break;
         case Refusal::ReadOnlyDisk:
             why = Text::tr("диск открыт только для чтения");
@@ -216,7 +217,8 @@ namespace {
 std::string SettingsNotSavedText(const TIniFile& settings, const EIniFileException& refusal)
 {
     const std::string& path = settings.FileName();
-    return SettingsNotSavedText(path, refusal.Error(), QFileInfo::exists(Q(path)));
+    return SettingsNotSavedText(
+        path, refusal.Error(), QFileInfo::exists(Q(path)), refusal.FileRefused());
 }
 
 void TForm1::SaveForClosing(const std::vector<IniSetting>& settings)

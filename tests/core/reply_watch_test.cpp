@@ -15,7 +15,7 @@ namespace {
     TEST(ReplyWatch, SilenceTable)
     {
         const Clock::time_point t0 = Clock::now();
-        enum class Step { Command, Valid };
+        enum class Step { Command, Valid, Opened };
         struct Row
         {
             const char* name;
@@ -32,8 +32,25 @@ namespace {
                 std::nullopt },
             { "command while a report is fresh: three seconds from the command",
                 { { Step::Valid, 1s }, { Step::Command, 2s } }, false, 5s },
-            { "a second command restarts the wait",
-                { { Step::Command, 1s }, { Step::Command, 2500ms } }, true, 5500ms },
+            { "a second command does not restart the wait",
+                { { Step::Command, 1s }, { Step::Command, 2500ms } }, true, 4s },
+            { "commands every 1.2 s, never answered: three seconds from the first",
+                { { Step::Command, 1s }, { Step::Command, 2200ms }, { Step::Command, 3400ms },
+                    { Step::Command, 4600ms }, { Step::Command, 5800ms } },
+                false, 4s },
+            { "answered, then a new command: three seconds from that command",
+                { { Step::Command, 1s }, { Step::Valid, 2s }, { Step::Command, 6s },
+                    { Step::Command, 7s } },
+                false, 9s },
+            { "moving, answered, then commands unanswered: from the first of them",
+                { { Step::Command, 1s }, { Step::Valid, 1500ms }, { Step::Command, 2s },
+                    { Step::Command, 3s } },
+                true, 5s },
+            { "unanswered before the line was opened again: from the new command",
+                { { Step::Command, 1s }, { Step::Opened, 10s }, { Step::Command, 11s } }, false,
+                14s },
+            { "opened again while moving: three seconds from the opening",
+                { { Step::Command, 1s }, { Step::Valid, 2s }, { Step::Opened, 10s } }, true, 13s },
             { "report before any command, standing", { { Step::Valid, 1s } }, false, std::nullopt },
         };
         for (const Row& row : rows) {
@@ -42,8 +59,10 @@ namespace {
             for (const auto& [step, at] : row.steps) {
                 if (step == Step::Command)
                     watch.CommandSent(t0 + at);
-                else
+                else if (step == Step::Valid)
                     watch.ValidReport(t0 + at);
+                else
+                    watch.LineOpened(t0 + at);
             }
             const auto silent = watch.SilentFrom(row.moving);
             ASSERT_EQ(silent.has_value(), row.silentFrom.has_value());

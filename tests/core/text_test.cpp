@@ -104,5 +104,38 @@ namespace {
         EXPECT_EQ(Text::Grouped(20004), "20,004");
     }
 
+    // A translation stands only with the pieces of its source, each as often: one that repeats a
+    // piece thousands of times would otherwise fill memory with a long port name.
+    std::string Mistranslate(const char* source)
+    {
+        const std::string_view text = source;
+        std::string many;
+        for (int i = 0; i < 20000; ++i)
+            many += "%1";
+        if (text == "Порт %1")
+            return many;
+        if (text == "Порт %1 занят")
+            return "Port %2 busy";
+        if (text == "Порт %1 закрыт")
+            return "Port closed";
+        if (text == "%1 и %2")
+            return "%2 and %1";
+        if (text == "%1 или %1")
+            return "%1 or %1";
+        return "100% %1";
+    }
+
+    TEST_F(TextTest, ATranslationWithOtherPiecesThanItsSourceIsNotUsed)
+    {
+        Text::Use(Language::English, Mistranslate);
+        const std::string port(5000, 'p');
+        EXPECT_EQ(Text::tr("Порт %1", port), "Порт " + port);
+        EXPECT_EQ(Text::tr("Порт %1 занят", "a"), "Порт a занят");
+        EXPECT_EQ(Text::tr("Порт %1 закрыт", "a"), "Порт a закрыт");
+        EXPECT_EQ(Text::tr("%1 и %2", "a", "b"), "b and a");
+        EXPECT_EQ(Text::tr("%1 или %1", "a"), "a or a");
+        EXPECT_EQ(Text::tr("100% %1", "a"), "100% a");
+    }
+
 } // namespace
 } // namespace zoravek

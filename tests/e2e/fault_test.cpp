@@ -518,6 +518,20 @@ INSTANTIATE_TEST_SUITE_P(Faults, SettingsRefused,
             [](const fs::path& dir) { return dir / "gone" / "options.ini"; },
             [](const fs::path& dir) { fs::create_directories(dir / "gone"); },
             [](const fs::path& dir) { return "папки " + (dir / "gone").string() + " нет"; } },
+        RefusedWrite { "ReadOnlyFile",
+            [](const fs::path& dir) {
+                fs::permissions(dir / "options.ini",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                return dir / "options.ini";
+            },
+            [](const fs::path& dir) {
+                EXPECT_EQ(fs::status(dir / "options.ini").permissions(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                fs::permissions(dir / "options.ini", fs::perms::owner_write, fs::perm_options::add);
+            },
+            [](const fs::path& dir) {
+                return "нет прав на запись в " + (dir / "options.ini").string();
+            } },
         RefusedWrite { "DiskFull",
             [](const fs::path& dir) {
                 LimitFileSize(8);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -434,6 +435,39 @@ TEST_F(Network, SilentControllerHasNoPosition)
     line.Send("123\r");
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 123; }));
     EXPECT_EQ(client.Ask("p\n", 2), "123.00\n0.00\n");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A tracking program sends its target again and again and asks the position after each, well
+// inside three seconds: a controller that stopped answering is still told as silent.
+TEST_F(Network, ARepeatedTargetDoesNotHideASilentController)
+{
+    FakeController line;
+    TForm1& f = StartOnFakeLine(line);
+    Client client(Port());
+    EXPECT_EQ(client.Ask("p\n", 2), "180.00\n0.00\n");
+
+    std::string position;
+    QDeadlineTimer deadline(20000);
+    while (position != "RPRT -5\n" && !deadline.hasExpired()) {
+        client.Ask("P 90 0\n", 1);
+        std::string frame;
+        ASSERT_TRUE(WaitFor([&] {
+            frame += line.Received(4, std::chrono::milliseconds(20));
+            return frame.size() >= 4;
+        }));
+        EXPECT_EQ(frame, "090\r");
+        client.Send("p\n");
+        position.clear();
+        ASSERT_TRUE(WaitFor([&] {
+            position += client.Socket().readAll().toStdString();
+            return position == "RPRT -5\n"
+                || std::count(position.begin(), position.end(), '\n') >= 2;
+        }));
+        ASSERT_TRUE(position == "RPRT -5\n" || position == "180.00\n0.00\n") << position;
+    }
+    EXPECT_EQ(position, "RPRT -5\n");
+    EXPECT_EQ(f.Label1->text().toStdString(), "Контроллер не отвечает");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

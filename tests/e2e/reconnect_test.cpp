@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,28 @@ TEST_F(Reconnect, ASilentControllerIsShownUntilItsNextValidReport)
 
     line.Send("123\r");
     EXPECT_TRUE(WaitFor([&] { return Label1() == "Азимут: 123"; }));
+}
+
+TEST_F(Reconnect, ACommandRepeatedFasterThanThePatienceDoesNotHideASilentController)
+{
+    // As a tracking program does: the same command again and again, well inside three seconds.
+    FakeController line;
+    LinkTo(link, line);
+    TForm1& f = Start(link);
+    ASSERT_TRUE(f.ComPort1->Connected());
+    line.Send("180\r");
+    ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 180"; }));
+
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] { ClickToward90(); });
+    again.start(300);
+    ClickToward90();
+    EXPECT_TRUE(WaitFor([&] { return f.ControllerSilent() && Label1() == kSilent; }));
+    again.stop();
+
+    line.Send("123\r");
+    EXPECT_TRUE(WaitFor([&] { return Label1() == "Азимут: 123"; }));
+    EXPECT_FALSE(f.ControllerSilent());
 }
 
 TEST_F(Reconnect, TheSimulatorWithoutReportsIsASilentController)

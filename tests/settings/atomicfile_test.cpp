@@ -155,6 +155,67 @@ namespace {
         EXPECT_EQ(FolderEntries(folder_), std::set<std::string> { "файл.bmp" });
     }
 
+    // A file with no write bit for anyone is not the operator's to write, root or not: neither
+    // replaced through a rename nor rewritten in place, its bytes, mode and inode as they were.
+    TEST_F(AtomicFileTest, AReadOnlyFileIsLeftAsItIs)
+    {
+        std::ofstream(path_) << "old";
+        ::chmod(path_.c_str(), 0444);
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+        const struct
+        {
+            const char* name;
+            void (*write)(const std::string&, std::string_view);
+        } ways[] = { { "replaced", WriteFileAtomically }, { "in place", RewriteFileInPlace } };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            try {
+                way.write(path_, "new");
+                ADD_FAILURE() << "written";
+            } catch (const FileWriteError& e) {
+                EXPECT_EQ(e.Error(), EACCES);
+                EXPECT_TRUE(e.FileRefused());
+                EXPECT_FALSE(e.FolderRefusedNewFile());
+            }
+            struct stat after
+            {
+            };
+            ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+            EXPECT_EQ(ReadFile(path_), "old");
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(Mode(path_), 0444u);
+            EXPECT_EQ(FolderEntries(folder_), std::set<std::string> { "файл.bmp" });
+        }
+    }
+
+    // Another user's file in the operator's own folder: the folder would take the rename, but the
+    // file is not the operator's to write.
+    TEST_F(AtomicFileTest, AnotherUsersFileIsNotReplaced)
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root makes a file that is another user's";
+        std::ofstream(path_) << "old";
+        ::chmod(path_.c_str(), 0644);
+        ASSERT_TRUE(testing::GiveToUnprivilegedUser(folder_.c_str()));
+        const std::string path = path_;
+        const auto result = testing::AsUnprivilegedUser([&path] {
+            try {
+                WriteFileAtomically(path, "new");
+                return 1;
+            } catch (const FileWriteError& e) {
+                return e.FileRefused() && e.Error() == EACCES ? 0 : 2;
+            }
+        });
+        if (!result)
+            GTEST_SKIP() << "this machine does not let the test drop root";
+        EXPECT_EQ(*result, 0) << "1: replaced, 2: refused for another reason";
+        EXPECT_EQ(ReadFile(path_), "old");
+        EXPECT_EQ(FolderEntries(folder_), std::set<std::string> { "файл.bmp" });
+    }
+
     TEST_F(AtomicFileTest, RewriteInPlaceRefusesWhatIsNotAFile)
     {
         EXPECT_THROW(RewriteFileInPlace((folder_ / "missing").string(), "x"), FileWriteError);

@@ -147,7 +147,8 @@ namespace {
 
     // The real program, with no display of any kind: what it answers must need none. Its
     // language is the one `environment` asks for (by default the C locale: Russian).
-    ProgramRun RunProgram(const std::string& arguments, const std::string& environment = "LANG=C")
+    ProgramRun RunProgram(const std::string& arguments, const std::string& environment = "LANG=C",
+        const std::string& program = ZORAVEK_PROGRAM)
     {
         const fs::path out
             = fs::temp_directory_path() / ("zoravek-cl-out-" + std::to_string(getpid()));
@@ -156,7 +157,8 @@ namespace {
         const std::string command
             = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANG -u LANGUAGE -u LC_ALL "
               "-u LC_MESSAGES "
-            + environment + " '" ZORAVEK_PROGRAM "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+            + environment + " '" + program + "' " + arguments + " >'" + out.string() + "' 2>'"
+            + err.string() + "'";
         ProgramRun run;
         const int status = std::system(command.c_str());
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -209,10 +211,11 @@ namespace {
             { "LANGUAGE first", "LANG=ru_RU.UTF-8 LANGUAGE=en", "", en },
             { "--language over the desktop", "LANG=en_US.UTF-8", "--language ru", ru },
             { "--language en", "LANG=C", "--language=en", en },
-            { "setting over the desktop", "LANG=en_US.UTF-8", "--settings " + russian.string(), ru },
-            { "setting en", "LANG=C", "--settings " + english.string(), en },
-            { "--language over the setting", "LANG=C", "--settings " + english.string() + " --language ru",
+            { "setting over the desktop", "LANG=en_US.UTF-8", "--settings " + russian.string(),
                 ru },
+            { "setting en", "LANG=C", "--settings " + english.string(), en },
+            { "--language over the setting", "LANG=C",
+                "--settings " + english.string() + " --language ru", ru },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
@@ -227,6 +230,22 @@ namespace {
         EXPECT_EQ(language.status, 2);
         EXPECT_EQ(language.err.substr(0, language.err.find('\n')),
             "zoravek: параметр «--language»: нужно ru или en");
+    }
+
+    // A copy run from a folder another user can write beside speaks the English built into it,
+    // whatever translation that user leaves where an install keeps its data.
+    TEST(CommandLine, ATranslationBesideTheProgramIsNotRead)
+    {
+        const testing::TempFolder folder("cl-planted");
+        const fs::path program = folder.Path() / "bin" / "zoravek";
+        const fs::path planted = folder.Path() / "share" / "zoravek" / "translations";
+        fs::create_directories(program.parent_path());
+        fs::create_directories(planted);
+        fs::copy_file(ZORAVEK_PROGRAM, program);
+        fs::copy_file(ZORAVEK_PLANTED_QM, planted / "zoravek_en.qm");
+        const ProgramRun help = RunProgram("--help", "LANG=en_US.UTF-8", program.string());
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.out.substr(0, help.out.find('\n')), "Usage: zoravek [OPTION]...");
     }
 
 } // namespace
