@@ -932,5 +932,9 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>Сетевое управление недоступно: %1</source>
         <translation>Network control unavailable: %1</translation>
     </message>
+    <message>
+        <source>Порт:</source>
+        <translation>Port:</translation>
+    </message>
 </context>
 </TS>
