@@ -69,4 +69,11 @@ void StopButton(TrackingState& state, RotatorLine& controller)
     controller.SendStop();
 }
 
+void ForgetTarget(TrackingState& state)
+{
+    state.moving = 0;
+    state.targetAzimuth = state.currentAzimuth;
+    state.pendingCount = 0;
+}
+
 } // namespace zoravek

@@ -42,5 +42,8 @@ void AzimuthCommand(TrackingState& state, std::int32_t azimuth, MapPoint centre,
 void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map);
 // The stop button.
 void StopButton(TrackingState& state, RotatorLine& controller);
+// Another controller takes over: it was asked for nothing, so no target is turned toward and the
+// target follows the reports again.
+void ForgetTarget(TrackingState& state);
 
 } // namespace zoravek

@@ -984,5 +984,9 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>Отброшено датаграмм с чужих адресов: %1 (другие компьютеры станции — в [Network] Senders)</source>
         <translation>Datagrams dropped from other addresses: %1 (the station’s other computers go in [Network] Senders)</translation>
     </message>
+    <message>
+        <source>Порт:</source>
+        <translation>Port:</translation>
+    </message>
 </context>
 </TS>

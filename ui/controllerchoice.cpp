@@ -18,7 +18,8 @@ void TForm1::OpenControllerDialog()
 {
     if (findChild<ControllerDialog*>())
         return; // one at a time
-    auto* dialog = new ControllerDialog(rotator_, ComPort1->Port(), ComPort1->DevicePath(), this);
+    auto* dialog = new ControllerDialog(
+        rotator_, ComPort1->Port(), SerialPortNames(), deviceWatch_->Folders(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A check opens the device itself: the window lets go of it first, and takes it again if
     // the operator then cancels, or goes on waiting for it if it was waiting. The dialog has
@@ -53,8 +54,8 @@ void TForm1::ApplyController(const RotatorChoice& choice, const std::string& por
     // One replace of the file for the whole choice; a refused write still leaves the operator
     // with the controller chosen, and says that it was not stored.
     std::vector<IniSetting> keys = RotatorChoiceSettings(choice);
-    if (choice.model == RotatorChoice::kNetworkModel)
-        keys.push_back({ "ComPort", "ComPort1", port });
+    const bool network = choice.model == RotatorChoice::kNetworkModel;
+    keys.push_back({ "ComPort", "ComPort1", port });
     std::optional<std::string> unsaved;
     try {
         settings_.WriteSettings(keys);
@@ -63,8 +64,16 @@ void TForm1::ApplyController(const RotatorChoice& choice, const std::string& por
     }
     EndWait();
     CloseLine();
+    // The controller opened now was asked for nothing: the blue line toward the old one's
+    // target goes, and the red line of the last report stays.
+    ForgetTarget(tracking_);
+    if (tracking_.currentAzimuth != 0)
+        Map.DrawBearingLine(tracking_.currentAzimuth);
+    else
+        Map.EraseLines();
     rotator_ = choice;
     tracking_.offset = choice.offset;
+    RememberPort(port, network);
     ComPort1->SetPort(port);
     ShowControllerTitle();
     FillPortList();

@@ -5,6 +5,7 @@
 #include "core/calibration.h"
 #include "core/position_report.h"
 #include "core/reply_watch.h"
+#include "form1.h"
 #include "hamlib/loader.h"
 #include "hamlibline.h"
 #include "port/comport.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace zoravek {
 
@@ -43,10 +45,11 @@ namespace {
 } // namespace
 
 ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::string& port,
-    const std::string& devicePath, QWidget* parent)
+    const std::vector<std::string>& ports, DeviceFolders folders, QWidget* parent)
     : QDialog(parent)
     , Search(new QLineEdit(this))
     , Models(new QTreeWidget(this))
+    , PortName(new QComboBox(this))
     , Speed(new QComboBox(this))
     , Poll(new QSpinBox(this))
     , Offset(new QSpinBox(this))
@@ -54,7 +57,8 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     , CheckButton(new QPushButton(Q(Text::tr("Проверить")), this))
     , Result(new QLabel(this))
     , port_(port)
-    , devicePath_(devicePath)
+    , listed_(ports)
+    , folders_(std::move(folders))
     , patience_(new QTimer(this))
     , held_(new QTimer(this))
 {
@@ -63,6 +67,12 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     Search->setClearButtonEnabled(true);
     Models->setHeaderHidden(true);
     Models->setMinimumSize(360, 260);
+    // The ports the drop-down lists, or any name typed; the window's own port to begin with.
+    PortName->setEditable(true);
+    PortName->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& name : listed_)
+        PortName->addItem(Q(name));
+    PortName->setCurrentText(current.model == RotatorChoice::kNetworkModel ? QString() : Q(port));
     Speed->addItem(Q(Text::tr("как принято у модели")), 0);
     for (int speed : kSpeeds)
         Speed->addItem(QString::number(speed), speed);
@@ -82,6 +92,7 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     Result->setWordWrap(true);
 
     auto* form = new QFormLayout;
+    form->addRow(Q(Text::tr("Порт:")), PortName);
     form->addRow(Q(Text::tr("Скорость, бит/с:")), Speed);
     form->addRow(Q(Text::tr("Опрос положения:")), Poll);
     form->addRow(Q(Text::tr("Поправка азимута:")), Offset);
@@ -101,13 +112,13 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     connect(Search, &QLineEdit::textChanged, this, &ControllerDialog::Filter);
     connect(Models, &QTreeWidget::currentItemChanged, this, &ControllerDialog::ModelChanged);
     patience_->setSingleShot(true);
-    connect(patience_, &QTimer::timeout, this, [this] { EndCheck(Q(ControllerSilent())); });
+    connect(patience_, &QTimer::timeout, this, [this] { EndCheck(Checked(ControllerSilent())); });
     held_->setSingleShot(true);
     connect(held_, &QTimer::timeout, this, [this] {
         try {
             CheckThreeDigit();
         } catch (const Exception& e) {
-            EndCheck(Q(e.what()));
+            EndCheck(Checked(e.what()));
         }
     });
 
@@ -190,6 +201,7 @@ void ControllerDialog::ModelChanged()
     const bool network = item && item->data(0, kNetworkRole).toBool();
     const bool hamlib = SelectedModel() > 0;
     Address->setEnabled(network);
+    PortName->setEnabled(!network);
     Speed->setEnabled(hamlib && !network);
     Poll->setEnabled(hamlib);
 }
@@ -206,7 +218,9 @@ RotatorChoice ControllerDialog::Choice() const
 
 std::string ControllerDialog::Port() const
 {
-    return Address->isEnabled() ? Address->text().trimmed().toStdString() : port_;
+    return (Address->isEnabled() ? Address->text() : PortName->currentText())
+        .trimmed()
+        .toStdString();
 }
 
 std::string ControllerDialog::Problem() const
@@ -214,6 +228,15 @@ std::string ControllerDialog::Problem() const
     const int model = SelectedModel();
     if (model < 0)
         return Text::tr("Выберите модель контроллера.");
+    if (!Address->isEnabled()) {
+        // A port the drop-down lists, or the window's own, is taken as a pick in the list is; a
+        // typed one is checked as "Другой порт…" checks it.
+        const std::string name = Port();
+        const bool listed = std::find(listed_.begin(), listed_.end(), name) != listed_.end();
+        if (name.empty() || (!listed && name != port_))
+            if (auto problem = TypedPortProblem(name, DevicePathIn(folders_, name), false))
+                return *problem;
+    }
     if (model == RotatorChoice::kThreeDigit)
         return {};
     if (Address->isEnabled() && Port().find(':') == std::string::npos)
@@ -237,7 +260,8 @@ void ControllerDialog::Check()
     }
     if (OnReleaseLine)
         OnReleaseLine();
-    Result->setText(Q(Text::tr("Проверяю…")));
+    checking_ = Port();
+    Result->setText(Checked(Text::tr("Проверяю…")));
     CheckButton->setEnabled(false);
     patience_->start(kCheckPatienceMs);
     const RotatorChoice choice = Choice();
@@ -247,23 +271,25 @@ void ControllerDialog::Check()
             return;
         }
         hamlib_ = std::make_unique<HamlibLine>();
-        hamlib_->OnWaiting = [this] { Result->setText(Q(WaitingForPort())); };
+        hamlib_->OnWaiting = [this] { Result->setText(Checked(WaitingForPort())); };
         hamlib_->OnPosition = [this](double azimuth, double) {
             const ReportDisplay display = Calibrated(PositionReport(azimuth), Offset->value());
             if (display.judgement.outcome == ReportOutcome::Valid)
-                EndCheck(Q(display.label1.value_or(std::string())));
+                EndCheck(Checked(display.label1.value_or(std::string())));
         };
-        hamlib_->OnFailed = [this, model = choice.model](const hamlib::Failure& failure) {
-            EndCheck(Q(OpenFailureText(model, failure, devicePath_)));
+        const std::string device
+            = Address->isEnabled() ? checking_ : DevicePathIn(folders_, checking_);
+        hamlib_->OnFailed = [this, model = choice.model, device](const hamlib::Failure& failure) {
+            EndCheck(Checked(OpenFailureText(model, failure, device)));
         };
         hamlib::OpenSettings settings;
         settings.model = choice.model;
-        settings.port = Address->isEnabled() ? Port() : devicePath_;
+        settings.port = device;
         settings.speed = choice.speed;
         settings.pollMs = choice.pollMs;
         hamlib_->Open(settings);
     } catch (const Exception& e) {
-        EndCheck(Q(e.what()));
+        EndCheck(Checked(e.what()));
     }
 }
 
@@ -271,8 +297,8 @@ void ControllerDialog::CheckThreeDigit()
 {
     // A Hamlib controller closed a moment ago (the window's, or an earlier check) may still be
     // inside a call on the device: the port is opened once it has let go.
-    if (HamlibHolds(devicePath_)) {
-        Result->setText(Q(WaitingForPort()));
+    if (HamlibHolds(DevicePathIn(folders_, checking_))) {
+        Result->setText(Checked(WaitingForPort()));
         held_->start(kHeldRetryMs);
         return;
     }
@@ -284,9 +310,10 @@ void ControllerDialog::CheckThreeDigit()
         sender.ClearBuffer(true, false);
         const ReportDisplay display = Calibrated(JudgeReport(read), Offset->value());
         if (display.judgement.outcome == ReportOutcome::Valid)
-            EndCheck(Q(display.label1.value_or(std::string())));
+            EndCheck(Checked(display.label1.value_or(std::string())));
     };
-    port1_->SetPort(port_);
+    port1_->SetDeviceFolder(folders_.dev);
+    port1_->SetPort(checking_);
     port1_->Open();
 }
 
@@ -302,6 +329,11 @@ void ControllerDialog::EndCheck(const QString& text)
     CheckButton->setEnabled(true);
     if (!text.isEmpty())
         Result->setText(text);
+}
+
+QString ControllerDialog::Checked(const std::string& text) const
+{
+    return Q(checking_ + ": " + text);
 }
 
 void ControllerDialog::done(int result)

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "hamlib/choice.h"
+#include "port/device_watch.h"
 
 #include <QDialog>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -24,19 +26,21 @@ class QtDispatcher;
 class TComPort;
 
 // "Контроллер": the three-digit protocol or a Hamlib model (grouped by maker, found by typing),
-// its speed, poll interval, offset and, on the network, its address; "Проверить" opens the
-// choice once and shows what it reads.
+// its port (one the port drop-down lists, or a path typed), speed, poll interval, offset and, on
+// the network, its address; "Проверить" opens the choice once and shows what it reads, after the
+// name of the port it opened.
 class ControllerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // port: the window's [ComPort] ComPort1, a device or HOST:PORT; devicePath: what it opens.
+    // port: the window's [ComPort] ComPort1, a device or HOST:PORT; ports: what the port drop-down
+    // lists; folders: where kernel names are opened.
     ControllerDialog(const RotatorChoice& current, const std::string& port,
-        const std::string& devicePath, QWidget* parent = nullptr);
+        const std::vector<std::string>& ports, DeviceFolders folders, QWidget* parent = nullptr);
     ~ControllerDialog() override;
 
     RotatorChoice Choice() const;
-    // The port to use: the address typed for a controller on the network, else the window's.
+    // The port to use: the address typed for a controller on the network, else the port chosen.
     std::string Port() const;
 
     // Before the check opens the device, the window lets go of it.
@@ -44,6 +48,7 @@ public:
 
     QLineEdit* Search;
     QTreeWidget* Models;
+    QComboBox* PortName; // the ports listed, and a name or path typed
     QComboBox* Speed;
     QSpinBox* Poll;
     QSpinBox* Offset;
@@ -66,9 +71,13 @@ private:
     // Opens the port for a check of the three-digit protocol.
     void CheckThreeDigit();
     void EndCheck(const QString& text);
+    // What the check says, after the name of the port it opened.
+    QString Checked(const std::string& text) const;
 
     std::string port_;
-    std::string devicePath_;
+    std::vector<std::string> listed_;
+    DeviceFolders folders_;
+    std::string checking_; // the port the running check opened
     std::unique_ptr<HamlibLine> hamlib_;
     std::unique_ptr<QtDispatcher> dispatcher_;
     std::unique_ptr<TComPort> port1_;

@@ -157,11 +157,25 @@ private:
     void ConstructionSteps();
     void PlaceOnScreen();
     void WirePortDropDown();
+    // What the drop-down lists: the ports present, the port in use and the ports typed this run,
+    // serial ones or rotctld addresses; nullopt when the system's table cannot be read.
+    std::optional<std::vector<std::string>> PortNames(bool network) const;
+    // The serial ports to choose from now: PortNames(false), or those the drop-down lists when
+    // the table cannot be read.
+    std::vector<std::string> SerialPortNames() const;
     void FillPortList();
     void ShowPortName(const std::string& name);
     // "Другой порт…": a port typed by name, checked, then taken as a pick in the list is.
     void AskPortName();
     void PickTypedPort(const std::string& name, bool network);
+    // A port named by the operator stays listed for the run (a device while it exists).
+    void RememberPort(const std::string& name, bool network);
+    struct NamedPort
+    {
+        std::string name;
+        bool network = false;
+    };
+    std::vector<NamedPort> namedPorts_;
     void PlaceStrip();
     std::optional<std::string> RunMapDialog();
     void LineLost(TComPort& port, const EComPort& error);

@@ -88,6 +88,19 @@ void MapView::DrawTargetLine(MapPoint point)
     DrawLine(QColor(0, 0, 255), centre, point);
 }
 
+void MapView::EraseLines()
+{
+    if (image_.Empty() || image_.Bitmap().isNull())
+        return; // nothing was drawn
+    if (!unmarked_.isNull() && image_.Generation() == unmarkedGeneration_) {
+        image_.Restore(unmarked_);
+        return;
+    }
+    QImage blank(image_.Bitmap().size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    image_.SetBitmap(std::move(blank));
+}
+
 void MapView::DrawLine(const QColor& colour, MapPoint from, MapPoint to)
 {
     QImage& bitmap = image_.Canvas();

@@ -32,6 +32,9 @@ public:
     void DrawBearingLine(std::int32_t azimuth) override;
     // Blue line from the map centre to the point, over what the view shows.
     void DrawTargetLine(MapPoint point) override;
+    // The map as it was loaded, without the lines drawn on it since (or a blank picture when
+    // they were drawn without a map).
+    void EraseLines();
 
     std::function<void(const std::string& message)> OnReloadError;
     // After each red line, with its azimuth: what is painted over the view follows it.

@@ -5,6 +5,7 @@
 
 #include "errorbox.h"
 
+#include "core/path_exists.h"
 #include "hamlib/choice.h"
 #include "qtext.h"
 
@@ -86,8 +87,9 @@ void TForm1::WirePortDropDown()
         if (index == lastPortIndex_)
             return;
         if (const int entry = ComComboBox1->itemData(index, kEntryRole).toInt(); entry != kPort) {
-            // The list stays on the port in use; the dialog opens once the list has closed.
-            ComComboBox1->setCurrentIndex(lastPortIndex_);
+            // The list shows the port in use, whatever the dialog then does; it opens once the
+            // list has closed.
+            ShowPortName(ComPort1->Port());
             QMetaObject::invokeMethod(
                 this,
                 [this, entry] {
@@ -109,18 +111,60 @@ void TForm1::WirePortDropDown()
     });
 }
 
-void TForm1::FillPortList()
+std::optional<std::vector<std::string>> TForm1::PortNames(bool network) const
 {
     auto ports = ListPorts();
     if (!ports)
-        return;
+        return ports;
+    auto add = [&](const std::string& name) {
+        if (std::find(ports->begin(), ports->end(), name) == ports->end())
+            ports->push_back(name);
+    };
     // A port reached by a path (a simulator's pseudo-terminal, a by-id link) is not in the
-    // system's table; keep it choosable while it exists. A rotctld's address is shown as well.
+    // system's table; keep it choosable while it exists, and the port in use always. A rotctld's
+    // address is shown as well.
     const std::string& current = ComPort1->Port();
-    const bool network = rotator_.model == RotatorChoice::kNetworkModel && !current.empty();
-    if ((network || (current.find('/') != std::string::npos && std::filesystem::exists(current)))
-        && std::find(ports->begin(), ports->end(), current) == ports->end())
-        ports->push_back(current);
+    const bool sameKind = (rotator_.model == RotatorChoice::kNetworkModel) == network;
+    if (!current.empty() && sameKind
+        && (network || LineConnected() || LineOpening()
+            || (current.find('/') != std::string::npos && std::filesystem::exists(current))))
+        add(current);
+    for (const NamedPort& named : namedPorts_)
+        if (named.network == network
+            && (network || PathExists(DevicePathIn(deviceWatch_->Folders(), named.name))))
+            add(named.name);
+    return ports;
+}
+
+std::vector<std::string> TForm1::SerialPortNames() const
+{
+    if (auto names = PortNames(false))
+        return std::move(*names);
+    // The system's table cannot be read: the serial ports the drop-down lists now.
+    const bool network = rotator_.model == RotatorChoice::kNetworkModel;
+    std::vector<std::string> ports;
+    for (int i = 0; i < ComComboBox1->count(); ++i) {
+        const std::string name = ComComboBox1->itemText(i).toStdString();
+        if (ComComboBox1->itemData(i, kEntryRole).toInt() == kPort && !name.empty()
+            && !(network && name == ComPort1->Port()))
+            ports.push_back(name);
+    }
+    return ports;
+}
+
+void TForm1::RememberPort(const std::string& name, bool network)
+{
+    for (const NamedPort& named : namedPorts_)
+        if (named.name == name && named.network == network)
+            return;
+    namedPorts_.push_back({ name, network });
+}
+
+void TForm1::FillPortList()
+{
+    const auto ports = PortNames(rotator_.model == RotatorChoice::kNetworkModel);
+    if (!ports)
+        return;
     ComComboBox1->clear();
     for (const std::string& name : *ports) {
         ComComboBox1->addItem(QString::fromStdString(name));
@@ -177,6 +221,7 @@ void TForm1::PickTypedPort(const std::string& name, bool network)
     if (const auto problem
         = TypedPortProblem(name, DevicePathIn(deviceWatch_->Folders(), name), network))
         throw Exception(*problem);
+    RememberPort(name, network);
     // What a pick in the list does.
     EndWait();
     ComPort1->SetPort(name);

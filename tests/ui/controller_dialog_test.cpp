@@ -171,6 +171,7 @@ TEST_F(ControllerDialogTest, ChoicesThatCannotWorkAreRefusedAndNothingIsSaved)
         "Скорость 115200 бит/с не подходит модели Yaesu GS-232B: от 1200 до 9600 бит/с.");
 
     dialog->Select(2);
+    EXPECT_FALSE(dialog->PortName->isEnabled()) << "a rotctld is reached by its address";
     dialog->Address->clear();
     dialog->accept();
     EXPECT_EQ(dialog->Result->text().toStdString(), "Укажите адрес rotctld: хост:порт.");
@@ -190,18 +191,22 @@ TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)
     // The three-digit protocol: the window lets go of the port for the check.
     QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
     EXPECT_FALSE(f.ComPort1->Connected());
+    // Each result names the port the check opened.
+    const std::string port = line.SlavePath() + ": ";
     line.Send("123\r");
-    ASSERT_TRUE(WaitFor([&] { return dialog->Result->text().toStdString() == "Азимут: 123"; }))
-        << dialog->Result->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] {
+        return dialog->Result->text().toStdString() == port + "Азимут: 123";
+    })) << dialog->Result->text().toStdString();
 
     dialog->Select(1);
     QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return dialog->Result->text().toStdString() == "Азимут: 360"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return dialog->Result->text().toStdString() == port + "Азимут: 360"; }));
 
     dialog->Select(603); // nobody answers GS-232B on the line
     QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
-    ASSERT_TRUE(
-        WaitFor([&] { return dialog->Result->text().toStdString() == "Контроллер не отвечает"; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return dialog->Result->text().toStdString() == port + "Контроллер не отвечает"; }));
     EXPECT_TRUE(dialog->isVisible());
 
     // Cancel: the window takes its port again, as it was.
@@ -209,6 +214,118 @@ TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)
     ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
     EXPECT_EQ(f.Rotator().model, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The dialog offers the ports the drop-down lists and takes a typed path; "Проверить" opens the
+// port chosen and names it, a name that is no port is refused as "Другой порт…" refuses it, and OK
+// makes the port chosen the window's, stored as the drop-down's pick is.
+TEST_F(ControllerDialogTest, ThePortChosenIsTheOneCheckedAndSaved)
+{
+    FakeController line;
+    FakeController other;
+    ports = std::vector<std::string> { "ttyFAKE7" };
+    TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
+    ASSERT_TRUE(f.ComPort1->Connected());
+    f.OpenControllerDialog();
+    ControllerDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->PortName->count(), 2);
+    EXPECT_EQ(dialog->PortName->itemText(0).toStdString(), "ttyFAKE7");
+    EXPECT_EQ(dialog->PortName->itemText(1).toStdString(), line.SlavePath()) << "the port in use";
+    EXPECT_EQ(dialog->PortName->currentText().toStdString(), line.SlavePath());
+
+    const std::string plainFile = (dir / "not-a-port").string();
+    std::ofstream(plainFile) << "x";
+    const std::string missing = (dir / "ttyGONE").string();
+    const struct
+    {
+        std::string typed;
+        std::string result;
+    } refused[] = {
+        { "", "Укажите порт." },
+        { plainFile, "Это не порт: " + plainFile },
+        { missing, "Нет такого порта: " + missing },
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.typed);
+        dialog->PortName->setCurrentText(QString::fromStdString(row.typed));
+        QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
+        EXPECT_EQ(dialog->Result->text().toStdString(), row.result);
+        EXPECT_TRUE(f.ComPort1->Connected()) << "the window's port is not let go";
+        dialog->Result->clear();
+        dialog->accept();
+        EXPECT_EQ(dialog->Result->text().toStdString(), row.result);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+
+    dialog->PortName->setCurrentText(QString::fromStdString(" " + other.SlavePath() + " "));
+    QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
+    other.Send("123\r");
+    ASSERT_TRUE(WaitFor([&] {
+        return dialog->Result->text().toStdString() == other.SlavePath() + ": Азимут: 123";
+    })) << dialog->Result->text().toStdString();
+    dialog->accept();
+    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
+    EXPECT_EQ(f.ComPort1->Port(), other.SlavePath());
+    EXPECT_NE(File().find("[ComPort]\nComPort1=" + other.SlavePath() + "\n"), std::string::npos)
+        << File();
+    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), other.SlavePath());
+    QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+    EXPECT_EQ(other.Received(4), "090\r");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A target set before OK chose another controller: nothing turns toward it, so its blue line goes
+// at once and is not drawn again, and the red line of the last report stays. A pick in the port
+// drop-down keeps the target.
+TEST_F(ControllerDialogTest, ANewControllerStartsWithoutTheOldTarget)
+{
+    auto pixels = [&](QRgb colour) {
+        const QImage& bitmap = form->Image1->Bitmap();
+        int n = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                n += bitmap.pixel(x, y) == colour ? 1 : 0;
+        return n;
+    };
+    const QRgb blue = qRgb(0, 0, 255);
+    const QRgb red = qRgb(255, 0, 0);
+    for (const bool reported : { false, true }) {
+        SCOPED_TRACE(reported ? "after a report" : "before any report");
+        form.reset();
+        FakeController line;
+        ports = std::vector<std::string> { line.SlavePath() };
+        TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
+        ASSERT_TRUE(f.ComPort1->Connected());
+        QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+        ASSERT_EQ(line.Received(4), "090\r");
+        if (reported) {
+            line.Send("045\r");
+            ASSERT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 045"; }));
+        }
+
+        f.ComComboBox1->showPopup();
+        f.ComComboBox1->hidePopup();
+        const int index = f.ComComboBox1->findText(QString::fromStdString(line.SlavePath()));
+        ASSERT_GE(index, 0);
+        f.ComComboBox1->setCurrentIndex(index);
+        emit f.ComComboBox1->activated(index);
+        EXPECT_EQ(tracking.moving, 1) << "a pick in the drop-down keeps the target";
+        ASSERT_GT(pixels(blue), 0);
+
+        f.OpenControllerDialog();
+        ControllerDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->Select(1);
+        dialog->accept();
+        EXPECT_EQ(tracking.moving, 0);
+        EXPECT_EQ(pixels(blue), 0) << "the old target's line goes at once";
+        EXPECT_EQ(pixels(red) > 0, reported);
+        ASSERT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 360"; }));
+        EXPECT_EQ(pixels(blue), 0) << "and the new controller's reports do not draw it again";
+        EXPECT_EQ(tracking.targetAzimuth, 360);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
 }
 
 // A check still running when the dialog is left, whichever way: the check lets go of the port
@@ -232,7 +349,8 @@ TEST_F(ControllerDialogTest, EveryWayOutEndsTheCheckBeforeTheWindowTakesThePortB
         ControllerDialog* dialog = Dialog();
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
-        ASSERT_EQ(dialog->Result->text().toStdString(), "Проверяю…") << "the controller is silent";
+        ASSERT_EQ(dialog->Result->text().toStdString(), line.SlavePath() + ": Проверяю…")
+            << "the controller is silent";
         row.leave(*dialog);
         ASSERT_TRUE(WaitFor([&] { return f.findChild<ControllerDialog*>() == nullptr; }));
         EXPECT_TRUE(f.ComPort1->Connected());
@@ -259,7 +377,9 @@ TEST_F(ControllerDialogTest, RefusedSaveStillOpensTheChosenControllerAndSaysSo)
     ControllerDialog* dialog = Dialog();
     dialog->Select(1);
     QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return dialog->Result->text().toStdString() == "Азимут: 360"; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return dialog->Result->text().toStdString() == line.SlavePath() + ": Азимут: 360";
+    }));
     dialog->accept();
     ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); }));
     EXPECT_EQ(f.Rotator().model, 1);

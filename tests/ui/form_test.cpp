@@ -757,65 +757,84 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
 }
 
 // "Другой порт…" takes a port the list does not find, by name: checked, then opened as a pick is,
-// and listed while it is in use.
+// and listed for the rest of the run. Whatever the name typed, the drop-down shows the port in use.
 TEST_F(FormTest, PortTypedByNameIsCheckedThenOpened)
 {
     FakeController controller;
+    FakeController typed;
+    Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
     TForm1& f = Start();
-    f.ListPorts = [] { return std::optional<std::vector<std::string>>({ "ttyS0" }); };
+    f.ListPorts
+        = [&] { return std::optional<std::vector<std::string>>({ controller.SlavePath() }); };
     f.show();
+    ASSERT_TRUE(f.ComPort1->Connected());
     const std::string plainFile = (dir / "not-a-port").string();
     std::ofstream(plainFile) << "x";
     const std::string missing = (dir / "ttyGONE").string();
-    auto type = [&](const std::string& name) {
+    auto pick = [&](const QString& entry) {
         f.ComComboBox1->showPopup();
         f.ComComboBox1->hidePopup();
-        const int typed = f.ComComboBox1->findText(QStringLiteral("Другой порт…"));
-        ASSERT_GE(typed, 0);
-        f.ComComboBox1->setCurrentIndex(typed);
-        emit f.ComComboBox1->activated(typed);
+        const int index = f.ComComboBox1->findText(entry);
+        ASSERT_GE(index, 0);
+        f.ComComboBox1->setCurrentIndex(index);
+        emit f.ComComboBox1->activated(index);
+    };
+    // The name typed, or nullopt to cancel.
+    auto type = [&](const std::optional<std::string>& name) {
+        pick(QStringLiteral("Другой порт…"));
         QInputDialog* dialog = nullptr;
         ASSERT_TRUE(WaitFor([&] {
             dialog = f.findChild<QInputDialog*>(QStringLiteral("PortNameDialog"));
             return dialog != nullptr;
         }));
-        EXPECT_EQ(f.ComComboBox1->currentIndex(), -1) << "the list stays on the port in use";
-        dialog->setTextValue(QString::fromStdString(name));
+        EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), f.ComPort1->Port())
+            << "the list shows the port in use";
+        if (!name) {
+            dialog->reject();
+            return;
+        }
+        dialog->setTextValue(QString::fromStdString(*name));
         dialog->accept();
         QCoreApplication::processEvents();
     };
     const struct
     {
-        std::string typed;
-        std::string box;
+        std::optional<std::string> typed;
+        std::vector<std::string> boxes;
     } refused[] = {
-        { "", "Укажите порт." },
-        { plainFile, "Это не порт: " + plainFile },
-        { missing, "Нет такого порта: " + missing },
-        { "/dev", "Это не порт: /dev" },
+        { std::nullopt, {} },
+        { "", { "Укажите порт." } },
+        { plainFile, { "Это не порт: " + plainFile } },
+        { missing, { "Нет такого порта: " + missing } },
+        { "/dev", { "Это не порт: /dev" } },
     };
     for (const auto& row : refused) {
-        SCOPED_TRACE(row.typed);
+        SCOPED_TRACE(row.typed.value_or("cancelled"));
         boxes.clear();
         type(row.typed);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], row.box);
-        EXPECT_FALSE(f.ComPort1->Connected());
-        EXPECT_EQ(f.ComPort1->Port(), "ttyS0") << "nothing changed";
+        EXPECT_EQ(boxes, row.boxes);
+        EXPECT_TRUE(f.ComPort1->Connected());
+        EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath()) << "nothing changed";
+        EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), controller.SlavePath())
+            << "the drop-down still shows the port in use";
     }
 
     boxes.clear();
-    type("  " + controller.SlavePath() + " ");
+    type("  " + typed.SlavePath() + " ");
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
+    EXPECT_EQ(f.ComPort1->Port(), typed.SlavePath());
     EXPECT_TRUE(f.ComPort1->Connected());
-    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), controller.SlavePath());
-    f.ComComboBox1->showPopup();
-    EXPECT_GE(f.ComComboBox1->findText(QString::fromStdString(controller.SlavePath())), 0)
-        << "a typed port stays listed while in use";
-    f.ComComboBox1->hidePopup();
+    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), typed.SlavePath());
     Click(399, 200);
-    EXPECT_EQ(controller.Received(4), "090\r");
+    EXPECT_EQ(typed.Received(4), "090\r");
+
+    // Another port picked: the typed one stays listed, and can be picked again.
+    pick(QString::fromStdString(controller.SlavePath()));
+    EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
+    pick(QString::fromStdString(typed.SlavePath()));
+    EXPECT_EQ(f.ComPort1->Port(), typed.SlavePath());
+    EXPECT_TRUE(f.ComPort1->Connected());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // [Rotator] Park: Ctrl+P aims at it as a click toward it does; a value that is no azimuth is
