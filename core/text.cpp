@@ -126,4 +126,13 @@ bool ParseLanguage(std::string_view code, Language& language)
     return true;
 }
 
+std::string WithCommentAdvice(std::string message, std::string_view value)
+{
+    if (value.find(" ;") == std::string_view::npos && value.find("\t;") == std::string_view::npos)
+        return message;
+    if (!message.empty() && message.back() != '.')
+        message += '.';
+    return message + " " + Text::tr("Комментарий после «;» пишется на отдельной строке.");
+}
+
 } // namespace zoravek

@@ -64,4 +64,9 @@ Language DesktopLanguage(
 // "ru" or "en" (any case) to a language; anything else is none.
 bool ParseLanguage(std::string_view code, Language& language);
 
+// The message that refuses a settings value, with one more sentence when the value holds " ;":
+// the settings file keeps a comment written after a value as part of it (as the Windows profile
+// reader does), so the operator learns that comments go on a line of their own.
+std::string WithCommentAdvice(std::string message, std::string_view value);
+
 } // namespace zoravek

@@ -464,10 +464,6 @@ Points the antenna at a point of the map through the rotator controller.
         <translation>Settings file %1 is larger than %2: the program runs with the defaults and will not change it</translation>
     </message>
     <message>
-        <source>неверный адрес «%1» в [Network] Listen: нужно АДРЕС:ПОРТ, например %2</source>
-        <translation>wrong address “%1” in [Network] Listen: HOST:PORT is needed, e.g. %2</translation>
-    </message>
-    <message>
         <source>адрес %1 уже занят другой программой (например, rotctld)</source>
         <translation>address %1 is already taken by another program (rotctld, for one)</translation>
     </message>
@@ -931,6 +927,14 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
     <message>
         <source>Сетевое управление недоступно: %1</source>
         <translation>Network control unavailable: %1</translation>
+    </message>
+    <message>
+        <source>Комментарий после «;» пишется на отдельной строке.</source>
+        <translation>A comment after ';' goes on a line of its own.</translation>
+    </message>
+    <message>
+        <source>неверный адрес «%1» в [Network] %2: нужно АДРЕС:ПОРТ, например %3</source>
+        <translation>wrong address “%1” in [Network] %2: HOST:PORT is needed, e.g. %3</translation>
     </message>
 </context>
 </TS>

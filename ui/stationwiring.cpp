@@ -36,10 +36,11 @@ namespace {
         case FileFault::None:
             return text;
         case FileFault::Missing:
-            throw Exception(
+            throw Exception(WithCommentAdvice(
                 Text::tr("Нет файла стран %1: установите пакет hamradio-files или укажите файл "
                          "в [Station] CountryFile",
-                    path));
+                    path),
+                path));
         case FileFault::TooBig:
             throw Exception(Text::tr("Файл стран %1 больше %2: это не файл стран", path,
                 ByteCountText(kMaxCountryFileBytes)));
