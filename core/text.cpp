@@ -85,7 +85,8 @@ std::string Text::Grouped(std::int64_t number)
         ? std::uint64_t { 0 } - static_cast<std::uint64_t>(number)
         : static_cast<std::uint64_t>(number);
     const std::string digits = std::to_string(magnitude);
-    const char separator = Current() == Language::English ? ',' : ' ';
+    // Russian groups with a no-break space, so "27 546 км" never breaks over two lines.
+    const std::string_view separator = Current() == Language::English ? "," : "\u00A0";
     std::string text = number < 0 ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)

@@ -45,7 +45,7 @@ public:
         std::string_view pattern, std::initializer_list<std::string_view> pieces);
 
     // A whole number with its thousands grouped as the chosen language writes them:
-    // "32 549" in Russian, "32,549" in English.
+    // "32 549" in Russian (a no-break space, U+00A0), "32,549" in English.
     static std::string Grouped(std::int64_t number);
 
 private:

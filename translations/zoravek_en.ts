@@ -558,10 +558,6 @@ Install the libhamlib4 package or choose the three-digit protocol.</translation>
         <translation>Longitude must be from -180 to 180: %1</translation>
     </message>
     <message>
-        <source>Введите азимут (0–360), локатор (PM95) или широту и долготу</source>
-        <translation>Type an azimuth (0–360), a locator (PM95) or a latitude and longitude</translation>
-    </message>
-    <message>
         <source>Азимут должен быть от 0 до 360: %1</source>
         <translation>Azimuth must be from 0 to 360: %1</translation>
     </message>
@@ -991,6 +987,10 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
     <message>
         <source>например 192.168.1.20:4533</source>
         <translation>e.g. 192.168.1.20:4533</translation>
+    </message>
+    <message>
+        <source>Введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или широту и долготу</source>
+        <translation>Type an azimuth (0–360), a locator (PM95), a callsign (JA1ABC) or a latitude and longitude</translation>
     </message>
 </context>
 </TS>

@@ -61,6 +61,7 @@ void TForm1::WireStationPrograms()
         countries && !countries->empty() ? *countries : aim::kDebianCountryFile, ReadCountryFile);
     Aim1->FindCallsign = [this](const std::string& call) { return FindCallsign(call); };
     Notice1 = new AimNotice(*Image1);
+    Notice1->KeepBelow(*Aim1);
     Programs1 = new StationPrograms(*Network1, this);
     Programs1->Plan = [this](const std::string& target) { return ProgramAim(target); };
     Network1->OnAim = [this](const std::string& text) { Notice1->Show(text); };
