@@ -121,7 +121,8 @@ AimTarget ParseAim(std::string_view text)
 {
     text = TrimBlanks(text);
     if (text.empty())
-        throw EAimError(Text::tr("Введите азимут (0–360), локатор (PM95) или широту и долготу"));
+        throw EAimError(Text::tr("Введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или "
+                                 "широту и долготу"));
     if (Letter(text.front())) {
         try {
             const std::string locator = mapmaker::CanonicalLocator(text);

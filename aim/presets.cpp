@@ -202,7 +202,8 @@ PresetList PresetList::Read(const std::vector<IniKeyValue>& section)
         try {
             list.presets_.push_back(ParsePresetLine(slot, entry.value));
         } catch (const EPresetError& e) {
-            list.problems_.push_back(Text::tr("%1 — %2", shown, e.what()));
+            list.problems_.push_back(
+                WithCommentAdvice(Text::tr("%1 — %2", shown, e.what()), entry.value));
         }
     }
     std::sort(list.presets_.begin(), list.presets_.end(),

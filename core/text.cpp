@@ -103,7 +103,8 @@ std::string Text::Grouped(std::int64_t number)
         ? std::uint64_t { 0 } - static_cast<std::uint64_t>(number)
         : static_cast<std::uint64_t>(number);
     const std::string digits = std::to_string(magnitude);
-    const char separator = Current() == Language::English ? ',' : ' ';
+    // Russian groups with a no-break space, so "27 546 км" never breaks over two lines.
+    const std::string_view separator = Current() == Language::English ? "," : "\u00A0";
     std::string text = number < 0 ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
@@ -142,6 +143,15 @@ bool ParseLanguage(std::string_view code, Language& language)
     else
         return false;
     return true;
+}
+
+std::string WithCommentAdvice(std::string message, std::string_view value)
+{
+    if (value.find(" ;") == std::string_view::npos && value.find("\t;") == std::string_view::npos)
+        return message;
+    if (!message.empty() && message.back() != '.')
+        message += '.';
+    return message + " " + Text::tr("Комментарий после «;» пишется на отдельной строке.");
 }
 
 } // namespace zoravek

@@ -45,7 +45,7 @@ public:
         std::string_view pattern, std::initializer_list<std::string_view> pieces);
 
     // A whole number with its thousands grouped as the chosen language writes them:
-    // "32 549" in Russian, "32,549" in English.
+    // "32 549" in Russian (a no-break space, U+00A0), "32,549" in English.
     static std::string Grouped(std::int64_t number);
 
 private:
@@ -63,5 +63,10 @@ Language DesktopLanguage(
 
 // "ru" or "en" (any case) to a language; anything else is none.
 bool ParseLanguage(std::string_view code, Language& language);
+
+// The message that refuses a settings value, with one more sentence when the value holds " ;":
+// the settings file keeps a comment written after a value as part of it (as the Windows profile
+// reader does), so the operator learns that comments go on a line of their own.
+std::string WithCommentAdvice(std::string message, std::string_view value);
 
 } // namespace zoravek

@@ -23,10 +23,11 @@ namespace {
             value = *read;
             return;
         }
-        problems.push_back(
+        problems.push_back(WithCommentAdvice(
             Text::tr("Настройка [Rotator] %1=%2 не подходит: нужно целое число от %3 "
                      "до %4. Взято %5.",
-                key, text, low, high, value));
+                key, text, low, high, value),
+            text));
     }
 } // namespace
 

@@ -50,7 +50,7 @@ inline int LineSpeed(int wanted, int minSpeed, int maxSpeed)
 // Why a controller could not be opened, or went away.
 struct Failure
 {
-    std::string text; // Hamlib's words
+    std::string text; // what went wrong, in the program's language
     int osError = 0; // errno where the device itself refused (missing, rights, busy), else 0
     bool lost = false; // an open controller's line broke: wait for the device to come back
 };

@@ -4,6 +4,7 @@
 #include "hamlib/worker.h"
 
 #include "core/text.h"
+#include "hamlib/errortext.h"
 
 #include <hamlib/rotator.h>
 
@@ -34,45 +35,12 @@ namespace {
     // within one such call.
     constexpr int kTimeoutMs = 500;
 
-    // Hamlib's message alone: rigerror() puts its trace of recent calls in front of it.
-    std::string HamlibWords(int rc)
-    {
-        const std::string text = rigerror2(rc);
-        return text.substr(0, text.find('\n'));
-    }
-
-    // What went wrong as the operator reads it, with Hamlib's own words kept for the detail.
-    std::string ErrorText(int rc)
-    {
-        std::string said;
-        switch (rc < 0 ? -rc : rc) {
-        case RIG_EIO:
-            said = Text::tr("Нет связи с контроллером");
-            break;
-        case RIG_ETIMEOUT:
-            said = Text::tr("Контроллер не ответил вовремя");
-            break;
-        case RIG_EPROTO:
-        case RIG_ETRUNC:
-            said = Text::tr("Ошибка обмена с контроллером");
-            break;
-        case RIG_ERJCTED:
-            said = Text::tr("Контроллер отклонил команду");
-            break;
-        case RIG_EINVAL:
-        case RIG_ECONF:
-            said = Text::tr("Неверная настройка контроллера");
-            break;
-        case RIG_ENIMPL:
-        case RIG_ENAVAIL:
-            said = Text::tr("Контроллер этого не умеет");
-            break;
-        default:
-            said = Text::tr("Ошибка Hamlib");
-            break;
-        }
-        return said + " (" + HamlibWords(rc) + ")";
-    }
+    // The table of error kinds is written by number, so the plugin alone needs Hamlib's header.
+    static_assert(RIG_EINVAL == 1 && RIG_ECONF == 2 && RIG_ENOMEM == 3 && RIG_ENIMPL == 4
+        && RIG_ETIMEOUT == 5 && RIG_EIO == 6 && RIG_EINTERNAL == 7 && RIG_EPROTO == 8
+        && RIG_ERJCTED == 9 && RIG_ETRUNC == 10 && RIG_ENAVAIL == 11 && RIG_ENTARGET == 12
+        && RIG_BUSERROR == 13 && RIG_BUSBUSY == 14 && RIG_EARG == 15 && RIG_EVFO == 16
+        && RIG_EDOM == 17 && RIG_EDEPRECATED == 18 && RIG_ESECURITY == 19 && RIG_EPOWER == 20);
 
     // What the window asks for and the worker takes, under one lock.
     struct Requests
@@ -311,7 +279,7 @@ namespace {
             const int rc = rot_open(rot_);
             const int osError = errno;
             if (rc != RIG_OK) {
-                Fail(ErrorText(rc), osError, false);
+                Fail(ErrorKindText(rc), osError, false);
                 return false;
             }
             elevations_ = Elevations();
@@ -446,10 +414,10 @@ namespace {
                 return true; // a timeout is silence: the window judges it by the missing reports
             const int osError = errno;
             if (rc == -RIG_EIO) {
-                Fail(ErrorText(rc), osError, true);
+                Fail(ErrorKindText(rc), osError, true);
                 return false;
             }
-            const std::string text = ErrorText(rc);
+            const std::string text = ErrorKindText(rc);
             Deliver([&] { events_.refused(text); });
             return true;
         }

@@ -8,7 +8,8 @@ namespace zoravek::mapmaker {
 
 // Labels in a built-in 5 by 7 pixel face, so a map comes out the same on every machine and needs
 // no font or display. Knows digits, Latin capitals, "к", "м", "k", "m" (the kilometres of either
-// language), "-" and the space; other lower-case Latin letters are drawn as capitals.
+// language), "-", the space, and the no-break space and "," that group thousands in either
+// language; other lower-case Latin letters are drawn as capitals.
 
 // Width and height in map pixels of the text at the given scale.
 int TextWidth(std::string_view utf8, int scale);

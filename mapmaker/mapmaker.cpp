@@ -572,14 +572,14 @@ namespace {
         const int step = RingStep(projection.RadiusKm());
         for (int km = step; km < projection.RadiusKm() * 0.97; km += step) {
             const double r = km * 1000.0 * projection.Scale();
-            const std::string text = Text::tr("%1 км", km);
+            const std::string text = Text::tr("%1 км", Text::Grouped(km));
             DrawText(image, static_cast<int>(c.x()) + 3 * s, static_cast<int>(c.y() - r) - h - s,
                 text, s, kInk, kHalo);
         }
 
         DrawText(image, 3 * s, 3 * s, Capitals(locator), s, kInk, kHalo);
-        DrawText(image, 3 * s, 3 * s + h + 3 * s, Text::tr("%1 км", projection.RadiusKm()), s, kInk,
-            kHalo);
+        DrawText(image, 3 * s, 3 * s + h + 3 * s,
+            Text::tr("%1 км", Text::Grouped(projection.RadiusKm())), s, kInk, kHalo);
         DrawStation(image, projection);
     }
 

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <charconv>
+#include <utility>
 #include <strings.h>
 
 namespace zoravek::rotctl {
@@ -27,43 +28,58 @@ namespace {
         return inet_pton(family, host.c_str(), address) == 1;
     }
 
-    [[noreturn]] void Refuse(std::string_view value)
+    // What each [Network] address usually is, for the example a refusal gives.
+    std::string_view Example(std::string_view key)
     {
-        throw Exception(
-            Text::tr("неверный адрес «%1» в [Network] Listen: нужно АДРЕС:ПОРТ, например %2", value,
-                kDefaultListen));
+        constexpr std::pair<std::string_view, std::string_view> kExamples[] = {
+            { "Wsjtx", "127.0.0.1:2237" },
+            { "N1mm", "127.0.0.1:12040" },
+            { "N1mmHeading", "127.0.0.1:13010" },
+        };
+        for (const auto& [name, example] : kExamples)
+            if (name == key)
+                return example;
+        return kDefaultListen;
+    }
+
+    [[noreturn]] void Refuse(std::string_view value, std::string_view key)
+    {
+        throw Exception(WithCommentAdvice(
+            Text::tr("неверный адрес «%1» в [Network] %2: нужно АДРЕС:ПОРТ, например %3", value,
+                key, Example(key)),
+            value));
     }
 
 } // namespace
 
-std::optional<ListenAddress> ParseListen(std::string_view value)
+std::optional<ListenAddress> ParseListen(std::string_view value, std::string_view key)
 {
     const std::string_view text = Trimmed(value);
     if (text.empty())
         return std::nullopt;
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos)
-        Refuse(text);
+        Refuse(text, key);
 
     ListenAddress address;
     const std::string_view port = text.substr(colon + 1);
     unsigned number = 0;
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
     if (port.empty() || error != std::errc() || end != port.data() + port.size() || number > 65535)
-        Refuse(text);
+        Refuse(text, key);
     address.port = static_cast<std::uint16_t>(number);
 
     std::string_view host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         address.host = host.substr(1, host.size() - 2);
         if (!IsAddress(AF_INET6, address.host))
-            Refuse(text);
+            Refuse(text, key);
     } else {
         address.host = host;
         if (strcasecmp(address.host.c_str(), "localhost") == 0)
             address.host = "localhost";
         else if (!IsAddress(AF_INET, address.host))
-            Refuse(text);
+            Refuse(text, key);
     }
     return address;
 }

@@ -20,9 +20,9 @@ struct ListenAddress
 };
 
 // "HOST:PORT" with an IPv4 literal, a bracketed IPv6 literal or localhost. An empty value turns
-// network control off (nullopt); anything else that does not fit raises Exception with the
-// reason.
-std::optional<ListenAddress> ParseListen(std::string_view value);
+// it off (nullopt); anything else that does not fit raises Exception with the reason, naming the
+// [Network] key the value was read from.
+std::optional<ListenAddress> ParseListen(std::string_view value, std::string_view key = "Listen");
 
 // The address as the operator writes it: "127.0.0.1:4533", "[::1]:4533".
 std::string ShowListen(const ListenAddress& address);

@@ -122,10 +122,6 @@ Points the antenna at a point of the map through the rotator controller.
         <translation> ms</translation>
     </message>
     <message>
-        <source>хост:порт, например 192.168.1.20:4533</source>
-        <translation>host:port, e.g. 192.168.1.20:4533</translation>
-    </message>
-    <message>
         <source>Скорость, бит/с:</source>
         <translation>Speed, bit/s:</translation>
     </message>
@@ -464,10 +460,6 @@ Points the antenna at a point of the map through the rotator controller.
         <translation>Settings file %1 is larger than %2: the program runs with the defaults and will not change it</translation>
     </message>
     <message>
-        <source>неверный адрес «%1» в [Network] Listen: нужно АДРЕС:ПОРТ, например %2</source>
-        <translation>wrong address “%1” in [Network] Listen: HOST:PORT is needed, e.g. %2</translation>
-    </message>
-    <message>
         <source>адрес %1 уже занят другой программой (например, rotctld)</source>
         <translation>address %1 is already taken by another program (rotctld, for one)</translation>
     </message>
@@ -550,10 +542,6 @@ Install the libhamlib4 package or choose the three-digit protocol.</translation>
         <translation>The controller cannot do that</translation>
     </message>
     <message>
-        <source>Ошибка Hamlib</source>
-        <translation>Hamlib error</translation>
-    </message>
-    <message>
         <source>Модели %1 нет в Hamlib</source>
         <translation>Hamlib has no model %1</translation>
     </message>
@@ -568,10 +556,6 @@ Install the libhamlib4 package or choose the three-digit protocol.</translation>
     <message>
         <source>Долгота должна быть от -180 до 180: %1</source>
         <translation>Longitude must be from -180 to 180: %1</translation>
-    </message>
-    <message>
-        <source>Введите азимут (0–360), локатор (PM95) или широту и долготу</source>
-        <translation>Type an azimuth (0–360), a locator (PM95) or a latitude and longitude</translation>
     </message>
     <message>
         <source>Азимут должен быть от 0 до 360: %1</source>
@@ -987,6 +971,82 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
     <message>
         <source>Порт:</source>
         <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Комментарий после «;» пишется на отдельной строке.</source>
+        <translation>A comment after “;” goes on a line of its own.</translation>
+    </message>
+    <message>
+        <source>неверный адрес «%1» в [Network] %2: нужно АДРЕС:ПОРТ, например %3</source>
+        <translation>wrong address “%1” in [Network] %2: HOST:PORT is needed, e.g. %3</translation>
+    </message>
+    <message>
+        <source>Неверный параметр команды</source>
+        <translation>Invalid command parameter</translation>
+    </message>
+    <message>
+        <source>Не хватает памяти</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <source>Hamlib этого пока не умеет</source>
+        <translation>Hamlib cannot do that yet</translation>
+    </message>
+    <message>
+        <source>Внутренняя ошибка Hamlib</source>
+        <translation>Hamlib internal error</translation>
+    </message>
+    <message>
+        <source>Значение команды урезано</source>
+        <translation>Command value truncated</translation>
+    </message>
+    <message>
+        <source>Цель команды недоступна</source>
+        <translation>Command target unavailable</translation>
+    </message>
+    <message>
+        <source>Ошибка на шине связи</source>
+        <translation>Error on the bus</translation>
+    </message>
+    <message>
+        <source>Шина связи занята</source>
+        <translation>The bus is busy</translation>
+    </message>
+    <message>
+        <source>Неверный аргумент вызова Hamlib</source>
+        <translation>Invalid argument to Hamlib</translation>
+    </message>
+    <message>
+        <source>Неверный VFO</source>
+        <translation>Invalid VFO</translation>
+    </message>
+    <message>
+        <source>Значение вне допустимых пределов</source>
+        <translation>Value out of range</translation>
+    </message>
+    <message>
+        <source>Функция Hamlib устарела</source>
+        <translation>Hamlib function deprecated</translation>
+    </message>
+    <message>
+        <source>Ошибка защиты Hamlib</source>
+        <translation>Hamlib security error</translation>
+    </message>
+    <message>
+        <source>Контроллер выключен</source>
+        <translation>The controller is off</translation>
+    </message>
+    <message>
+        <source>Ошибка Hamlib %1</source>
+        <translation>Hamlib error %1</translation>
+    </message>
+    <message>
+        <source>Введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или широту и долготу</source>
+        <translation>Type an azimuth (0–360), a locator (PM95), a callsign (JA1ABC) or a latitude and longitude</translation>
+    </message>
+    <message>
+        <source>например 192.168.1.20:4533</source>
+        <translation>e.g. 192.168.1.20:4533</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "ui/qtext.h"
 
+#include <QEvent>
 #include <QTimer>
 
 namespace zoravek {
@@ -34,12 +35,42 @@ AimNotice::AimNotice(QWidget& view)
 void AimNotice::Show(const std::string& text)
 {
     setText(Q(text));
-    adjustSize();
-    const int width = std::min(this->width(), view_.width() - 2 * kMargin);
-    setGeometry(view_.width() - kMargin - width, kMargin, width, height());
+    Place();
     show();
     raise();
     hide_->start();
+}
+
+void AimNotice::KeepBelow(QWidget& entry)
+{
+    entry_ = &entry;
+    entry.installEventFilter(this);
+}
+
+bool AimNotice::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == entry_ && isVisible()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            Place();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void AimNotice::Place()
+{
+    adjustSize();
+    const int width = std::min(this->width(), view_.width() - 2 * kMargin);
+    const bool entryOpen = entry_ && entry_->isVisible();
+    const int top = entryOpen ? entry_->geometry().bottom() + 1 + kMargin : kMargin;
+    setGeometry(view_.width() - kMargin - width, top, width, height());
 }
 
 } // namespace zoravek

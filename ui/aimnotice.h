@@ -17,9 +17,18 @@ class AimNotice : public QLabel
 public:
     explicit AimNotice(QWidget& view);
     void Show(const std::string& text);
+    // The aiming entry, which spans the top of the view while it is open: the notice then stands
+    // just below it, so both can be read.
+    void KeepBelow(QWidget& entry);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Place();
+
     QWidget& view_;
+    QWidget* entry_ = nullptr;
     QTimer* hide_;
 };
 

@@ -6,6 +6,9 @@
 #include "mapmaker/worlddata.h"
 #include "net/listen.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace zoravek {
 
 namespace {
@@ -123,8 +126,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
             if (!value && i + 1 < arguments.size())
                 value = arguments[++i];
             if (!value || (value->empty() && !option->emptyValue))
-                return fail(Text::tr("параметру «%1» нужно значение %2", name,
-                    Text::tr(option->valueName.data())));
+                return fail(Text::tr(
+                    "параметру «%1» нужно значение %2", name, Text::tr(option->valueName.data())));
         }
         if (std::string reason = option->apply(flags, value.value_or("")); !reason.empty())
             return fail(Text::tr("параметр «%1»: %2", name, reason));
@@ -142,7 +145,8 @@ std::string UsageText(std::string_view programName)
         = Text::tr("Использование: %1 [ПАРАМЕТР]...\n"
                    "Наводит антенну на точку карты через контроллер поворотного устройства.\n\n",
             programName);
-    constexpr std::size_t kColumn = 20;
+    std::vector<std::string> lefts;
+    std::size_t column = 0;
     for (const Option& option : kOptions) {
         std::string left = "  ";
         if (!option.shortName.empty()) {
@@ -154,10 +158,14 @@ std::string UsageText(std::string_view programName)
             left += ' ';
             left += Text::tr(option.valueName.data());
         }
-        const std::size_t width = Width(left);
-        text += left;
-        text.append(width < kColumn ? kColumn - width : 1, ' ');
-        text += Text::tr(option.help.data());
+        column = std::max(column, Width(left) + 2);
+        lefts.push_back(std::move(left));
+    }
+    // One column for every option's help, past the widest option in this language.
+    for (std::size_t i = 0; i < lefts.size(); ++i) {
+        text += lefts[i];
+        text.append(column - Width(lefts[i]), ' ');
+        text += Text::tr(kOptions[i].help.data());
         text += '\n';
     }
     return text;

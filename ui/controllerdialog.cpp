@@ -85,7 +85,7 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     Offset->setRange(-359, 359);
     Offset->setSuffix(QStringLiteral("°"));
     Offset->setValue(current.offset);
-    Address->setPlaceholderText(Q(Text::tr("хост:порт, например 192.168.1.20:4533")));
+    Address->setPlaceholderText(Q(Text::tr("например 192.168.1.20:4533")));
     if (current.model == RotatorChoice::kNetworkModel)
         Address->setText(Q(port));
     Result->setTextFormat(Qt::PlainText);

@@ -73,7 +73,7 @@ bool HamlibHolds(const std::string& port);
 // "Hamlib 603 (Yaesu GS-232B)": a model as the window names it. Loads the plugin.
 std::string ModelTitle(int model);
 
-// An open that failed as the operator reads it: the model, Hamlib's words and, when the device
+// An open that failed as the operator reads it: the model, what went wrong and, when the device
 // itself refused, what to do about it (rights, busy, missing).
 std::string OpenFailureText(int model, const hamlib::Failure& failure, const std::string& device);
 

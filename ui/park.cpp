@@ -35,7 +35,9 @@ void TForm1::WirePark()
         park_ = ParkSetting(*text);
         if (!park_)
             ShowErrorBox(nullptr,
-                Text::tr("[Rotator] Park=%1: нужен азимут от 0 до 360. Парковки нет", *text));
+                WithCommentAdvice(
+                    Text::tr("[Rotator] Park=%1: нужен азимут от 0 до 360. Парковки нет", *text),
+                    *text));
     }
     parkOnExit_ = park_ && settings_.ReadSetting("Rotator", "ParkOnExit", "0") == "1";
     auto* shortcut = new QShortcut(kParkShortcut, this);

@@ -76,7 +76,7 @@ std::string StationPrograms::Start(const TIniFile& settings)
     }
     auto address = [&](const char* key, const char* what) -> std::optional<rotctl::ListenAddress> {
         try {
-            return rotctl::ParseListen(settings.ReadValue(kSection, key).value_or(""));
+            return rotctl::ParseListen(settings.ReadValue(kSection, key).value_or(""), key);
         } catch (const Exception& e) {
             trouble += std::string(what) + ": " + e.what() + "\n";
             return std::nullopt;

@@ -37,10 +37,11 @@ namespace {
         case FileFault::None:
             return text;
         case FileFault::Missing:
-            throw Exception(
+            throw Exception(WithCommentAdvice(
                 Text::tr("Нет файла стран %1: установите пакет hamradio-files или укажите файл "
                          "в [Station] CountryFile",
-                    path));
+                    path),
+                path));
         case FileFault::TooBig:
             throw Exception(Text::tr("Файл стран %1 больше %2: это не файл стран", path,
                 ByteCountText(kMaxCountryFileBytes)));
@@ -61,6 +62,7 @@ void TForm1::WireStationPrograms()
         countries && !countries->empty() ? *countries : aim::kDebianCountryFile, ReadCountryFile);
     Aim1->FindCallsign = [this](const std::string& call) { return FindCallsign(call); };
     Notice1 = new AimNotice(*Image1);
+    Notice1->KeepBelow(*Aim1);
     Programs1 = new StationPrograms(*Network1, this);
     Programs1->Plan = [this](const std::string& call, const std::string& grid) {
         return Aim1->PlanDx(call, grid).azimuth;

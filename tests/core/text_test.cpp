@@ -91,9 +91,10 @@ namespace {
     TEST_F(TextTest, TranslatesAndGroupsInTheChosenLanguage)
     {
         EXPECT_EQ(Text::tr("Нет прав на %1", "/dev/ttyUSB0"), "Нет прав на /dev/ttyUSB0");
-        EXPECT_EQ(Text::Grouped(7475), "7 475");
-        EXPECT_EQ(Text::Grouped(-1234567), "-1 234 567");
-        EXPECT_EQ(Text::Grouped(INT64_MIN), "-9 223 372 036 854 775 808");
+        EXPECT_EQ(Text::Grouped(7475), "7\u00A0475");
+        EXPECT_EQ(Text::Grouped(-1234567), "-1\u00A0234\u00A0567");
+        EXPECT_EQ(
+            Text::Grouped(INT64_MIN), "-9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0808");
         // Russian never asks the translator.
         Text::Use(Language::Russian, Pretend);
         EXPECT_EQ(Text::tr("Нет прав на %1", "x"), "Нет прав на x");

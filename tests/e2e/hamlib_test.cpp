@@ -381,6 +381,27 @@ TEST_F(HamlibWindow, RealBackendsOverTheSimulator)
     }
 }
 
+// A GS-232B chosen for a controller that speaks the three-digit protocol: what Hamlib makes of
+// its answers is said in the window's language, whole in the lower status line.
+TEST_F(HamlibWindow, WrongProtocolIsSaidWholeInTheWindowsLanguage)
+{
+    for (const auto& [language, said] :
+        { std::pair { Language::Russian, "Ошибка обмена с контроллером" },
+            std::pair { Language::English, "Exchange with the controller failed" } }) {
+        SCOPED_TRACE(said);
+        const SpokenLanguage spoken(language);
+        const std::string link = (dir / "three-digit").string();
+        Simulator sim({ "--start", "180" }, link);
+        ASSERT_TRUE(sim.Ready());
+        TForm1& f = Start(link, "Model=603\nPoll=100\n");
+        ASSERT_TRUE(WaitFor([&] { return !f.Label2->text().isEmpty(); })) << Boxes();
+        EXPECT_EQ(f.Label2->text().toStdString(), said);
+        EXPECT_LE(
+            QFontMetrics(f.Label2->font()).horizontalAdvance(f.Label2->text()), f.Label2->width());
+        form.reset();
+    }
+}
+
 // The simulator's link goes away and comes back, as an adapter unplugged and plugged in again:
 // the controller is waited for and opened again without the operator.
 TEST_F(HamlibWindow, UnpluggedControllerIsWaitedForAndResumes)
@@ -431,7 +452,7 @@ TEST_F(HamlibWindow, MissingDeviceIsNamedWithTheHamlibModel)
     Start(port, "Model=603\n");
     ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); }));
     EXPECT_EQ(boxes[0],
-        "Hamlib 603 (Yaesu GS-232B): Нет связи с контроллером (IO error)\nПорт " + port
+        "Hamlib 603 (Yaesu GS-232B): Нет связи с контроллером\nПорт " + port
             + " не найден: проверьте, что адаптер подключён.");
     EXPECT_EQ(Label1(), "Порт отключён, жду подключения");
 }

@@ -2,7 +2,9 @@
 // The map's own face: the kilometres of either language, and the labels drawn in the operator's.
 #include "core/text.h"
 #include "mapmaker/glyphs.h"
+#include "mapmaker/locator.h"
 #include "mapmaker/mapmaker.h"
+#include "mapmaker/projection.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,45 @@ TEST(MapLabels, RingsAndRadiusAreLabelledInTheOperatorsLanguage)
     Text::Use(Language::Russian, nullptr);
     EXPECT_NE(english, russian);
     EXPECT_EQ(mm::MakeMap(request), russian);
+}
+
+// The scale labels group their thousands as the readout does ("15 000 км", "15,000 km"): the
+// grouped label drawn again where the map has it changes no pixel, the ungrouped one does.
+TEST(MapLabels, ScaleLabelsGroupTheirThousands)
+{
+    const mm::MapRequest request { "KO85km", 400, mm::kWholeWorldKm };
+    const mm::MapProjection projection(mm::LocatorCentre("KO85km"), 400, mm::kWholeWorldKm);
+    const int s = projection.TextScale();
+    const int h = mm::TextHeight(s);
+    const int ringX = static_cast<int>(projection.Centre().x) + 3 * s;
+    const int ringY
+        = static_cast<int>(projection.Centre().y - 15'000'000 * projection.Scale()) - h - s;
+    const struct
+    {
+        Language language;
+        const char* radius;
+        const char* ring;
+        const char* ungrouped;
+    } rows[] = {
+        { Language::Russian, "20\u00A0004 км", "15\u00A0000 км", "15000 км" },
+        { Language::English, "20,004 km", "15,000 km", "15000 km" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ring);
+        Text::Use(row.language, EnglishKilometres);
+        const QImage map = mm::MakeMap(request);
+        Text::Use(Language::Russian, nullptr);
+        const auto drawnAgain = [&](int x, int y, std::string_view text) {
+            QImage again = map;
+            mm::DrawText(again, x, y, text, s, mm::colours::kInk, mm::colours::kHalo);
+            return again == map;
+        };
+        EXPECT_TRUE(drawnAgain(3 * s, 3 * s + h + 3 * s, row.radius)) << "the radius";
+        EXPECT_TRUE(drawnAgain(ringX, ringY, row.ring)) << "the ring";
+        EXPECT_FALSE(drawnAgain(ringX, ringY, row.ungrouped));
+    }
+    EXPECT_NE(Drawn(","), Drawn(" "));
+    EXPECT_EQ(Drawn("\u00A0"), Drawn(" "));
 }
 
 } // namespace

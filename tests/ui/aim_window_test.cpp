@@ -106,7 +106,7 @@ TEST_F(AimEntryTest, TypingOpensTheEntryAndEnterAimsLikeAClick)
     EXPECT_TRUE(aim.geometry().top() < 50 && f.Image1->isAncestorOf(&aim)) << "over the map's top";
     Type("m95");
     EXPECT_EQ(aim.Hint->text().toStdString(),
-        "PM95: 41°, 9 374 км; длинный путь 221°, "
+        "PM95: 41°, 9\u00A0374 км; длинный путь 221°, "
             + Kilometres(PathsTo({ 48.1458333, 11.625 }, { 35.5, 139 }).longMetres));
     Enter();
     EXPECT_EQ(controller.Received(4), "041\r");
@@ -200,7 +200,8 @@ TEST_F(AimEntryTest, EntriesSendTheirFramesOrSayWhatIsWrong)
         { "35.68 139.69", false, "040\r", "" },
         { "ZZ99", false, "", "Неверный локатор: ZZ99" },
         { "91 0", false, "", "Широта должна быть от -90 до 90: 91" },
-        { "", false, "", "Введите азимут (0–360), локатор (PM95) или широту и долготу" },
+        { "", false, "",
+            "Введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или широту и долготу" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.entry);
@@ -266,13 +267,13 @@ TEST_F(AimEntryTest, StationIsReadOncePerOpeningNotPerKey)
     f.Aim1->Open("PM9");
     std::ofstream(iniPath, std::ios::trunc) << "[Station]\nLocator=KO85ts\n";
     QTest::keyClicks(f.Aim1->Edit, "5");
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 41°, 9 374 км", 0), 0u)
+    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 41°, 9\u00A0374 км", 0), 0u)
         << "still from JN58td: " << f.Aim1->Hint->text().toStdString();
     f.Aim1->Close();
 
     f.Aim1->Open("PM95");
     const std::string fromMoscow = f.Aim1->Hint->text().toStdString();
-    EXPECT_EQ(fromMoscow.rfind("PM95: 60°, 7 475 км", 0), 0u) << fromMoscow;
+    EXPECT_EQ(fromMoscow.rfind("PM95: 60°, 7\u00A0475 км", 0), 0u) << fromMoscow;
 
     // A write through the program is seen at once, the entry still open.
     settings->WriteSetting("Station", "Locator", "JN58td");
@@ -315,7 +316,8 @@ TEST_F(AimEntryTest, MapSideFilesGiveTheStationWhenNoLocatorIsStored)
     };
     f.Aim1->Open("PM95");
     EXPECT_EQ(
-        f.Aim1->Hint->text().toStdString().rfind("PM95 (от центра карты): 41°, 9 374 км", 0), 0u)
+        f.Aim1->Hint->text().toStdString().rfind("PM95 (от центра карты): 41°, 9\u00A0374 км", 0),
+        0u)
         << f.Aim1->Hint->text().toStdString();
     Enter();
     EXPECT_EQ(controller.Received(4), "041\r");
@@ -324,7 +326,7 @@ TEST_F(AimEntryTest, MapSideFilesGiveTheStationWhenNoLocatorIsStored)
     // A stored locator is the operator's word and comes first.
     settings->WriteSetting("Station", "Locator", "KO85ts");
     f.Aim1->Open("PM95");
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 60°, 7 475 км", 0), 0u);
+    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 60°, 7\u00A0475 км", 0), 0u);
     f.Aim1->Close();
     EXPECT_TRUE(boxes.empty());
 }
@@ -366,7 +368,7 @@ TEST(PointerReadoutText, AzimuthAsAClickAndThePlaceOnAPlacedMap)
     const mapmaker::MapGeoref georef { { 48.1458333, 11.625 }, 10'000.0, { 300, 300 } };
     const QPoint offset(-100, -100);
     EXPECT_EQ(ReadoutText({ 300, 200 }, view, offset, georef),
-        "90°, 1 000 км, " + mapmaker::LocatorOf(mapmaker::PlaceAt(georef, { 400, 300 }), 6)
+        "90°, 1\u00A0000 км, " + mapmaker::LocatorOf(mapmaker::PlaceAt(georef, { 400, 300 }), 6)
             + "; длинный путь 270°");
     // Tokyo is 9 390 km away at 39.96°: the pixel nearest to it on a 2400-pixel map in a view of
     // its size, 939 pixels out.
@@ -376,7 +378,7 @@ TEST(PointerReadoutText, AzimuthAsAClickAndThePlaceOnAPlacedMap)
     const QPoint tokyo(static_cast<int>(std::lround(1200 + r * std::sin(a))),
         static_cast<int>(std::lround(1200 - r * std::cos(a))));
     const std::string text = ReadoutText(tokyo, { 2400, 2400 }, {}, large);
-    EXPECT_EQ(text.rfind("39°, 9 39", 0), 0u) << text; // the click's rule truncates
+    EXPECT_EQ(text.rfind("39°, 9\u00A039", 0), 0u) << text; // the click's rule truncates
     EXPECT_NE(text.find(", PM95"), std::string::npos) << text;
     EXPECT_NE(text.find("длинный путь 219°"), std::string::npos) << text;
     // Past the rim the picture shows no place.
@@ -400,12 +402,12 @@ TEST_F(AimEntryTest, ReadoutFollowsThePointerOverTheViewOnly)
     };
     move({ 300, 200 });
     ASSERT_TRUE(readout->isVisible());
-    EXPECT_EQ(readout->text().toStdString().rfind("90°, 1 000 км, ", 0), 0u);
+    EXPECT_EQ(readout->text().toStdString().rfind("90°, 1\u00A0000 км, ", 0), 0u);
     EXPECT_TRUE(f.Image1->geometry().contains(readout->geometry()));
     move({ 200, 200 });
     EXPECT_FALSE(readout->isVisible()) << "the centre has no direction";
     move({ 0, 200 });
-    EXPECT_EQ(readout->text().toStdString().rfind("270°, 2 000 км", 0), 0u);
+    EXPECT_EQ(readout->text().toStdString().rfind("270°, 2\u00A0000 км", 0), 0u);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(f.Image1, &leave);
     EXPECT_FALSE(readout->isVisible());
@@ -503,6 +505,38 @@ TEST_F(AimEntryTest, CallsignsAimAtTheirCountryOnceTheFileIsRead)
     EXPECT_TRUE(aim.isVisible()) << "nothing turns";
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Who pointed the antenna stays readable while "Цель:" is open: the notice stands below the
+// entry, follows it as its hint grows, and goes back to its corner when the entry closes.
+TEST_F(AimEntryTest, NoticeOfWhoPointedStaysClearOfTheEntry)
+{
+    TForm1& f = Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+    AimNotice& notice = *f.Notice1;
+    notice.Show("rotctld → 180°");
+    const QRect corner = notice.geometry();
+
+    Type("p");
+    ASSERT_TRUE(f.Aim1->isVisible());
+    const auto clear = [&] {
+        return notice.isVisible() && !notice.geometry().intersects(f.Aim1->geometry())
+            && f.Image1->rect().contains(notice.geometry());
+    };
+    EXPECT_TRUE(clear()) << "an open entry moves the notice";
+    notice.Show("WSJT-X: JA1ABC PM95 → 60°");
+    EXPECT_TRUE(clear()) << "a notice while the entry is open";
+    const int height = f.Aim1->height();
+    Type("m95");
+    ASSERT_GT(f.Aim1->height(), height) << "the hint takes two lines";
+    EXPECT_TRUE(clear()) << "the entry grew";
+
+    QTest::keyClick(f.Aim1->Edit, Qt::Key_Escape);
+    ASSERT_FALSE(f.Aim1->isVisible());
+    EXPECT_EQ(notice.geometry().top(), corner.top());
+    EXPECT_EQ(notice.geometry().right(), corner.right());
 }
 
 TEST_F(AimEntryTest, CallsignWithoutACountryFileSaysWhatToInstallAndTurnsNothing)
@@ -614,7 +648,7 @@ TEST_F(PresetsTest, TypedNameAimsAtItsPresetAndTheHintSaysSo)
 
     TypeText("ЯПОНИЯ");
     EXPECT_EQ(
-        f.Aim1->Hint->text().toStdString().rfind("Япония (F2) — PM95: 41°, 9 374 км; ", 0), 0u)
+        f.Aim1->Hint->text().toStdString().rfind("Япония (F2) — PM95: 41°, 9\u00A0374 км; ", 0), 0u)
         << f.Aim1->Hint->text().toStdString();
     Enter(Qt::ShiftModifier);
     EXPECT_EQ(controller.Received(4), "221\r");

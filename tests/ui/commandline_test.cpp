@@ -3,6 +3,7 @@
 // refused with the usage and status 2.
 
 #include "ui/commandline.h"
+#include "core/text.h"
 
 #include "tests/support/files.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,11 +133,37 @@ namespace {
         const std::string usage = UsageText("zoravek");
         EXPECT_EQ(usage.rfind("Использование: zoravek [ПАРАМЕТР]...\n", 0), 0u) << usage;
         for (const char* line :
-            { "\n  -h, --help        показать", "\n  --version         показать",
-                "\n  --settings ФАЙЛ   хранить", "\n  --listen АДРЕС:ПОРТ сетевое" })
+            { "\n  -h, --help           показать", "\n  --version            показать",
+                "\n  --settings ФАЙЛ      хранить", "\n  --listen АДРЕС:ПОРТ  сетевое" })
             EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
         EXPECT_EQ(VersionText().rfind("Зоравек " ZORAVEK_VERSION "\n", 0), 0u);
         EXPECT_NE(VersionText().find("Карты: Natural Earth"), std::string::npos) << VersionText();
+    }
+
+    // Every option's help starts in one column, in either language, however long the option.
+    TEST(CommandLine, UsageKeepsOneColumnInEitherLanguage)
+    {
+        for (const Language language : { Language::Russian, Language::English }) {
+            Text::Use(language, [](const char* source) {
+                return std::string(source) == "АДРЕС:ПОРТ" ? std::string("HOST:PORT") : source;
+            });
+            std::istringstream lines(UsageText("zoravek"));
+            Text::Use(Language::Russian, nullptr);
+            std::set<std::size_t> columns;
+            std::string line;
+            while (std::getline(lines, line)) {
+                if (line.rfind("  -", 0) != 0)
+                    continue;
+                const std::size_t gap = line.find("  ", 2);
+                ASSERT_NE(gap, std::string::npos) << line;
+                const std::string left = line.substr(0, line.find_first_not_of(' ', gap));
+                std::size_t characters = 0;
+                for (const char c : left)
+                    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                columns.insert(characters);
+            }
+            EXPECT_EQ(columns.size(), 1u) << "columns: " << columns.size();
+        }
     }
 
     struct ProgramRun

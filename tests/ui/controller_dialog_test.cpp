@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -107,6 +108,28 @@ TEST_F(ControllerDialogTest, DropDownEntryAndShortcutOpenItAndThePortStays)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_NE(Dialog(), nullptr);
+}
+
+// The rotctld address's placeholder is whole in its field, in both languages.
+TEST_F(ControllerDialogTest, AddressPlaceholderFitsItsField)
+{
+    for (const Language language : { Language::Russian, Language::English }) {
+        const SpokenLanguage spoken(language);
+        form.reset();
+        TForm1& f = Start("");
+        f.OpenControllerDialog();
+        ControllerDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        const QLineEdit* address = dialog->Address;
+        const QMargins margins = address->textMargins();
+        // The frame on each side, and the two pixels the field keeps between frame and text.
+        const int frame = address->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int room = address->width() - margins.left() - margins.right() - 2 * frame - 2 * 2;
+        EXPECT_LE(address->fontMetrics().horizontalAdvance(address->placeholderText()), room)
+            << address->placeholderText().toStdString();
+        dialog->reject();
+    }
 }
 
 TEST_F(ControllerDialogTest, SearchFindsModelsByMakerNameOrNumber)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, driven by real mouse and key events, with a pseudo-terminal as the port.
 
+#include "hamlib/errortext.h"
 #include "ui/aimnotice.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
@@ -396,6 +397,28 @@ TEST_F(FormTest, RotatorValuesThatDoNotFitAreReportedAndLeftAtDefaults)
     EXPECT_EQ(tracking.offset, 0);
     form.reset();
     EXPECT_EQ(ReadFile(iniPath), before) << "nothing of [Rotator] is written back";
+}
+
+// Every kind of Hamlib error the lower line can say fits it whole, in both languages.
+TEST_F(FormTest, HamlibErrorKindsFitTheLowerLine)
+{
+    TForm1& f = Start();
+    const QFontMetrics metrics(f.Label2->font());
+    std::vector<std::string> russian;
+    for (const hamlib::ErrorKind& kind : hamlib::kErrorKinds)
+        russian.push_back(hamlib::ErrorKindText(-kind.code));
+    russian.push_back(hamlib::ErrorKindText(-99));
+    for (std::size_t i = 0; i < russian.size(); ++i) {
+        SCOPED_TRACE(russian[i]);
+        EXPECT_LE(metrics.horizontalAdvance(Q(russian[i])), f.Label2->width());
+        const SpokenLanguage spoken(Language::English);
+        const std::string english = i < std::size(hamlib::kErrorKinds)
+            ? hamlib::ErrorKindText(hamlib::kErrorKinds[i].code)
+            : hamlib::ErrorKindText(99);
+        EXPECT_NE(english, russian[i]) << "untranslated";
+        EXPECT_LE(metrics.horizontalAdvance(Q(english)), f.Label2->width()) << english;
+    }
+    EXPECT_EQ(russian.back(), "Ошибка Hamlib 99");
 }
 
 // A report handed over just before the window goes is run while the port closes; the window
