@@ -119,7 +119,7 @@ TEST(PresetLists, TheMessageListsAFewWrongEntriesAndCountsTheRest)
     std::string expected = "Направления из [Presets] пропущены:";
     for (int n = 0; n < 10; ++n)
         expected += "\n9=Далеко " + std::to_string(n) + " — ключ должен быть от 1 до 8";
-    EXPECT_EQ(PresetProblemsText(list.Problems()), expected + "\n…и ещё 12 336");
+    EXPECT_EQ(PresetProblemsText(list.Problems()), expected + "\n…и ещё 12\u00A0336");
     EXPECT_EQ(PresetProblemsText(std::vector<std::string>(10, "a")),
         "Направления из [Presets] пропущены:\na\na\na\na\na\na\na\na\na\na");
 }
