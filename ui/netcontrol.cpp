@@ -3,16 +3,7 @@
 #include "core/text.h"
 
 #include "errorbox.h"
-#include "form1.h"
-#include "hamlibline.h"
 #include "net/listen.h"
-#include "qtext.h"
-
-#include <QLabel>
-#include <QTimer>
-
-#include <chrono>
-#include <utility>
 
 namespace zoravek {
 
@@ -25,18 +16,12 @@ namespace {
     }
 } // namespace
 
-NetworkControl::NetworkControl(TForm1& form, TrackingState& tracking)
-    : QObject(&form)
+NetworkControl::NetworkControl(Station& station, QObject* parent)
+    : QObject(parent)
     , Server1(*this, this)
-    , form_(form)
-    , tracking_(tracking)
-    , lineFree_(new QTimer(this))
+    , station_(station)
 {
     Server1.OnClientsChanged = [this] { ShowState(); };
-    lineFree_->setSingleShot(true);
-    lineFree_->setTimerType(Qt::PreciseTimer);
-    lineFree_->setInterval(std::chrono::ceil<std::chrono::milliseconds>(line::kFrameTime));
-    connect(lineFree_, &QTimer::timeout, this, [this] { SendHeld(); });
 }
 
 void NetworkControl::Start(const TIniFile& settings, const std::optional<std::string>& listen)
@@ -53,102 +38,41 @@ void NetworkControl::Start(const TIniFile& settings, const std::optional<std::st
     ShowState();
 }
 
-void NetworkControl::ReportArrived()
-{
-    reported_ = true;
-}
-
-void NetworkControl::PortOpened()
-{
-    // Whatever the port reported before belongs to another line, or to a line that went away.
-    reported_ = false;
-}
-
-void NetworkControl::LineCommanded()
-{
-    held_.reset();
-    lineFree_->start();
-}
-
 bool NetworkControl::Point(std::int32_t azimuth, std::optional<double> elevation)
 {
-    return Turn(azimuth, elevation, "rotctld");
-}
-
-bool NetworkControl::Turn(
-    std::int32_t azimuth, std::optional<double> elevation, const std::string& who)
-{
-    // Nothing reaches a controller still being opened: the station program is told at once
-    // rather than its target going out seconds later.
-    if (form_.LineOpening())
-        return false;
-    // The last frame still has the line: this target waits for it, in place of any older one.
-    if (lineFree_->isActive() && form_.LineConnected()) {
-        held_ = Held { azimuth, elevation, who };
-        return true;
-    }
-    try {
-        form_.PointAntenna(azimuth, elevation);
-        if (OnAim)
-            OnAim(who + " → " + std::to_string(azimuth) + "°");
-        return true;
-    } catch (const Exception& e) {
-        // Nobody at the desk asked for this command: the status line, never a modal box.
-        form_.Label2->setText(Q(e.what()));
-        return false;
-    }
-}
-
-void NetworkControl::SendHeld()
-{
-    if (const auto held = std::exchange(held_, std::nullopt))
-        Turn(held->azimuth, held->elevation, held->who);
+    return station_.Turn(azimuth, elevation, "rotctld");
 }
 
 bool NetworkControl::Stop()
 {
-    held_.reset();
-    try {
-        StopButton(tracking_, form_.Line());
-        return true;
-    } catch (const Exception& e) {
-        form_.Label2->setText(Q(e.what()));
-        return false;
-    }
+    return station_.StopForProgram();
 }
 
 rotctl::Code NetworkControl::Park()
 {
-    if (!form_.ParkSet())
+    if (!station_.ParkSet())
         return rotctl::kNotImplemented;
-    if (form_.LineOpening())
+    if (station_.LineOpening())
         return rotctl::kIoError;
-    held_.reset();
+    station_.DropHeld();
     try {
-        form_.ParkAntenna();
-        if (OnAim)
-            OnAim(Text::tr("rotctld → парковка"));
+        station_.ParkAntenna();
+        station_.Aimed(Text::tr("rotctld → парковка"));
         return rotctl::kOk;
     } catch (const Exception& e) {
-        form_.Label2->setText(Q(e.what()));
+        station_.Trouble(e.what());
         return rotctl::kIoError;
     }
 }
 
 std::optional<std::int32_t> NetworkControl::Azimuth() const
 {
-    if (!form_.LineConnected())
-        reported_ = false;
-    if (!reported_)
-        return std::nullopt;
-    return tracking_.currentAzimuth;
+    return station_.ReportedAzimuth();
 }
 
 std::optional<rotctl::ElevationRange> NetworkControl::Elevations() const
 {
-    if (!form_.Rotator().Hamlib() || !form_.Hamlib1->Opened())
-        return std::nullopt;
-    const auto& range = form_.Hamlib1->Elevations();
+    const auto range = station_.Elevations();
     if (!range)
         return std::nullopt;
     return rotctl::ElevationRange { range->min, range->max };
@@ -156,13 +80,13 @@ std::optional<rotctl::ElevationRange> NetworkControl::Elevations() const
 
 std::optional<double> NetworkControl::Elevation() const
 {
-    return Elevations() ? form_.Hamlib1->Elevation() : std::nullopt;
+    return Elevations() ? station_.Elevation() : std::nullopt;
 }
 
 bool NetworkControl::Silent() const
 {
     // Station programs show what the window shows: a stale position is no position.
-    return form_.LineConnected() && form_.ControllerSilent();
+    return station_.LineConnected() && station_.Silent();
 }
 
 void NetworkControl::ShowState()
@@ -177,9 +101,8 @@ void NetworkControl::ShowState()
         text = Text::tr("Сетевое управление выключено");
     if (const std::string more = StationState ? StationState() : ""; !more.empty())
         text += "\n" + more;
-    const QString tip = Q(text);
-    form_.Label1->setToolTip(tip);
-    form_.Label2->setToolTip(tip);
+    if (OnState)
+        OnState(text);
 }
 
 } // namespace zoravek

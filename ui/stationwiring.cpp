@@ -63,11 +63,10 @@ void TForm1::WireStationPrograms()
     Aim1->FindCallsign = [this](const std::string& call) { return FindCallsign(call); };
     Notice1 = new AimNotice(*Image1);
     Notice1->KeepBelow(*Aim1);
-    Programs1 = new StationPrograms(*Network1, this);
+    Programs1 = new StationPrograms(*station_, this);
     Programs1->Plan = [this](const std::string& call, const std::string& grid) {
         return Aim1->PlanDx(call, grid).azimuth;
     };
-    Network1->OnAim = [this](const std::string& text) { Notice1->Show(text); };
     Programs1->OnStop = [this](const std::string& text) { Notice1->Show(text); };
     Programs1->OnTrouble = [this](const std::string& text) { Label2->setText(Q(text)); };
     if (const std::string trouble = Programs1->Start(settings_); !trouble.empty())

@@ -7,7 +7,7 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "net/rotctl.h"
-#include "ui/hamlibline.h"
+#include "station/hamlibline.h"
 #include "ui/netcontrol.h"
 
 #include "tests/support/files.h"
