@@ -361,7 +361,9 @@ class BadRequestTest : public testing::TestWithParam<BadRequest>
 
 TEST_P(BadRequestTest, WritesNoFile)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "bad-request";
+    // A folder per case: ctest runs the cases side by side.
+    const fs::path dir
+        = fs::path(testing::TempDir()) / ("bad-request-" + std::string(GetParam().name));
     fs::create_directories(dir);
     const fs::path path = dir / "map.bmp";
     try {
