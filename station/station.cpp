@@ -4,8 +4,8 @@
 #include "core/blanks.h"
 #include "core/calibration.h"
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "core/text.h"
-#include "net/rotctl.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -60,8 +60,8 @@ namespace {
 
 std::optional<std::int32_t> ParkSetting(const std::string& text)
 {
-    const auto value = rotctl::ParseDecimal(TrimBlanks(text));
-    return value ? rotctl::CompassAzimuth(*value) : std::nullopt;
+    const auto value = ParseDecimal(TrimBlanks(text));
+    return value ? CompassAzimuth(*value) : std::nullopt;
 }
 
 Station::Station(StationListener& listener, MapDrawing& map, std::function<MapPoint()> centre,

@@ -8,7 +8,6 @@
 // life, the calibration offset, the park and the controller chosen.
 
 #include "core/position_report.h"
-#include "core/reporttext.h"
 #include "core/rotator_line.h"
 #include "core/tracking.h"
 #include "hamlib/choice.h"
