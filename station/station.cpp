@@ -470,7 +470,7 @@ bool Station::Turn(std::int32_t azimuth, std::optional<double> elevation, const 
     if (LineOpening())
         return false;
     // The last frame still has the line: this target waits for it, in place of any older one.
-    if (lineFree_->isActive() && LineConnected()) {
+    if (LineBusy() && LineConnected()) {
         held_ = Held { azimuth, elevation, who };
         return true;
     }
@@ -501,6 +501,11 @@ bool Station::StopForProgram()
         listener_.Problem(e.what());
         return false;
     }
+}
+
+bool Station::LineBusy() const
+{
+    return lineFree_->isActive();
 }
 
 std::optional<std::int32_t> Station::ReportedAzimuth() const

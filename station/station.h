@@ -140,6 +140,9 @@ public:
     bool StopForProgram();
     // A held program target is dropped (a park asked meanwhile).
     void DropHeld() { held_.reset(); }
+    // The last frame still has the line; a program's target is held meanwhile.
+    bool LineBusy() const;
+    bool Holding() const { return held_.has_value(); }
     // What a client did is told as the station tells its own: who pointed the antenna, and
     // trouble for the status line.
     void Aimed(const std::string& notice) { listener_.Aimed(notice); }
