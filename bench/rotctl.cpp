@@ -15,8 +15,8 @@
 #include "bench/stats.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
-#include "ui/netcontrol.h"
-#include "ui/stationprograms.h"
+#include "net/netcontrol.h"
+#include "net/stationprograms.h"
 #include "net/udp.h"
 #include "tests/support/wsjtx_datagram.h"
 

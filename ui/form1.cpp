@@ -7,7 +7,7 @@
 #include "beamwedge.h"
 #include "errorbox.h"
 #include "aimnotice.h"
-#include "netcontrol.h"
+#include "net/netcontrol.h"
 #include "pointerreadout.h"
 #include "qtext.h"
 
@@ -156,7 +156,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
         Label1->setToolTip(tip);
         Label2->setToolTip(tip);
     };
-    Network1->Start(settings_, options.listen);
+    if (const auto unavailable = Network1->Start(settings_, options.listen))
+        ShowErrorBox(nullptr, *unavailable);
     WireStationPrograms();
     WirePark();
 }

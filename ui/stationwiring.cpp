@@ -7,9 +7,9 @@
 #include "aimentry.h"
 #include "aimnotice.h"
 #include "errorbox.h"
-#include "netcontrol.h"
+#include "net/netcontrol.h"
 #include "qtext.h"
-#include "stationprograms.h"
+#include "net/stationprograms.h"
 
 #include "aim/aim.h"
 #include "aim/countryfile.h"

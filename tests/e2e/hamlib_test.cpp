@@ -8,7 +8,7 @@
 #include "ui/form1.h"
 #include "net/rotctl.h"
 #include "station/hamlibline.h"
-#include "ui/netcontrol.h"
+#include "net/netcontrol.h"
 
 #include "tests/support/files.h"
 #include "tests/support/pty.h"

@@ -5,7 +5,7 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/aimnotice.h"
-#include "ui/netcontrol.h"
+#include "net/netcontrol.h"
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"

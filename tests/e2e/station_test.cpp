@@ -8,7 +8,7 @@
 #include "aim/aim.h"
 #include "ui/aimnotice.h"
 #include "ui/form1.h"
-#include "ui/stationprograms.h"
+#include "net/stationprograms.h"
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"

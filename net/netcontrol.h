@@ -29,8 +29,9 @@ public:
 
     // Reads [Network] Listen (never writes it), or takes the command line's address in its
     // place, and listens there. A value that does not fit or an address that cannot be taken
-    // shows the error box, and the program goes on without it.
-    void Start(const TIniFile& settings, const std::optional<std::string>& listen = {});
+    // is returned, for the error box, and the program goes on without it.
+    std::optional<std::string> Start(
+        const TIniFile& settings, const std::optional<std::string>& listen = {});
 
     RotctlServer Server1;
 

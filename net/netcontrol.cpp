@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "netcontrol.h"
+#include "net/netcontrol.h"
 #include "core/text.h"
 
-#include "errorbox.h"
+#include "core/errors.h"
 #include "net/listen.h"
 
 namespace zoravek {
@@ -24,7 +24,8 @@ NetworkControl::NetworkControl(Station& station, QObject* parent)
     Server1.OnClientsChanged = [this] { ShowState(); };
 }
 
-void NetworkControl::Start(const TIniFile& settings, const std::optional<std::string>& listen)
+std::optional<std::string> NetworkControl::Start(
+    const TIniFile& settings, const std::optional<std::string>& listen)
 {
     const std::string value
         = listen ? *listen : settings.ReadValue("Network", "Listen").value_or(DefaultNetworkListen);
@@ -33,9 +34,11 @@ void NetworkControl::Start(const TIniFile& settings, const std::optional<std::st
             Server1.Listen(*address);
     } catch (const Exception& e) {
         failure_ = e.what();
-        ShowErrorBox(nullptr, Unavailable(*failure_));
     }
     ShowState();
+    if (failure_)
+        return Unavailable(*failure_);
+    return std::nullopt;
 }
 
 bool NetworkControl::Point(std::int32_t azimuth, std::optional<double> elevation)

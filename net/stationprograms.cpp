@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/stationprograms.h"
+#include "net/stationprograms.h"
 #include "core/text.h"
 
 #include "aim/aim.h"
