@@ -18,10 +18,10 @@ namespace {
 
 NetworkControl::NetworkControl(Station& station, QObject* parent)
     : QObject(parent)
-    , Server1(*this, this)
+    , Server(*this, this)
     , station_(station)
 {
-    Server1.OnClientsChanged = [this] { ShowState(); };
+    Server.OnClientsChanged = [this] { ShowState(); };
 }
 
 std::optional<std::string> NetworkControl::Start(
@@ -31,7 +31,7 @@ std::optional<std::string> NetworkControl::Start(
         = listen ? *listen : settings.ReadValue("Network", "Listen").value_or(DefaultNetworkListen);
     try {
         if (const auto address = rotctl::ParseListen(value))
-            Server1.Listen(*address);
+            Server.Listen(*address);
     } catch (const Exception& e) {
         failure_ = e.what();
     }
@@ -95,9 +95,9 @@ bool NetworkControl::Silent() const
 void NetworkControl::ShowState()
 {
     std::string text;
-    if (const auto address = Server1.Address())
+    if (const auto address = Server.Address())
         text = Text::tr("Сетевое управление (rotctld): %1, подключено программ: %2", *address,
-            Server1.Clients());
+            Server.Clients());
     else if (failure_)
         text = Unavailable(*failure_);
     else

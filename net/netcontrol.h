@@ -33,7 +33,7 @@ public:
     std::optional<std::string> Start(
         const TIniFile& settings, const std::optional<std::string>& listen = {});
 
-    RotctlServer Server1;
+    RotctlServer Server;
 
     bool Point(std::int32_t azimuth, std::optional<double> elevation) override;
     bool Stop() override;

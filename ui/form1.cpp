@@ -139,24 +139,24 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     FillPortList();
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
-    Wedge1 = new BeamWedge(*Image1, BeamWidthSetting(settings_));
-    Map.OnBearingLine = [this](std::int32_t azimuth) { Wedge1->ShowBearing(azimuth); };
-    Readout1 = new PointerReadout(*Image1, Map);
-    Aim1 = new AimEntry(
+    Beam = new BeamWedge(*Image1, BeamWidthSetting(settings_));
+    Map.OnBearingLine = [this](std::int32_t azimuth) { Beam->ShowBearing(azimuth); };
+    Readout = new PointerReadout(*Image1, Map);
+    TargetEntry = new AimEntry(
         *Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); },
         [this]() -> std::optional<GeoPoint> {
-            const auto& georef = Readout1->Georef();
+            const auto& georef = Readout->Georef();
             return georef ? std::optional(georef->station) : std::nullopt;
         });
     WirePresets();
     // After the stored settings, so that their start-up texts and boxes come first.
-    Network1 = new NetworkControl(*station_, this);
-    Network1->OnState = [this](const std::string& text) {
+    Network = new NetworkControl(*station_, this);
+    Network->OnState = [this](const std::string& text) {
         const QString tip = Q(text);
         Label1->setToolTip(tip);
         Label2->setToolTip(tip);
     };
-    if (const auto unavailable = Network1->Start(settings_, options.listen))
+    if (const auto unavailable = Network->Start(settings_, options.listen))
         ShowErrorBox(nullptr, *unavailable);
     WireStationPrograms();
     WirePark();
@@ -258,8 +258,8 @@ void TForm1::OpenRefused(const std::string& message)
 
 void TForm1::Aimed(const std::string& notice)
 {
-    if (Notice1)
-        Notice1->Show(notice);
+    if (Notice)
+        Notice->Show(notice);
 }
 
 } // namespace zoravek

@@ -91,15 +91,15 @@ public:
     TComPort* ComPort1;
     QFileDialog* OpenPictureDialog1;
     MapView Map;
-    NetworkControl* Network1 = nullptr; // the rotctld-compatible server; started last
+    NetworkControl* Network = nullptr; // the rotctld-compatible server; started last
     // Painted over the map view, never into the map: the beam, the readout under the pointer and
     // "Цель:", aiming by typing.
-    BeamWedge* Wedge1 = nullptr;
-    PointerReadout* Readout1 = nullptr;
-    AimEntry* Aim1 = nullptr;
+    BeamWedge* Beam = nullptr;
+    PointerReadout* Readout = nullptr;
+    AimEntry* TargetEntry = nullptr;
     // WSJT-X and contest loggers; who pointed the antenna from another program, over the view.
-    StationPrograms* Programs1 = nullptr;
-    AimNotice* Notice1 = nullptr;
+    StationPrograms* Programs = nullptr;
+    AimNotice* Notice = nullptr;
 
     // A command toward a whole azimuth from outside the map (network control, aiming by typing):
     // what a click toward it does. An elevation within the range of a controller that has one
@@ -194,7 +194,7 @@ private:
     void WireStationPrograms();
     // A callsign's country from the country file, for "Цель:" and the programs.
     AimTarget FindCallsign(const std::string& call);
-    std::unique_ptr<aim::CountryFileCache> Countries1;
+    std::unique_ptr<aim::CountryFileCache> countries_;
 
     // The presets (presetwiring.cpp): read at start and after the dialog stores them.
     void WirePresets();

@@ -26,7 +26,7 @@ void TForm1::WirePark()
     connect(shortcut, &QShortcut::activated, this, [this] {
         Guarded(this, [&] {
             if (!ParkAntenna())
-                Notice1->Show(NoPark());
+                Notice->Show(NoPark());
         });
     });
 }

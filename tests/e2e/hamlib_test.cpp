@@ -504,7 +504,7 @@ TEST_F(HamlibWindow, CommandsWhileTheControllerOpensAreNeverSentLate)
     EXPECT_EQ(Label1(), "Контроллер открывается…");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт ещё занят…"; })) << Label1();
     EXPECT_TRUE(f.LineOpening());
-    EXPECT_FALSE(f.Network1->Point(90, std::nullopt)) << "the station program is told";
+    EXPECT_FALSE(f.Network->Point(90, std::nullopt)) << "the station program is told";
     Click(399, 200);
     QTest::qWait(3500); // the click grows older than a target may wait
     holder.reset();
@@ -555,7 +555,7 @@ TEST_F(HamlibWindow, NetworkElevationReachesAnAzimuthElevationController)
 {
     TForm1& f = Start("dummy", "Model=1\nPoll=50\n");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Label1() << Boxes();
-    auto ask = [&](const char* line) { return rotctl::Execute(line, *f.Network1).text; };
+    auto ask = [&](const char* line) { return rotctl::Execute(line, *f.Network).text; };
     EXPECT_NE(ask("\\dump_state").find("rot_type=AzEl\n"), std::string::npos);
     EXPECT_EQ(ask("P 10 12"), "RPRT 0\n");
     ASSERT_TRUE(WaitFor([&] { return ask("p") == "10.00\n12.00\n"; }, 20000)) << ask("p");
@@ -572,13 +572,13 @@ TEST_F(HamlibWindow, NetworkElevationReachesAnAzimuthElevationController)
 
     FakeController line;
     TForm1& plain = Start(line.SlavePath(), "");
-    EXPECT_NE(rotctl::Execute("\\dump_state", *plain.Network1).text.find("rot_type=Az\n"),
+    EXPECT_NE(rotctl::Execute("\\dump_state", *plain.Network).text.find("rot_type=Az\n"),
         std::string::npos);
-    EXPECT_EQ(rotctl::Execute("P 10 45", *plain.Network1).text, "RPRT 0\n");
+    EXPECT_EQ(rotctl::Execute("P 10 45", *plain.Network).text, "RPRT 0\n");
     EXPECT_EQ(line.Received(4), "010\r");
     line.Send("010\r");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 010"; }));
-    EXPECT_EQ(rotctl::Execute("p", *plain.Network1).text, "10.00\n0.00\n");
+    EXPECT_EQ(rotctl::Execute("p", *plain.Network).text, "10.00\n0.00\n");
     EXPECT_EQ(plain.Label1Aside(), QString());
 }
 
@@ -603,13 +603,13 @@ TEST_F(HamlibWindow, ReadsThatAreNotNumbersAreInvalidReports)
         [&] { return f.Label2->text().toStdString() == "Поступили некорректные данные: nan"; }));
     EXPECT_EQ(Label1().rfind("Азимут: ", 0), std::string::npos) << Label1();
     EXPECT_EQ(tracking.currentAzimuth, 0);
-    EXPECT_EQ(rotctl::Execute("p", *f.Network1).text, "RPRT -6\n");
+    EXPECT_EQ(rotctl::Execute("p", *f.Network).text, "RPRT -6\n");
     ASSERT_TRUE(answer("AZ725.5 EL0.0", [&] { return Label1() == "Азимут больше 360: 725.5"; }));
     f.Label2->clear();
     ASSERT_TRUE(answer("AZnan EL10.0",
         [&] { return f.Label2->text().toStdString() == "Поступили некорректные данные: nan"; }));
     EXPECT_EQ(tracking.currentAzimuth, 0);
-    EXPECT_EQ(rotctl::Execute("p", *f.Network1).text, "RPRT -6\n");
+    EXPECT_EQ(rotctl::Execute("p", *f.Network).text, "RPRT -6\n");
 
     ASSERT_TRUE(answer("AZ90.0 ELnan", [&] { return Label1() == "Азимут: 090"; }));
 

@@ -241,7 +241,7 @@ protected:
         return sent + line.Received(1, std::chrono::milliseconds(20));
     }
 
-    quint16 Port() const { return form->Network1->Server1.Port(); }
+    quint16 Port() const { return form->Network->Server.Port(); }
     std::string Tooltip() const { return form->Label1->toolTip().toStdString(); }
     QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
 
@@ -299,7 +299,7 @@ TEST_F(Network, HamlibClientPointsReadsAndStops)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(tracking.targetAzimuth, 180);
     EXPECT_EQ(Pixel(200, 370), kBlue) << "blue line toward 180";
-    EXPECT_EQ(form->Notice1->text().toStdString(), "rotctld → 180°") << "who pointed it";
+    EXPECT_EQ(form->Notice->text().toStdString(), "rotctld → 180°") << "who pointed it";
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }))
         << "the antenna reaches 180";
     EXPECT_EQ(tracking.moving, 0);
@@ -371,7 +371,7 @@ TEST_F(Network, ParkTurnsTowardTheStationsPark)
     EXPECT_EQ(client.Ask("K\n", 1), "RPRT 0\n");
     EXPECT_EQ(LineGets(line, 4), "200\r");
     EXPECT_EQ(tracking.targetAzimuth, 200);
-    EXPECT_EQ(f.Notice1->text().toStdString(), "rotctld → парковка");
+    EXPECT_EQ(f.Notice->text().toStdString(), "rotctld → парковка");
     EXPECT_EQ(client.Ask("+\\park\n", 2), "park:\nRPRT 0\n");
     EXPECT_EQ(LineGets(line, 4), "200\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -484,7 +484,7 @@ TEST_F(Network, WebPageCannotTurnTheAntenna)
                  "Content-Type: text/plain\r\nContent-Length: 16\r\n\r\nP 90 0\nP 270 0\n");
     EXPECT_TRUE(browser.Closed()) << "cut off at its request line";
     EXPECT_EQ(browser.Socket().readAll().toStdString(), "");
-    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 1; }));
     EXPECT_EQ(tracking.targetAzimuth, 180);
     EXPECT_EQ(tracking.moving, 0);
     EXPECT_EQ(line.Received(1, std::chrono::milliseconds(300)), "") << "no frame on the line";
@@ -511,7 +511,7 @@ TEST_F(Network, HalfClosedClientGetsEveryReply)
     for (int i = 0; i < 40; ++i)
         expected += "120.00\n0.00\n";
     EXPECT_EQ(*replies, expected);
-    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }));
 }
 
 TEST_F(Network, NewerTargetReplacesOneNotYetOnTheLine)
@@ -567,7 +567,7 @@ TEST_F(Network, FloodOfShortConnectionsOnAStalledLine)
     }
     flood.join();
     EXPECT_GT(answered, 0);
-    ASSERT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }, 5000))
+    ASSERT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }, 5000))
         << "the closed clients are gone";
     const qint64 elapsed = clock.elapsed();
 
@@ -613,7 +613,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
         clients.push_back(std::make_unique<Client>(Port()));
         ASSERT_TRUE(clients.back()->Connected()) << "client " << i;
     }
-    ASSERT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 32; }));
+    ASSERT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 32; }));
     EXPECT_NE(Tooltip().find("подключено программ: 32"), std::string::npos) << Tooltip();
 
     // Every place is taken, the first client has just asked: programs beyond the limit still get
@@ -629,7 +629,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
         EXPECT_NE(clients[0]->Socket().state(), QAbstractSocket::UnconnectedState);
         clients[idlest] = std::move(extra);
     }
-    EXPECT_EQ(form->Network1->Server1.Clients(), 32);
+    EXPECT_EQ(form->Network->Server.Clients(), 32);
 
     // Every client is answered while the antenna turns and reports keep coming.
     const std::int32_t before = tracking.currentAzimuth;
@@ -646,7 +646,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
     // Clients that vanish without a quit cost nothing.
     for (auto& client : clients)
         client->Socket().abort();
-    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }));
     EXPECT_NE(Tooltip().find("подключено программ: 0"), std::string::npos) << Tooltip();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -700,7 +700,7 @@ TEST_F(Network, ClientThatNeverReadsIsDisconnected)
         dropped = deaf.Socket().state() == QAbstractSocket::UnconnectedState;
     }
     EXPECT_TRUE(dropped) << "replies piled past the limit";
-    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 1; }));
 
     EXPECT_TRUE(IsPosition(other.Ask("p\n", 2)));
     EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth < before - 10; }));
@@ -758,7 +758,7 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     Client connected(Port());
     ASSERT_TRUE(IsPosition(connected.Ask("p\n", 2)));
     int wakeUps = 0;
-    for (QSocketNotifier* notifier : form->Network1->Server1.findChildren<QSocketNotifier*>()) {
+    for (QSocketNotifier* notifier : form->Network->Server.findChildren<QSocketNotifier*>()) {
         int listening = 0;
         socklen_t length = sizeof listening;
         ::getsockopt(

@@ -893,7 +893,7 @@ TEST_F(FormTest, ParkKeyAimsAtTheStoredPark)
         QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
         if (row.frame.empty()) {
             EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
-            EXPECT_EQ(f.Notice1->text().toStdString(), "Парковка не задана: [Rotator] Park");
+            EXPECT_EQ(f.Notice->text().toStdString(), "Парковка не задана: [Rotator] Park");
         } else {
             EXPECT_EQ(controller.Received(4), row.frame);
             EXPECT_EQ(tracking.moving, 1) << "the blue line, as a click draws it";
