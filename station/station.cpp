@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// One rotator apart from the window: every command comes here and goes to the line in one order,
+// and the line's life (opening, open, awaiting the device, reopening, silent) is kept here.
 #include "station/station.h"
 
 #include "core/blanks.h"
