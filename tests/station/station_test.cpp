@@ -6,6 +6,8 @@
 #include "station/linelife.h"
 #include "station/station.h"
 
+#include "hamlib/loader.h"
+
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
@@ -319,6 +321,44 @@ TEST_F(StationTest, ThePark)
         s.CloseLine();
         EXPECT_FALSE(s.ParkForClosing()) << "nothing parks over a closed line";
     }
+}
+
+// A Hamlib controller (Hamlib's dummy) opens on its worker: until it has, a program's turn is
+// refused at once and the status says so; then turns and reports go as on the default line, and
+// a switch back to the three-digit protocol lets go of it.
+TEST_F(StationTest, AHamlibControllerRefusesProgramsUntilItHasOpened)
+{
+    HamlibPluginFile = ZORAVEK_HAMLIB_PLUGIN;
+    Station& s = Make();
+    RotatorChoice dummy;
+    dummy.model = 1;
+    dummy.pollMs = 50;
+    s.ChooseController(dummy);
+    s.Port().SetPort("dummy");
+    s.OpenLine();
+    EXPECT_TRUE(s.LineOpening());
+    EXPECT_EQ(s.State(), LineState::Opening);
+    EXPECT_EQ(told.status, "Контроллер открывается…");
+    EXPECT_FALSE(s.Turn(90, std::nullopt, "rotctld"));
+    EXPECT_TRUE(told.aimed.empty());
+
+    ASSERT_TRUE(WaitFor([&] { return s.LineConnected(); })) << told.refused.size();
+    EXPECT_EQ(s.State(), LineState::Open);
+    EXPECT_EQ(told.status, "");
+    ASSERT_TRUE(WaitFor([&] { return s.ReportedAzimuth().has_value(); }));
+    EXPECT_TRUE(s.Turn(90, std::nullopt, "rotctld"));
+    EXPECT_EQ(told.aimed, (std::vector<std::string> { "rotctld → 90°" }));
+    ASSERT_TRUE(WaitFor([&] { return s.Tracking().currentAzimuth == 90; }));
+    EXPECT_EQ(s.Tracking().moving, 0);
+
+    FakeController line;
+    s.SwitchController(RotatorChoice {}, line.SlavePath());
+    EXPECT_FALSE(s.LineConnected());
+    s.ReopenLine();
+    ASSERT_TRUE(s.LineConnected());
+    s.Point(10);
+    EXPECT_EQ(line.Received(4), "010\r");
+    EXPECT_TRUE(told.refused.empty()) << told.refused.front();
 }
 
 } // namespace
