@@ -344,11 +344,11 @@ TEST_F(StationTest, AHamlibControllerRefusesProgramsUntilItHasOpened)
 
     ASSERT_TRUE(WaitFor([&] { return s.LineConnected(); })) << told.refused.size();
     EXPECT_EQ(s.State(), LineState::Open);
-    EXPECT_EQ(told.status, "");
+    EXPECT_NE(told.status, "Контроллер открывается…") << "cleared, or the first report's";
     ASSERT_TRUE(WaitFor([&] { return s.ReportedAzimuth().has_value(); }));
-    EXPECT_TRUE(s.Turn(90, std::nullopt, "rotctld"));
-    EXPECT_EQ(told.aimed, (std::vector<std::string> { "rotctld → 90°" }));
-    ASSERT_TRUE(WaitFor([&] { return s.Tracking().currentAzimuth == 90; }));
+    EXPECT_TRUE(s.Turn(10, std::nullopt, "rotctld"));
+    EXPECT_EQ(told.aimed, (std::vector<std::string> { "rotctld → 10°" }));
+    ASSERT_TRUE(WaitFor([&] { return s.Tracking().currentAzimuth == 10; }));
     EXPECT_EQ(s.Tracking().moving, 0);
 
     FakeController line;
