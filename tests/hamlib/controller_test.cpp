@@ -3,6 +3,7 @@
 // pseudo-terminal nobody answers, and one that goes away.
 #include "hamlib/loader.h"
 
+#include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/waiting.h"
 
@@ -187,8 +188,8 @@ namespace {
     TEST(HamlibWorker, ANewControllerOnADeviceWaitsUntilTheOldOneLetsGo)
     {
         testing::FakeController line;
-        const std::string link = ::testing::TempDir() + "/hamlib-owner-link";
-        std::filesystem::remove(link);
+        const testing::TempFolder folder("hamlib-owner");
+        const std::string link = (folder.Path() / "link").string();
         std::filesystem::create_symlink(line.SlavePath(), link);
         Told first;
         auto old = Plugin().open(Settings(603, line.SlavePath()), first.Events());
