@@ -77,6 +77,7 @@ public:
             const auto now = Clock::now();
             longest_ = std::max(longest_, now - last_);
             last_ = now;
+            ++firings_;
         });
         Restart();
         timer_.start(10);
@@ -85,7 +86,9 @@ public:
     {
         last_ = Clock::now();
         longest_ = {};
+        firings_ = 0;
     }
+    int Firings() const { return firings_; }
     long LongestMs() const
     {
         return static_cast<long>(
@@ -97,6 +100,7 @@ private:
     QTimer timer_;
     Clock::time_point last_;
     Clock::duration longest_ {};
+    int firings_ = 0;
 };
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
@@ -160,7 +164,7 @@ protected:
     // The window closes as the operator closes it: settings written, port closed, window gone.
     void EndClean()
     {
-        QTest::qWait(50); // the meter fires at least a few times in every test
+        EXPECT_TRUE(WaitFor([&] { return gaps.Firings() >= 3; })) << "the meter never fired";
         std::cout << "[ gaps     ] longest gap between timer firings: " << gaps.LongestMs()
                   << " ms\n";
         EXPECT_LT(gaps.LongestMs(), 1000) << "the window's thread stalled";
@@ -441,6 +445,8 @@ TEST_F(Faults, SettingsFileOfBinaryGarbageStartsWithDefaults)
     EXPECT_FALSE(f.ComPort1->Connected());
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // Nothing is to happen: what start-up left queued has run, and a write would be done.
+    ASSERT_TRUE(RunQueued());
     QTest::qWait(50);
     EXPECT_EQ(ReadFile(ini), garbage) << "the file changed before the program wrote it";
 
