@@ -74,6 +74,8 @@ public:
     TComPort& Port() { return port_; }
     const TComPort& Port() const { return port_; }
     const DeviceFolders& Devices() const { return deviceWatch_->Folders(); }
+    // Where the port's events are handed over to the station's thread.
+    QtDispatcher& Dispatcher() { return *dispatcher_; }
 
     // --- the controller ---
     const RotatorChoice& Controller() const { return rotator_; }

@@ -73,6 +73,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     , ComComboBox1(new TComComboBox(this))
     , Button1(MakeButton(this, Q(Text::tr("КАРТА"))))
     , Button3(MakeButton(this, Q(Text::tr("СТОП"))))
+    , Dispatcher1(nullptr)
     , ComPort1(nullptr)
     , OpenPictureDialog1(nullptr)
     , Map(*Image1)
@@ -84,6 +85,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
           &tracking_))
 {
     Form1 = this;
+    Dispatcher1 = &station_->Dispatcher();
     ComPort1 = &station_->Port();
     ChooseMapFile = [this] { return RunMapDialog(); };
     ListPorts = options.listPorts ? std::move(options.listPorts) : [] { return EnumComPorts(); };
@@ -167,6 +169,7 @@ TForm1::~TForm1()
     // The station goes first: what it tells while its line closes would reach a window that is
     // going.
     station_.reset();
+    Dispatcher1 = nullptr;
     ComPort1 = nullptr;
     if (Form1 == this)
         Form1 = nullptr;

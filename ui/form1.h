@@ -86,8 +86,9 @@ public:
     TComComboBox* ComComboBox1;
     QPushButton* Button1;
     QPushButton* Button3;
-    // The port component of the window's design is the station's: the station owns it (and the
-    // dispatcher its events come through) and the window reaches it by this name.
+    // The port component of the window's design is the station's: the station owns it and the
+    // dispatcher its events come through, and the window reaches them by these names.
+    QtDispatcher* Dispatcher1;
     TComPort* ComPort1;
     QFileDialog* OpenPictureDialog1;
     MapView Map;

@@ -49,8 +49,19 @@ protected:
         EXPECT_TRUE(sim->Ready());
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
+        auto handle = form->ComPort1->OnRxFlag;
+        form->ComPort1->OnRxFlag = [this, handle](TComPort& port) {
+            handle(port);
+            ++handOvers;
+        };
         form->show();
         return *form;
+    }
+
+    // The antenna has come to rest: its azimuth the same over several reports.
+    bool Resting()
+    {
+        return WaitForSteady([&] { return handOvers; }, [&] { return tracking.currentAzimuth; });
     }
 
     WindowView View() const { return WindowView(*form); }
@@ -67,6 +78,7 @@ protected:
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;
+    long handOvers = 0; // reports the port has handed over to the window
 };
 
 TEST_F(EndToEnd, ClickTurnsTheAntennaAndTheLinesFollow)
@@ -91,11 +103,8 @@ TEST_F(EndToEnd, ClickTurnsTheAntennaAndTheLinesFollow)
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 100; }));
     View().PressStop();
     EXPECT_EQ(tracking.moving, 0);
-    QTest::qWait(300); // the stop frame crosses the line, reports catch up
-    const std::int32_t stopped = tracking.currentAzimuth;
-    QTest::qWait(400);
-    EXPECT_EQ(tracking.currentAzimuth, stopped);
-    EXPECT_LT(stopped, 265);
+    ASSERT_TRUE(Resting()) << "still turning after the stop, at " << tracking.currentAzimuth;
+    EXPECT_LT(tracking.currentAzimuth, 265);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

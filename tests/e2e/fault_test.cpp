@@ -78,6 +78,7 @@ public:
             const auto now = Clock::now();
             longest_ = std::max(longest_, now - last_);
             last_ = now;
+            ++firings_;
         });
         Restart();
         timer_.start(10);
@@ -86,7 +87,9 @@ public:
     {
         last_ = Clock::now();
         longest_ = {};
+        firings_ = 0;
     }
+    int Firings() const { return firings_; }
     long LongestMs() const
     {
         return static_cast<long>(
@@ -98,6 +101,7 @@ private:
     QTimer timer_;
     Clock::time_point last_;
     Clock::duration longest_ {};
+    int firings_ = 0;
 };
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
@@ -161,7 +165,7 @@ protected:
     // The window closes as the operator closes it: settings written, port closed, window gone.
     void EndClean()
     {
-        QTest::qWait(50); // the meter fires at least a few times in every test
+        EXPECT_TRUE(WaitFor([&] { return gaps.Firings() >= 3; })) << "the meter never fired";
         std::cout << "[ gaps     ] longest gap between timer firings: " << gaps.LongestMs()
                   << " ms\n";
         EXPECT_LT(gaps.LongestMs(), 1000) << "the window's thread stalled";
@@ -443,6 +447,8 @@ TEST_F(Faults, SettingsFileOfBinaryGarbageStartsWithDefaults)
     EXPECT_FALSE(View().PortOpen());
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // Nothing is to happen: what start-up left queued has run, and a write would be done.
+    ASSERT_TRUE(RunQueued());
     QTest::qWait(50);
     EXPECT_EQ(ReadFile(ini), garbage) << "the file changed before the program wrote it";
 

@@ -199,8 +199,19 @@ protected:
         ini.close();
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
+        auto handle = form->ComPort1->OnRxFlag;
+        form->ComPort1->OnRxFlag = [this, handle](TComPort& port) {
+            handle(port);
+            ++handOvers;
+        };
         form->show();
         return *form;
+    }
+
+    // The antenna has come to rest: its azimuth the same over several reports.
+    bool Resting()
+    {
+        return WaitForSteady([&] { return handOvers; }, [&] { return tracking.currentAzimuth; });
     }
 
     // The window on the simulated controller, a first report handled.
@@ -226,17 +237,17 @@ protected:
         return f;
     }
 
-    // What the program sends on the line while the window runs: the given number of bytes, or
-    // what came within a second.
+    // What the program sends on the line while the window runs: the given number of bytes, and
+    // any more that follow them at once.
     static std::string LineGets(FakeController& line, std::size_t bytes)
     {
         std::string sent;
-        WaitFor(
-            [&] {
-                sent += line.Received(1, std::chrono::milliseconds(20));
-                return sent.size() >= bytes;
-            },
-            1000);
+        WaitFor([&] {
+            sent += line.Received(1, std::chrono::milliseconds(20));
+            return sent.size() >= bytes;
+        });
+        // Nothing more is what the callers check: a frame too many follows the others within a
+        // frame's time, so this short look is enough, and a busy machine only lengthens it.
         QTest::qWait(50);
         return sent + line.Received(1, std::chrono::milliseconds(20));
     }
@@ -281,6 +292,7 @@ protected:
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;
+    long handOvers = 0; // reports the port has handed over to the window
 };
 
 bool HaveRotctl()
@@ -314,10 +326,8 @@ TEST_F(Network, HamlibClientPointsReadsAndStops)
     run = Rotctl({ "S" });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(tracking.moving, 0);
-    QTest::qWait(300); // the stop frame crosses the line, reports catch up
+    ASSERT_TRUE(Resting()) << "still turning after the stop, at " << tracking.currentAzimuth;
     const std::int32_t stopped = tracking.currentAzimuth;
-    QTest::qWait(400);
-    EXPECT_EQ(tracking.currentAzimuth, stopped);
     EXPECT_LT(stopped, 290);
 
     // The client itself refuses what the limits from \dump_state forbid: nothing reaches the line.
@@ -325,7 +335,7 @@ TEST_F(Network, HamlibClientPointsReadsAndStops)
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Invalid parameter"), std::string::npos) << run.output;
     EXPECT_EQ(tracking.moving, 0);
-    QTest::qWait(400);
+    ASSERT_TRUE(Resting());
     EXPECT_EQ(tracking.currentAzimuth, stopped);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -527,8 +537,7 @@ TEST_F(Network, NewerTargetReplacesOneNotYetOnTheLine)
 
     // A stop drops the target still waiting: the antenna stays stopped.
     EXPECT_EQ(client.Ask("P 40 0\nP 50 0\nS\n", 3), "RPRT 0\nRPRT 0\nRPRT 0\n");
-    QTest::qWait(50);
-    EXPECT_EQ(LineGets(line, 6), "040\r\r");
+    EXPECT_EQ(LineGets(line, 5), "040\r\r");
     EXPECT_EQ(tracking.moving, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -577,8 +586,12 @@ TEST_F(Network, FloodOfShortConnectionsOnAStalledLine)
     EXPECT_TRUE(late.ReadToEnd(2000)) << "answered at once after the flood";
 
     // The line never got more frames than it could carry in the time; the last one is the target.
-    QTest::qWait(20);
-    const std::string frames = line.Received(1 << 20, std::chrono::milliseconds(300));
+    std::string frames;
+    ASSERT_TRUE(WaitFor([&] {
+        frames += line.Received(1, std::chrono::milliseconds(20));
+        return frames.size() >= 4 && frames.substr(frames.size() - 4) == "100\r";
+    })) << frames;
+    frames += line.Received(1 << 20, std::chrono::milliseconds(20));
     EXPECT_LE(frames.size(), 4 * (1 + elapsed / 4)) << "in " << elapsed << " ms";
     EXPECT_EQ(frames.substr(frames.size() - 4), "100\r");
     EXPECT_EQ(tracking.targetAzimuth, 100);
@@ -772,6 +785,8 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     descriptors.Spare();
     RawClient waiting(Port());
     ASSERT_TRUE(waiting.Connected()) << "the kernel queues it";
+    // The span is what is tested: a listener woken again and again would wake the window
+    // thousands of times in it.
     QTest::qWait(1000);
     EXPECT_TRUE(IsPosition(connected.Ask("p\n", 2)));
     EXPECT_LT(wakeUps, 100) << "the listener woke the window again and again";

@@ -106,7 +106,8 @@ TEST_F(Reconnect, ANewFarEndAtTheSameLinkIsOpenedAndTakesClicksAndWaitingCostsNo
     EXPECT_FALSE(View().PortOpen());
     EXPECT_NE(Label2().find("ReadFile function failed"), std::string::npos) << Label2();
 
-    // Waiting is a sleeping event loop: a poller would burn most of this second.
+    // Waiting is a sleeping event loop: a poller would burn most of this second. The span is
+    // what is measured; a busy machine gives the process less time in it, never more.
     const double cpuBefore = zoravek::testing::ProcessCpuSeconds();
     QTest::qWait(1000);
     EXPECT_LT(zoravek::testing::ProcessCpuSeconds() - cpuBefore, 0.3);
@@ -207,6 +208,7 @@ TEST_F(Reconnect, APickEndsTheWait)
 
     FakeController awaited;
     LinkTo(link, awaited);
+    // Nothing is to happen: a wait still running would take the new device within this time.
     QTest::qWait(300);
     EXPECT_EQ(View().PortName(), picked.SlavePath()) << "the old wait took the port back";
 }
