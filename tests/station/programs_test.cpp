@@ -11,6 +11,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
+#include "tests/support/station_fakes.h"
 #include "tests/support/wsjtx_datagram.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +27,6 @@ using namespace zoravek::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Notices : StationListener
-{
-    void StatusChanged(const std::string& text) override { status = text; }
-    void Problem(const std::string& text) override { problem = text; }
-    void ElevationRead(std::optional<double>) override { }
-    void PortBack(const std::string&) override { }
-    void OpenRefused(const std::string&) override { }
-    void Aimed(const std::string& notice) override { aimed.push_back(notice); }
-    std::string status;
-    std::string problem;
-    std::vector<std::string> aimed;
-};
-
-struct NoMap : MapDrawing
-{
-    void DrawTargetLine(MapPoint) override { }
-    void DrawBearingLine(std::int32_t) override { }
-};
 
 class Programs : public ::testing::Test
 {
@@ -80,8 +62,8 @@ protected:
 
     TempFolder folder { "programs" };
     FakeController line;
-    Notices notices;
-    NoMap map;
+    ToldListener notices;
+    DrawnMap map;
     Station station { notices, map, [] { return MapPoint { 200, 200 }; } };
     StationPrograms programs { station };
     std::vector<std::string> planned;

@@ -11,6 +11,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
+#include "tests/support/station_fakes.h"
 
 #include <QCoreApplication>
 
@@ -27,31 +28,6 @@ using namespace zoravek::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-// What the station told, in order, as the window would have drawn it.
-struct Told : StationListener
-{
-    void StatusChanged(const std::string& text) override { status = text; }
-    void Problem(const std::string& text) override { problem = text; }
-    void ElevationRead(std::optional<double>) override { }
-    void PortBack(const std::string& port) override { back.push_back(port); }
-    void OpenRefused(const std::string& message) override { refused.push_back(message); }
-    void Aimed(const std::string& notice) override { aimed.push_back(notice); }
-
-    std::string status;
-    std::string problem;
-    std::vector<std::string> back;
-    std::vector<std::string> refused;
-    std::vector<std::string> aimed;
-};
-
-struct Drawn : MapDrawing
-{
-    void DrawTargetLine(MapPoint point) override { targets.push_back(point); }
-    void DrawBearingLine(std::int32_t azimuth) override { bearings.push_back(azimuth); }
-    std::vector<MapPoint> targets;
-    std::vector<std::int32_t> bearings;
-};
 
 const MapPoint kCentre { 200, 200 };
 
@@ -88,8 +64,8 @@ protected:
 
     TempFolder folder { "station" };
     DeviceFolders devices;
-    Told told;
-    Drawn map;
+    ToldListener told;
+    DrawnMap map;
     std::unique_ptr<Station> station;
 };
 
