@@ -38,11 +38,6 @@ namespace {
     {
         return Text::tr("Нет связи с контроллером, жду");
     }
-    std::string ChangePortText()
-    {
-        return Text::tr("Измените порт");
-    }
-
     LineLife::Clock::time_point Now()
     {
         return LineLife::Clock::now();
@@ -59,6 +54,11 @@ namespace {
         timer.start(std::max(left, std::chrono::milliseconds(0)));
     }
 } // namespace
+
+std::string ChangePortText()
+{
+    return Text::tr("Измените порт");
+}
 
 std::optional<std::int32_t> ParkSetting(const std::string& text)
 {

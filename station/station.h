@@ -211,6 +211,9 @@ private:
     QTimer* lineFree_;
 };
 
+// The status when the port cannot be used and another is to be picked.
+std::string ChangePortText();
+
 // The azimuth a [Rotator] Park value stands for: 0..360 or -180..0 as network commands give it.
 std::optional<std::int32_t> ParkSetting(const std::string& text);
 

@@ -226,7 +226,7 @@ std::optional<std::string> TypedPortProblem(
 // Label1's text when the port cannot be used and another is to be picked.
 inline QString ChangePort()
 {
-    return QString::fromStdString(Text::tr("Измените порт"));
+    return QString::fromStdString(ChangePortText());
 }
 
 // The one main window while it exists.
