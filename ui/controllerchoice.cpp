@@ -59,8 +59,8 @@ void TForm1::ApplyController(const RotatorChoice& choice, const std::string& por
     station_->SwitchController(choice, port);
     // The controller opened now was asked for nothing: the blue line toward the old one's
     // target goes, and the red line of the last report stays.
-    if (tracking_.currentAzimuth != 0)
-        Map.DrawBearingLine(tracking_.currentAzimuth);
+    if (const std::int32_t reported = station_->Tracking().currentAzimuth; reported != 0)
+        Map.DrawBearingLine(reported);
     else
         Map.EraseLines();
     RememberPort(port, network);

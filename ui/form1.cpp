@@ -78,11 +78,10 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     , OpenPictureDialog1(nullptr)
     , Map(*Image1)
     , settings_(settings)
-    , tracking_(tracking)
     , station_(std::make_unique<Station>(
           static_cast<StationListener&>(*this), Map,
           [this] { return MapCentre(Image1->width(), Image1->height()); }, options.devices,
-          &tracking_))
+          &tracking))
 {
     Form1 = this;
     Dispatcher1 = &station_->Dispatcher();

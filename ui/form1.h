@@ -68,7 +68,8 @@ public:
     static constexpr int kFrameHeight = kClientHeight + 39;
 
     // Builds the window and its controls, then applies the stored settings. The window is left
-    // hidden; the caller shows it.
+    // hidden; the caller shows it. The station tracks the antenna in tracking, which the caller
+    // keeps for the window's life.
     TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options = {},
         QWidget* parent = nullptr);
     ~TForm1() override;
@@ -211,7 +212,6 @@ private:
     void ApplyController(const RotatorChoice& choice, const std::string& port);
 
     TIniFile& settings_;
-    TrackingState& tracking_;
     std::unique_ptr<Station> station_;
     std::function<ScreenLayout()> screens_;
     int lastPortIndex_ = -1;
