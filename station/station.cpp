@@ -43,6 +43,32 @@ namespace {
         return LineLife::Clock::now();
     }
 
+    // The guards' values: a number of seconds or minutes, 0 or absent for off.
+    struct Limit
+    {
+        std::optional<LineLife::Clock::duration> duration;
+        std::string shown;
+        bool fits = true;
+    };
+    Limit ReadLimit(const TIniFile& settings, const char* key, double unit, double most)
+    {
+        Limit limit;
+        const auto text = settings.ReadValue("Rotator", key);
+        if (!text || TrimBlanks(*text).empty())
+            return limit;
+        const auto value = ParseDecimal(TrimBlanks(*text));
+        if (!value || *value < 0 || *value > most) {
+            limit.fits = false;
+            limit.shown = *text;
+            return limit;
+        }
+        limit.shown = std::string(TrimBlanks(*text));
+        if (*value > 0)
+            limit.duration = std::chrono::duration_cast<LineLife::Clock::duration>(
+                std::chrono::duration<double>(*value * unit));
+        return limit;
+    }
+
     // Runs the timer out at due, or stops it when nothing is due.
     void Arm(QTimer& timer, std::optional<LineLife::Clock::time_point> due)
     {
@@ -82,6 +108,7 @@ Station::Station(StationListener& listener, MapDrawing& map, std::function<MapPo
     , retryTimer_(new QTimer(this))
     , replyTimer_(new QTimer(this))
     , lineFree_(new QTimer(this))
+    , safetyTimer_(new QTimer(this))
 {
     port_.OnRxFlag = [this](TComPort& sender) { PortReport(sender); };
     port_.OnLineLost = [this](TComPort& port, const EComPort& error) { LineLost(port, error); };
@@ -105,6 +132,8 @@ Station::Station(StationListener& listener, MapDrawing& map, std::function<MapPo
     lineFree_->setTimerType(Qt::PreciseTimer);
     lineFree_->setInterval(std::chrono::ceil<std::chrono::milliseconds>(line::kFrameTime));
     connect(lineFree_, &QTimer::timeout, this, [this] { SendHeld(); });
+    safetyTimer_->setSingleShot(true);
+    connect(safetyTimer_, &QTimer::timeout, this, [this] { WatchSafety(Now()); });
 
     hamlib_->OnCommandSent = [this] { CommandSent(); };
     hamlib_->OnWaiting = [this] {
@@ -160,6 +189,7 @@ void Station::SwitchController(const RotatorChoice& choice, const std::string& p
     ForgetTarget(*tracking_);
     ChooseController(choice);
     port_.SetPort(port);
+    ArmSafety();
 }
 
 RotatorLine& Station::Line()
@@ -235,6 +265,7 @@ void Station::CloseLine(bool sendLast)
     port_.Close();
     if (!life_.Waiting())
         life_.Closed();
+    ArmSafety();
 }
 
 void Station::ReopenLine()
@@ -269,6 +300,7 @@ void Station::ControllerFailed(const hamlib::Failure& failure)
     // Lost, or not back yet after a loss: wait for the device as for the default controller.
     const bool reopening = life_.State() == LineState::Reopening;
     life_.Closed();
+    ArmSafety();
     if (failure.lost || reopening) {
         if (failure.lost)
             listener_.Problem(failure.text);
@@ -289,6 +321,7 @@ void Station::LineLost(TComPort& port, const EComPort& error)
     // undo a port the operator picks in the meantime.
     port.Close();
     life_.Closed();
+    ArmSafety();
     AwaitPort();
 }
 
@@ -299,6 +332,7 @@ void Station::OpenedPort()
     reported_ = false;
     EndWait();
     portIdentity_ = StableIdentity(deviceWatch_->Folders(), port_.Port());
+    ArmSafety();
 }
 
 void Station::AwaitPort()
@@ -442,7 +476,9 @@ void Station::WatchReplies()
 
 void Station::Click(int x, int y)
 {
+    Commanded();
     MapClick(*tracking_, x, y, centre_(), map_, Line());
+    ArmSafety();
 }
 
 void Station::Point(std::int32_t azimuth, std::optional<double> elevation)
@@ -455,6 +491,13 @@ void Station::Point(std::int32_t azimuth, std::optional<double> elevation)
     } aim { *hamlib_ };
     if (rotator_.Hamlib())
         hamlib_->AimElevation(elevation);
+    Commanded();
+    // Watched even when the frame fails part-way: the antenna may be turning all the same.
+    struct Watch
+    {
+        Station& station;
+        ~Watch() { station.ArmSafety(); }
+    } watch { *this };
     AzimuthCommand(*tracking_, azimuth, centre_(), map_, Line());
 }
 
@@ -462,7 +505,9 @@ void Station::Stop()
 {
     held_.reset();
     lineFree_->start();
+    Commanded();
     StopButton(*tracking_, Line());
+    ArmSafety();
 }
 
 bool Station::Turn(std::int32_t azimuth, std::optional<double> elevation, const std::string& who)
@@ -496,8 +541,10 @@ void Station::SendHeld()
 bool Station::StopForProgram()
 {
     held_.reset();
+    Commanded();
     try {
         StopButton(*tracking_, Line());
+        ArmSafety();
         return true;
     } catch (const Exception& e) {
         listener_.Problem(e.what());
@@ -546,6 +593,8 @@ bool Station::ParkAntenna()
         hamlib_->SendPark();
     else
         Point(*park_);
+    Commanded(true);
+    ArmSafety();
     return true;
 }
 
@@ -555,6 +604,81 @@ bool Station::ParkForClosing()
         return false;
     ParkAntenna();
     return true;
+}
+
+// --- the guards ---
+
+std::optional<std::string> Station::ReadSafety(const TIniFile& settings)
+{
+    std::string problems;
+    auto add = [&](const std::string& text, const std::string& value) {
+        problems += (problems.empty() ? "" : "\n") + WithCommentAdvice(text, value);
+    };
+    const Limit move = ReadLimit(settings, "MoveTimeout", 1, 3600);
+    if (!move.fits)
+        add(Text::tr("[Rotator] MoveTimeout=%1: нужно число секунд от 0 до 3600 (0 — выключено)",
+                move.shown),
+            move.shown);
+    Limit park = ReadLimit(settings, "ParkAfter", 60, 1440);
+    if (!park.fits)
+        add(Text::tr("[Rotator] ParkAfter=%1: нужно число минут от 0 до 1440 (0 — выключено)",
+                park.shown),
+            park.shown);
+    else if (park.duration && !park_) {
+        add(Text::tr("[Rotator] ParkAfter=%1: парковка не задана ([Rotator] Park)", park.shown),
+            park.shown);
+        park.duration.reset();
+    }
+    moveTimeoutShown_ = move.shown;
+    parkAfterShown_ = park.shown;
+    safety_.Set(move.duration, park.duration, Now());
+    ArmSafety();
+    if (problems.empty())
+        return std::nullopt;
+    return problems;
+}
+
+void Station::Commanded(bool park)
+{
+    safety_.Commanded(Now(), park);
+}
+
+void Station::ArmSafety()
+{
+    const bool open = LineConnected();
+    safety_.Turning(open && tracking_->moving != 0, Now());
+    // A closed line takes no command: the guards wait until it is open again.
+    Arm(*safetyTimer_, open ? safety_.Due() : std::nullopt);
+}
+
+void Station::WatchSafety(LineLife::Clock::time_point now)
+{
+    if (!LineConnected()) {
+        ArmSafety();
+        return;
+    }
+    safety_.Turning(tracking_->moving != 0, now);
+    try {
+        switch (safety_.Check(now)) {
+        case SafetyWatch::Act::None:
+            break;
+        case SafetyWatch::Act::Stop:
+            // As СТОП, but no command of anyone's: the idle time runs on.
+            held_.reset();
+            lineFree_->start();
+            StopButton(*tracking_, Line());
+            listener_.Aimed(Text::tr("Поворот не закончился за %1 с — стоп", moveTimeoutShown_));
+            break;
+        case SafetyWatch::Act::Park:
+            held_.reset();
+            ParkAntenna();
+            listener_.Aimed(Text::tr("Нет команд %1 мин — парковка", parkAfterShown_));
+            break;
+        }
+    } catch (const Exception& e) {
+        listener_.Problem(e.what());
+    }
+    ArmSafety();
 }
 
 // --- reports ---
@@ -575,6 +699,7 @@ void Station::ShowReport(const ReportDisplay& display)
     if (display.runTrackingStep) {
         reported_ = true;
         ReportStep(*tracking_, display.judgement.value, map_);
+        ArmSafety();
     }
     if (display.label1)
         listener_.StatusChanged(*display.label1);

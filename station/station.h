@@ -17,6 +17,7 @@
 #include "station/hamlibline.h"
 #include "station/linelife.h"
 #include "station/qtdispatcher.h"
+#include "station/safety.h"
 
 #include <QObject>
 
@@ -52,7 +53,8 @@ public:
     virtual void PortBack(const std::string& port) = 0;
     // A controller could not be opened and the operator is to be told at once (an error box).
     virtual void OpenRefused(const std::string& message) = 0;
-    // A program pointed the antenna: who, and where ("rotctld → 60°").
+    // A program pointed the antenna: who, and where ("rotctld → 60°"); or the station did on its
+    // own (a turn stopped for taking too long, a park after a long rest).
     virtual void Aimed(const std::string& notice) = 0;
 };
 
@@ -164,6 +166,16 @@ public:
     // it could not go.
     bool ParkForClosing();
 
+    // --- the guards ---
+    // Reads [Rotator] MoveTimeout and ParkAfter (after ReadPark: there is no idle park without a
+    // park); returns the error box's text for values that do not fit (those guards are off).
+    std::optional<std::string> ReadSafety(const TIniFile& settings);
+    // Looks at the guards at now: a turn that has not arrived within MoveTimeout is stopped, an
+    // antenna without a command for ParkAfter is parked, and the listener is told. The station's
+    // timer calls it when something is due; trouble goes to the listener.
+    void WatchSafety(LineLife::Clock::time_point now);
+    const SafetyWatch& Safety() const { return safety_; }
+
     // --- reports ---
     // A report has arrived on the port: read, judged, shown, and the input purged.
     void PortReport(TComPort& sender);
@@ -179,6 +191,9 @@ private:
     void ArmRetry();
     void Retry();
     void SendHeld();
+    // A command from anyone but the guards themselves: the idle time starts again.
+    void Commanded(bool park = false);
+    void ArmSafety();
 
     StationListener& listener_;
     MapDrawing& map_;
@@ -209,6 +224,10 @@ private:
     };
     std::optional<Held> held_;
     QTimer* lineFree_;
+    SafetyWatch safety_;
+    QTimer* safetyTimer_;
+    std::string moveTimeoutShown_; // the settings' values as written, for the notices
+    std::string parkAfterShown_;
 };
 
 // The status when the port cannot be used and another is to be picked.

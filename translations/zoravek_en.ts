@@ -1048,5 +1048,25 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>например 192.168.1.20:4533</source>
         <translation>e.g. 192.168.1.20:4533</translation>
     </message>
+    <message>
+        <source>[Rotator] MoveTimeout=%1: нужно число секунд от 0 до 3600 (0 — выключено)</source>
+        <translation>[Rotator] MoveTimeout=%1: a number of seconds from 0 to 3600 is needed (0: off)</translation>
+    </message>
+    <message>
+        <source>[Rotator] ParkAfter=%1: нужно число минут от 0 до 1440 (0 — выключено)</source>
+        <translation>[Rotator] ParkAfter=%1: a number of minutes from 0 to 1440 is needed (0: off)</translation>
+    </message>
+    <message>
+        <source>[Rotator] ParkAfter=%1: парковка не задана ([Rotator] Park)</source>
+        <translation>[Rotator] ParkAfter=%1: no park is set ([Rotator] Park)</translation>
+    </message>
+    <message>
+        <source>Поворот не закончился за %1 с — стоп</source>
+        <translation>The turn did not end within %1 s — stopped</translation>
+    </message>
+    <message>
+        <source>Нет команд %1 мин — парковка</source>
+        <translation>No command for %1 min — parking</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The station's park: [Rotator] Park, Ctrl+P, the network's K, and parking on the way out.
+// The station's park: [Rotator] Park, Ctrl+P, the network's K, and parking on the way out; the
+// guards (a turn that takes too long, the park after a long rest).
 #include "form1.h"
 #include "core/text.h"
 
@@ -21,6 +22,9 @@ namespace {
 void TForm1::WirePark()
 {
     if (const auto problem = station_->ReadPark(settings_))
+        ShowErrorBox(nullptr, *problem);
+    // After the park: the idle park goes there.
+    if (const auto problem = station_->ReadSafety(settings_))
         ShowErrorBox(nullptr, *problem);
     auto* shortcut = new QShortcut(kParkShortcut, this);
     connect(shortcut, &QShortcut::activated, this, [this] {

@@ -4,6 +4,7 @@
 // playing the controller and with Qt Core alone.
 
 #include "station/linelife.h"
+#include "station/safety.h"
 #include "station/station.h"
 
 #include "hamlib/loader.h"
@@ -123,6 +124,53 @@ TEST(LineLife, SilentThreeSecondsAfterTheFirstUnansweredCommand)
     life.CommandSent(t0 + 6s);
     life.Opened(t0 + 7s);
     EXPECT_FALSE(life.SilentFrom(false, true)) << "a line opened again owes nothing";
+}
+
+TEST(SafetyWatch, ATurnIsStoppedWhenItTakesTooLongAndARestingAntennaParked)
+{
+    const SafetyWatch::Clock::time_point t0 {};
+    using Act = SafetyWatch::Act;
+    SafetyWatch off;
+    off.Set(std::nullopt, std::nullopt, t0);
+    off.Turning(true, t0);
+    EXPECT_FALSE(off.Due());
+    EXPECT_EQ(off.Check(t0 + 24h), Act::None);
+
+    SafetyWatch watch;
+    watch.Set(30s, 10min, t0);
+    EXPECT_EQ(watch.Due(), t0 + 10min) << "the idle time runs from the start";
+    watch.Commanded(t0 + 1s, false);
+    watch.Turning(true, t0 + 1s);
+    watch.Commanded(t0 + 20s, false);
+    watch.Turning(true, t0 + 20s); // a new target on the way is no new wait
+    EXPECT_EQ(watch.StopDue(), t0 + 31s);
+    EXPECT_EQ(watch.Check(t0 + 30s), Act::None);
+    EXPECT_EQ(watch.Check(t0 + 31s), Act::Stop);
+    EXPECT_FALSE(watch.StopDue()) << "stopped once";
+    watch.Turning(false, t0 + 31s);
+
+    watch.Turning(true, t0 + 40s);
+    watch.Turning(false, t0 + 50s); // arrived
+    EXPECT_FALSE(watch.StopDue());
+    watch.Turning(true, t0 + 60s);
+    EXPECT_EQ(watch.StopDue(), t0 + 90s) << "a turn after a rest waits afresh";
+    watch.Turning(false, t0 + 61s);
+
+    EXPECT_EQ(watch.ParkDue(), t0 + 20s + 10min);
+    EXPECT_EQ(watch.Check(t0 + 20s + 10min - 1ms), Act::None);
+    EXPECT_EQ(watch.Check(t0 + 20s + 10min), Act::Park);
+    EXPECT_FALSE(watch.ParkDue()) << "parked once, until the next command";
+    watch.Commanded(t0 + 1h, false);
+    EXPECT_EQ(watch.ParkDue(), t0 + 1h + 10min);
+    watch.Commanded(t0 + 2h, true);
+    EXPECT_FALSE(watch.ParkDue()) << "a park asked for is parked already";
+
+    SafetyWatch both;
+    both.Set(30s, 1min, t0);
+    both.Turning(true, t0 + 50s);
+    EXPECT_EQ(both.Due(), t0 + 1min);
+    EXPECT_EQ(both.Check(t0 + 2min), Act::Stop) << "the turn stops first";
+    EXPECT_EQ(both.Check(t0 + 2min), Act::Park);
 }
 
 TEST_F(StationTest, EveryCommandReachesTheLineAndReportsAreTracked)
@@ -296,6 +344,84 @@ TEST_F(StationTest, ThePark)
         }
         s.CloseLine();
         EXPECT_FALSE(s.ParkForClosing()) << "nothing parks over a closed line";
+    }
+}
+
+// The guards with the time passed in: a turn that has not arrived is stopped as СТОП stops it, and
+// an antenna without a command for ParkAfter is parked, each said over the map.
+TEST_F(StationTest, ATurnTakingTooLongIsStoppedAndARestingAntennaParked)
+{
+    FakeController line;
+    Station& s = OpenOn(line);
+    ASSERT_EQ(s.ReadPark(Settings("[Rotator]\nPark=225\n")), std::nullopt);
+    const TIniFile settings = Settings("[Rotator]\nPark=225\nMoveTimeout=30\nParkAfter=10\n");
+    ASSERT_EQ(s.ReadSafety(settings), std::nullopt);
+
+    s.Point(100);
+    EXPECT_EQ(line.Received(4), "100\r");
+    Report(line, "100\r");
+    ASSERT_TRUE(WaitFor([&] { return s.Tracking().moving == 0; }));
+    s.WatchSafety(LineLife::Clock::now() + 31s);
+    EXPECT_EQ(line.Received(1, 200ms), "") << "an antenna that arrived is not stopped";
+
+    s.Point(90);
+    const auto turned = LineLife::Clock::now();
+    EXPECT_EQ(line.Received(4), "090\r");
+    s.WatchSafety(turned + 29s);
+    EXPECT_EQ(line.Received(1, 200ms), "");
+    s.WatchSafety(turned + 31s);
+    EXPECT_EQ(line.Received(1), "\r");
+    EXPECT_EQ(s.Tracking().moving, 0);
+    EXPECT_EQ(told.aimed, (std::vector<std::string> { "Поворот не закончился за 30 с — стоп" }));
+
+    // The guard's own stop is no command: the idle time runs from the turn to 90.
+    s.WatchSafety(turned + 9min);
+    EXPECT_EQ(line.Received(1, 200ms), "");
+    s.WatchSafety(turned + 10min);
+    EXPECT_EQ(line.Received(4), "225\r");
+    EXPECT_EQ(told.aimed.back(), "Нет команд 10 мин — парковка");
+    Report(line, "225\r");
+    ASSERT_TRUE(WaitFor([&] { return s.Tracking().moving == 0; }));
+    s.WatchSafety(turned + 5h);
+    EXPECT_EQ(line.Received(1, 200ms), "") << "parked once until the next command";
+}
+
+TEST_F(StationTest, TheGuardsOwnTimerStopsATurn)
+{
+    FakeController line;
+    Station& s = OpenOn(line);
+    ASSERT_EQ(s.ReadSafety(Settings("[Rotator]\nMoveTimeout=0.2\n")), std::nullopt);
+    s.Point(90);
+    EXPECT_EQ(line.Received(4), "090\r");
+    ASSERT_TRUE(WaitFor([&] { return !told.aimed.empty(); }));
+    EXPECT_EQ(line.Received(1), "\r");
+    EXPECT_EQ(told.aimed, (std::vector<std::string> { "Поворот не закончился за 0.2 с — стоп" }));
+}
+
+TEST_F(StationTest, GuardSettingsThatDoNotFitAreSaidAndOff)
+{
+    struct Row
+    {
+        std::string setting;
+        bool problem;
+        bool move;
+        bool park;
+    };
+    const std::vector<Row> rows {
+        { "", false, false, false }, { "MoveTimeout=0\nParkAfter=0\n", false, false, false },
+        { "Park=0\nMoveTimeout=90\nParkAfter=15\n", false, true, true },
+        { "MoveTimeout=soon\n", true, false, false }, { "MoveTimeout=-5\n", true, false, false },
+        { "Park=0\nParkAfter=2000\n", true, false, false },
+        { "ParkAfter=5\n", true, false, false }, // nowhere to park
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.setting);
+        Station& s = Make();
+        const TIniFile settings = Settings("[Rotator]\n" + row.setting);
+        s.ReadPark(settings);
+        EXPECT_EQ(s.ReadSafety(settings).has_value(), row.problem);
+        EXPECT_EQ(s.Safety().MoveTimeout().has_value(), row.move);
+        EXPECT_EQ(s.Safety().ParkAfter().has_value(), row.park);
     }
 }
 
