@@ -35,6 +35,7 @@ namespace {
             { "Wsjtx", "127.0.0.1:2237" },
             { "N1mm", "127.0.0.1:12040" },
             { "N1mmHeading", "127.0.0.1:13010" },
+            { "Pst", "127.0.0.1:12000" },
         };
         for (const auto& [name, example] : kExamples)
             if (name == key)

@@ -2,6 +2,7 @@
 #include "net/stationdatagrams.h"
 
 #include "core/blanks.h"
+#include "core/numbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -197,6 +198,61 @@ std::int32_t N1mmRotorAzimuth(const N1mmRotor& packet)
     if (packet.bidirectional && whole >= 180)
         whole -= 180;
     return whole;
+}
+
+std::optional<PstCommand> ReadPst(std::string_view datagram)
+{
+    if (datagram.size() > kLargestDatagram)
+        return std::nullopt;
+    const auto body = Element(datagram, "pst");
+    if (!body)
+        return std::nullopt;
+    PstCommand command;
+    auto set = [&](std::string_view name) {
+        const auto value = Element(*body, name);
+        return value && TrimBlanks(*value) == "1";
+    };
+    if (set("stop")) {
+        command.kind = PstCommand::Kind::Stop;
+        return command;
+    }
+    if (set("park")) {
+        command.kind = PstCommand::Kind::Park;
+        return command;
+    }
+    if (const auto azimuth = Element(*body, "azimuth")) {
+        const auto degrees = Number(*azimuth);
+        const auto compass = degrees ? CompassAzimuth(*degrees) : std::nullopt;
+        if (!compass)
+            return std::nullopt;
+        command.azimuth = *compass;
+        if (const auto elevation = Element(*body, "elevation")) {
+            command.elevation = Number(*elevation);
+            if (!command.elevation)
+                return std::nullopt;
+        }
+        return command;
+    }
+    std::string asked(TrimBlanks(*body));
+    for (char& c : asked)
+        c = Lower(c);
+    if (asked == "az?")
+        command.kind = PstCommand::Kind::AzimuthAsked;
+    else if (asked == "el?")
+        command.kind = PstCommand::Kind::ElevationAsked;
+    else
+        return std::nullopt;
+    return command;
+}
+
+std::string PstAzimuthAnswer(std::int32_t azimuth)
+{
+    return "AZ:" + std::to_string(((azimuth % 360) + 360) % 360);
+}
+
+std::string PstElevationAnswer(double elevation)
+{
+    return "EL:" + std::to_string(std::lround(elevation));
 }
 
 std::string N1mmHeading(std::string_view rotor, std::int32_t azimuth)

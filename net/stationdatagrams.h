@@ -2,8 +2,9 @@
 #pragma once
 
 // What the station's other programs send to point the antenna, read from one datagram each: the
-// Status message of WSJT-X (and JTDX), and a contest logger's N1MM rotor packet. No sockets and no
-// Qt here; a datagram that is not one of these, or is damaged, reads as nothing.
+// Status message of WSJT-X (and JTDX), a contest logger's N1MM rotor packet, and the PstRotator
+// commands that GridTracker, SatDump, QLog and others send. No sockets and no Qt here; a datagram
+// that is not one of these, or is damaged, reads as nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,5 +51,30 @@ std::int32_t N1mmRotorAzimuth(const N1mmRotor& packet);
 
 // What loggers read back: "NAME @ TENTHS", e.g. "mast @ 2000" for 200 degrees.
 std::string N1mmHeading(std::string_view rotor, std::int32_t azimuth);
+
+// A PstRotator command: turn (its TRACK is PstRotator's own tracking and means nothing here), stop,
+// park, or a question where the antenna points.
+struct PstCommand
+{
+    enum class Kind {
+        Turn,
+        Stop,
+        Park,
+        AzimuthAsked, // <PST>AZ?</PST>, answered "AZ:123"
+        ElevationAsked, // <PST>EL?</PST>, answered "EL:10"
+    };
+    Kind kind = Kind::Turn;
+    std::int32_t azimuth = 0; // a turn's compass azimuth, 0..359
+    std::optional<double> elevation; // a turn's elevation, when it names one
+    bool operator==(const PstCommand&) const = default;
+};
+
+// A <PST> datagram, read as tolerantly as the N1MM packets; nullopt when it is none of the above,
+// or names an azimuth off the compass (0..360, or -180..0) or a number that is none.
+std::optional<PstCommand> ReadPst(std::string_view datagram);
+
+// The answers to the questions: "AZ:123" (north as 0) and "EL:10", in whole degrees.
+std::string PstAzimuthAnswer(std::int32_t azimuth);
+std::string PstElevationAnswer(double elevation);
 
 } // namespace zoravek::stationnet

@@ -52,6 +52,7 @@ struct PacedTurn
 {
     std::int32_t azimuth = 0;
     std::string who; // names it in the notice over the map
+    std::optional<double> elevation; // for a controller that turns in elevation
 };
 
 class TurnPace

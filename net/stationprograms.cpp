@@ -106,6 +106,8 @@ std::string StationPrograms::Start(const TIniFile& settings)
         const auto name = settings.ReadValue(kSection, "N1mmRotor");
         rotorName_ = name ? *name : HostShortName();
     }
+    if (const auto pst = address("Pst", "PstRotator"))
+        listen(*pst, "PstRotator", pst_, pstNotifier_, &StationPrograms::ReadPst, pstWhere_);
     if (const auto heading = address("N1mmHeading", "N1MM")) {
         try {
             heading_ = stationnet::OpenUdpSender(*heading);
@@ -139,6 +141,11 @@ std::uint16_t StationPrograms::N1mmPort() const
     return n1mm_ ? stationnet::LocalPort(n1mm_.Get()) : 0;
 }
 
+std::uint16_t StationPrograms::PstPort() const
+{
+    return pst_ ? stationnet::LocalPort(pst_.Get()) : 0;
+}
+
 void StationPrograms::SetFollowing(bool on)
 {
     follow_ = on;
@@ -164,7 +171,7 @@ void StationPrograms::ReadWsjtx()
         const auto datagram = Receive(wsjtx_.Get());
         if (!datagram)
             break;
-        const auto status = stationnet::ReadWsjtxStatus(*datagram);
+        const auto status = stationnet::ReadWsjtxStatus(datagram->bytes);
         if (status && follow_)
             settle_.Heard(*status, stationnet::Clock::now());
     }
@@ -207,7 +214,7 @@ void StationPrograms::ReadN1mm()
         const auto datagram = Receive(n1mm_.Get());
         if (!datagram)
             return;
-        const auto packet = stationnet::ReadN1mmRotor(*datagram);
+        const auto packet = stationnet::ReadN1mmRotor(datagram->bytes);
         if (!packet || (rotorName_ && !rotorName_->empty() && packet->rotor != *rotorName_))
             continue;
         if (packet->stop) {
@@ -221,17 +228,97 @@ void StationPrograms::ReadN1mm()
     }
 }
 
-void StationPrograms::Turn(std::int32_t azimuth, const std::string& who)
+void StationPrograms::ReadPst()
 {
-    if (const auto turn = pace_.Offer({ azimuth, who }, stationnet::Clock::now()))
-        station_.Turn(turn->azimuth, std::nullopt, turn->who);
+    for (int i = 0; i < kDatagramsPerTurn; ++i) {
+        const auto datagram = Receive(pst_.Get());
+        if (!datagram)
+            return;
+        const auto command = stationnet::ReadPst(datagram->bytes);
+        if (!command)
+            continue;
+        using Kind = stationnet::PstCommand::Kind;
+        switch (command->kind) {
+        case Kind::Turn: {
+            // An elevation goes only to a controller that turns within it, as a network P's.
+            std::optional<double> elevation;
+            if (const auto range = station_.Elevations(); range && command->elevation
+                && *command->elevation >= range->min && *command->elevation <= range->max)
+                elevation = command->elevation;
+            Turn(command->azimuth, "PstRotator", elevation);
+            break;
+        }
+        case Kind::Stop:
+            pace_.Drop();
+            paced_->stop();
+            if (station_.StopForProgram() && OnStop)
+                OnStop(Text::tr("PstRotator — стоп"));
+            break;
+        case Kind::Park:
+            Park();
+            break;
+        case Kind::AzimuthAsked:
+            // A position no longer reported is none: the question goes unanswered.
+            if (const auto azimuth = station_.ReportedAzimuth(); azimuth && !station_.Silent())
+                AnswerPst(*datagram, stationnet::PstAzimuthAnswer(*azimuth));
+            break;
+        case Kind::ElevationAsked:
+            if (station_.ReportedAzimuth() && !station_.Silent())
+                AnswerPst(*datagram,
+                    stationnet::PstElevationAnswer(
+                        station_.Elevations() ? station_.Elevation().value_or(0) : 0));
+            break;
+        }
+    }
+}
+
+void StationPrograms::Park()
+{
+    pace_.Drop();
+    paced_->stop();
+    if (!station_.ParkSet()) {
+        if (OnTrouble)
+            OnTrouble(Text::tr("PstRotator: парковка не задана ([Rotator] Park)"));
+        return;
+    }
+    if (station_.LineOpening())
+        return;
+    station_.DropHeld();
+    try {
+        station_.ParkAntenna();
+        station_.Aimed(Text::tr("PstRotator → парковка"));
+    } catch (const Exception& e) {
+        station_.Trouble(e.what());
+    }
+}
+
+void StationPrograms::AnswerPst(const stationnet::Datagram& question, const std::string& answer)
+{
+    // PstRotator's clients listen for the answer one port above the one they sent from.
+    if (!question.from || question.port == 0 || question.port == 65535)
+        return;
+    const rotctl::ListenAddress to { stationnet::ShowHostAddress(*question.from),
+        static_cast<std::uint16_t>(question.port + 1) };
+    try {
+        const UniqueFd sender = stationnet::OpenUdpSender(to);
+        stationnet::SendDatagram(sender.Get(), to, answer);
+    } catch (const Exception&) {
+        // As a datagram may be lost: the client asks again.
+    }
+}
+
+void StationPrograms::Turn(
+    std::int32_t azimuth, const std::string& who, std::optional<double> elevation)
+{
+    if (const auto turn = pace_.Offer({ azimuth, who, elevation }, stationnet::Clock::now()))
+        station_.Turn(turn->azimuth, turn->elevation, turn->who);
     Arm(*paced_, pace_.Due());
 }
 
 void StationPrograms::TurnHeld()
 {
     if (const auto turn = pace_.Release(stationnet::Clock::now()))
-        station_.Turn(turn->azimuth, std::nullopt, turn->who);
+        station_.Turn(turn->azimuth, turn->elevation, turn->who);
     Arm(*paced_, pace_.Due());
 }
 
@@ -253,7 +340,7 @@ void StationPrograms::SendHeading(bool always)
         headingRefused_ = false;
 }
 
-std::optional<std::string> StationPrograms::Receive(int fd)
+std::optional<stationnet::Datagram> StationPrograms::Receive(int fd)
 {
     // A flood from others is dropped a turn's worth at a time, so the window keeps painting.
     for (int i = 0; i < kDatagramsPerTurn; ++i) {
@@ -261,7 +348,7 @@ std::optional<std::string> StationPrograms::Receive(int fd)
         if (!datagram)
             return std::nullopt;
         if (datagram->from && senders_.Accept(*datagram->from))
-            return std::move(datagram->bytes);
+            return datagram;
         ++dropped_;
         if (!stateQueued_) {
             stateQueued_ = true;
@@ -286,6 +373,8 @@ std::string StationPrograms::State() const
         listening("WSJT-X", wsjtxWhere_);
     if (n1mm_)
         listening("N1MM", n1mmWhere_);
+    if (pst_)
+        listening("PstRotator", pstWhere_);
     if (dropped_ > 0)
         line(Text::tr("Отброшено датаграмм с чужих адресов: %1 (другие компьютеры станции — в "
                       "[Network] Senders)",

@@ -2,9 +2,10 @@
 #pragma once
 
 // The station's other programs point the antenna: WSJT-X or JTDX by the DX station of their
-// Status once it has settled, a contest logger by its N1MM rotor packets; the loggers hear back
-// where the antenna points. Each aim goes the way a network command goes, so it can do no more than
-// a click, and all of them together at a pace the rotator can take.
+// Status once it has settled, a contest logger by its N1MM rotor packets, GridTracker, SatDump,
+// QLog and others by PstRotator's commands; the loggers hear back where the antenna points, and
+// PstRotator's clients when they ask. Each aim goes the way a network command goes, so it can do no
+// more than a click, and all of them together at a pace the rotator can take.
 
 #include "core/unique_fd.h"
 #include "net/listen.h"
@@ -34,7 +35,7 @@ public:
     explicit StationPrograms(Station& station, QObject* parent = nullptr);
     ~StationPrograms() override;
 
-    // Reads [Network] Wsjtx, WsjtxFollow, N1mm, N1mmRotor, N1mmHeading and Senders and listens
+    // Reads [Network] Wsjtx, WsjtxFollow, N1mm, N1mmRotor, N1mmHeading, Pst and Senders and listens
     // where they say; datagrams are taken from this computer and from the Senders only. Each value
     // that does not fit or address that cannot be taken adds a line to the text returned (empty
     // when all went well); the others still work.
@@ -59,6 +60,7 @@ public:
     // Where the listeners were bound (0: not listening); a setting's port 0 takes any free one.
     std::uint16_t WsjtxPort() const;
     std::uint16_t N1mmPort() const;
+    std::uint16_t PstPort() const;
     // Where each listens, a group's interfaces, how many datagrams from others were dropped: the
     // lines of the status lines' tooltip (empty when nothing listens).
     std::string State() const;
@@ -68,24 +70,30 @@ public:
 private:
     void ReadWsjtx();
     void ReadN1mm();
+    void ReadPst();
+    void AnswerPst(const stationnet::Datagram& question, const std::string& answer);
+    void Park();
     void AimWsjtx(const stationnet::WsjtxStatus& status);
     void FollowSettled();
     // Every program's turn goes through here, at the pace the rotator can take.
-    void Turn(std::int32_t azimuth, const std::string& who);
+    void Turn(std::int32_t azimuth, const std::string& who,
+        std::optional<double> elevation = std::nullopt);
     void TurnHeld();
     // Runs the timer out at due, or stops it when nothing is due.
     static void Arm(QTimer& timer, std::optional<stationnet::Clock::time_point> due);
     void SendHeading(bool always);
     // The next datagram from a sender datagrams are taken from; nullopt when none waits.
-    std::optional<std::string> Receive(int fd);
+    std::optional<stationnet::Datagram> Receive(int fd);
 
     Station& station_;
     UniqueFd wsjtx_;
     UniqueFd n1mm_;
+    UniqueFd pst_;
     UniqueFd heading_;
     std::optional<rotctl::ListenAddress> headingTo_;
     QSocketNotifier* wsjtxNotifier_ = nullptr;
     QSocketNotifier* n1mmNotifier_ = nullptr;
+    QSocketNotifier* pstNotifier_ = nullptr;
     QTimer* headingPoll_ = nullptr;
     QTimer* headingKeepAlive_ = nullptr;
     bool follow_ = false;
@@ -99,6 +107,7 @@ private:
     stationnet::Senders senders_;
     std::string wsjtxWhere_;
     std::string n1mmWhere_;
+    std::string pstWhere_;
     std::uint64_t dropped_ = 0;
     bool headingRefused_ = false; // said once until a heading goes again
     bool stateQueued_ = false;

@@ -260,6 +260,10 @@ std::optional<Datagram> ReceiveDatagramFrom(int fd, std::size_t limit)
             result.bytes.resize(std::min(static_cast<std::size_t>(n), result.bytes.size()));
             if (length > 0)
                 result.from = AddressOf(reinterpret_cast<const sockaddr*>(&from));
+            if (from.ss_family == AF_INET)
+                result.port = ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
+            else if (from.ss_family == AF_INET6)
+                result.port = ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
             return result;
         }
         if (errno != EINTR)

@@ -80,11 +80,12 @@ private:
 // The next datagram waiting, at most limit + 1 bytes of it (so a longer one shows as too long);
 // nullopt when none waits.
 std::optional<std::string> ReceiveDatagram(int fd, std::size_t limit);
-// The same with its sender (nullopt for a sender that is no IP address).
+// The same with its sender (nullopt for a sender that is no IP address) and the sender's port.
 struct Datagram
 {
     std::string bytes;
     std::optional<HostAddress> from;
+    std::uint16_t port = 0;
 };
 std::optional<Datagram> ReceiveDatagramFrom(int fd, std::size_t limit);
 

@@ -1068,5 +1068,17 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>Нет команд %1 мин — парковка</source>
         <translation>No command for %1 min — parking</translation>
     </message>
+    <message>
+        <source>PstRotator — стоп</source>
+        <translation>PstRotator — stop</translation>
+    </message>
+    <message>
+        <source>PstRotator: парковка не задана ([Rotator] Park)</source>
+        <translation>PstRotator: no park is set ([Rotator] Park)</translation>
+    </message>
+    <message>
+        <source>PstRotator → парковка</source>
+        <translation>PstRotator → park</translation>
+    </message>
 </context>
 </TS>

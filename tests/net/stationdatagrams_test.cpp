@@ -141,6 +141,63 @@ namespace {
         EXPECT_EQ(N1mmHeading("mast", 0), "mast @ 0");
     }
 
+    TEST(Pst, EachCommandAsGridTrackerSatDumpAndQLogSendIt)
+    {
+        using Kind = PstCommand::Kind;
+        struct Row
+        {
+            const char* datagram;
+            PstCommand command;
+        };
+        const Row rows[] = {
+            { "<PST><TRACK>0</TRACK><AZIMUTH>123.0</AZIMUTH><ELEVATION>10.0</ELEVATION></PST>",
+                { Kind::Turn, 123, 10.0 } },
+            { "<PST><AZIMUTH>359.6</AZIMUTH></PST>", { Kind::Turn, 0, std::nullopt } },
+            { "<PST><AZIMUTH>-90</AZIMUTH></PST>", { Kind::Turn, 270, std::nullopt } },
+            { "<pst>\r\n <azimuth> 45,5 </azimuth><Elevation>+2</Elevation>\n</pst>\r\n",
+                { Kind::Turn, 46, 2.0 } },
+            { "<PST><STOP>1</STOP></PST>", { Kind::Stop, 0, std::nullopt } },
+            { "<PST><PARK>1</PARK></PST>", { Kind::Park, 0, std::nullopt } },
+            { "<PST>AZ?</PST>", { Kind::AzimuthAsked, 0, std::nullopt } },
+            { "<PST> el? </PST>\r", { Kind::ElevationAsked, 0, std::nullopt } },
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.datagram);
+            EXPECT_EQ(ReadPst(row.datagram), row.command);
+        }
+        EXPECT_EQ(PstAzimuthAnswer(123), "AZ:123");
+        EXPECT_EQ(PstAzimuthAnswer(360), "AZ:0");
+        EXPECT_EQ(PstElevationAnswer(9.6), "EL:10");
+    }
+
+    TEST(Pst, BrokenAndOversizedDatagramsAreNothing)
+    {
+        const char* const refused[] = {
+            "",
+            "AZ?",
+            "<PST></PST>",
+            "<PST><TRACK>0</TRACK></PST>",
+            "<PST><AZIMUTH>north</AZIMUTH></PST>",
+            "<PST><AZIMUTH>400</AZIMUTH></PST>",
+            "<PST><AZIMUTH>-181</AZIMUTH></PST>",
+            "<PST><AZIMUTH>nan</AZIMUTH></PST>",
+            "<PST><AZIMUTH>123</AZIMUTH><ELEVATION>up</ELEVATION></PST>",
+            "<PST><AZIMUTH>123</PST>",
+            "<PST><AZIMUTH>123</AZIMUTH>",
+            "<PST><STOP>0</STOP></PST>",
+            "<PST><PARK></PARK></PST>",
+            "<PST>AZ</PST>",
+            "<PST>AZ?EL?</PST>",
+            "<N1MMRotor><rotor>mast</rotor><goazi>10</goazi></N1MMRotor>",
+        };
+        for (const char* datagram : refused)
+            EXPECT_FALSE(ReadPst(datagram)) << datagram;
+        std::string oversized = "<PST><AZIMUTH>123</AZIMUTH></PST>";
+        oversized += std::string(kLargestDatagram, ' ');
+        EXPECT_FALSE(ReadPst(oversized));
+        EXPECT_TRUE(ReadPst(oversized.substr(0, kLargestDatagram)));
+    }
+
 } // namespace
 } // namespace zoravek::stationnet
 

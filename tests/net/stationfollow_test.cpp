@@ -134,7 +134,7 @@ namespace {
         for (int i = 0; i < 5000; ++i) {
             now += 1ms;
             poll();
-            if (const auto turn = pace.Offer({ i % 2 ? 200 : 10, "N1MM: mast" }, now))
+            if (const auto turn = pace.Offer({ i % 2 ? 200 : 10, "N1MM: mast", std::nullopt }, now))
                 sent.push_back(turn->azimuth);
         }
         now += kTurnGap;
@@ -147,14 +147,14 @@ namespace {
         // After a quiet spell a turn goes at once; one that comes close behind waits its turn,
         // and a stop drops it.
         now += 1s;
-        ASSERT_TRUE(pace.Offer({ 90, "WSJT-X: JA1ABC" }, now));
-        EXPECT_FALSE(pace.Offer({ 100, "WSJT-X: VK2ABC" }, now + 10ms));
+        ASSERT_TRUE(pace.Offer({ 90, "WSJT-X: JA1ABC", std::nullopt }, now));
+        EXPECT_FALSE(pace.Offer({ 100, "WSJT-X: VK2ABC", std::nullopt }, now + 10ms));
         EXPECT_EQ(pace.Due(), now + kTurnGap);
         EXPECT_FALSE(pace.Release(now + kTurnGap - 1ms));
         pace.Drop();
         EXPECT_FALSE(pace.Due());
         EXPECT_FALSE(pace.Release(now + kTurnGap));
-        const auto next = pace.Offer({ 120, "N1MM: mast" }, now + kTurnGap);
+        const auto next = pace.Offer({ 120, "N1MM: mast", std::nullopt }, now + kTurnGap);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->who, "N1MM: mast");
     }

@@ -8,6 +8,8 @@
 #include "net/udp.h"
 #include "station/station.h"
 
+#include "core/errors.h"
+
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
@@ -110,6 +112,65 @@ TEST_F(Programs, WsjtxsDxStationIsFollowedOnceSettled)
     Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     EXPECT_EQ(LineGets(4), "060\r");
     EXPECT_EQ(planned.size(), 2u);
+}
+
+// PstRotator's clients (GridTracker, SatDump, QLog): a turn, a stop and a park reach the line as
+// a program's, what is broken or too long turns nothing, and a question is answered one port above
+// the one it came from.
+TEST_F(Programs, PstRotatorsCommandsAndQuestions)
+{
+    ASSERT_EQ(Start("Pst=127.0.0.1:0\n"), "");
+    const std::uint16_t port = programs.PstPort();
+    ASSERT_NE(port, 0);
+    EXPECT_NE(programs.State().find("PstRotator"), std::string::npos) << programs.State();
+
+    Send(port, "<PST><TRACK>0</TRACK><AZIMUTH>123.0</AZIMUTH><ELEVATION>10.0</ELEVATION></PST>");
+    EXPECT_EQ(LineGets(4), "123\r");
+    EXPECT_EQ(notices.aimed, (std::vector<std::string> { "PstRotator → 123°" }));
+    Send(
+        port, "<PST><AZIMUTH>200</AZIMUTH></PST>" + std::string(stationnet::kLargestDatagram, ' '));
+    Send(port, "<PST><AZIMUTH>north</AZIMUTH></PST>");
+    Send(port, "<PST><STOP>1</STOP></PST>");
+    EXPECT_EQ(LineGets(1), "\r") << "nothing broken went before the stop";
+    EXPECT_EQ(station.Tracking().moving, 0);
+
+    std::string trouble;
+    programs.OnTrouble = [&](const std::string& text) { trouble = text; };
+    Send(port, "<PST><PARK>1</PARK></PST>");
+    ASSERT_TRUE(WaitFor([&] { return !trouble.empty(); }));
+    EXPECT_EQ(trouble, "PstRotator: парковка не задана ([Rotator] Park)");
+    const fs::path parked = folder.Path() / "park.ini";
+    std::ofstream(parked) << "[Rotator]\nPark=225\n";
+    ASSERT_EQ(station.ReadPark(TIniFile(parked.string())), std::nullopt);
+    Send(port, "<PST><PARK>1</PARK></PST>");
+    EXPECT_EQ(LineGets(4), "225\r");
+    EXPECT_EQ(notices.aimed.back(), "PstRotator → парковка");
+
+    // The client asks from one port and hears on the next.
+    UniqueFd asking, hearing;
+    for (int tries = 0; tries < 50 && !asking; ++tries) {
+        hearing = stationnet::ListenUdp({ "127.0.0.1", 0 });
+        const std::uint16_t next = stationnet::LocalPort(hearing.Get());
+        try {
+            asking = stationnet::ListenUdp({ "127.0.0.1", static_cast<std::uint16_t>(next - 1) });
+        } catch (const Exception&) {
+        }
+    }
+    ASSERT_TRUE(asking);
+    auto ask = [&](const std::string& question) {
+        const rotctl::ListenAddress to { "127.0.0.1", port };
+        stationnet::SendDatagram(asking.Get(), to, question);
+        std::string answer;
+        WaitFor([&] {
+            answer = stationnet::ReceiveDatagram(hearing.Get(), 64).value_or("");
+            return !answer.empty();
+        });
+        return answer;
+    };
+    line.Send("123\r");
+    ASSERT_TRUE(WaitFor([&] { return station.ReportedAzimuth() == 123; }));
+    EXPECT_EQ(ask("<PST>AZ?</PST>"), "AZ:123");
+    EXPECT_EQ(ask("<PST>EL?</PST>"), "EL:0") << "an azimuth-only controller";
 }
 
 TEST_F(Programs, ARotctldClientsCommandsAreTheStations)

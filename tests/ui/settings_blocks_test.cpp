@@ -9,6 +9,7 @@
 #include "ui/form1.h"
 
 #include "tests/support/files.h"
+#include "tests/support/station_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,11 @@ TEST(ReadmeSettings, EveryBlockPastesIntoOptionsIniAsItStands)
         EXPECT_EQ(problems, std::vector<std::string> {});
         EXPECT_EQ(
             PresetList::Read(ini.ReadSection("Presets")).Problems(), std::vector<std::string> {});
+        ToldListener told;
+        DrawnMap map;
+        Station station(told, map, [] { return MapPoint {}; });
+        EXPECT_EQ(station.ReadPark(ini), std::nullopt);
+        EXPECT_EQ(station.ReadSafety(ini), std::nullopt);
     }
     for (const char* section : { "Network", "Station", "Rotator", "Presets" })
         EXPECT_TRUE(sections.count(section)) << "the README shows no [" << section << "] block";
