@@ -690,113 +690,6 @@ Install the libhamlib4 package or choose the three-digit protocol.</translation>
         <translation>option “%1”: %2</translation>
     </message>
     <message>
-        <source>
-Имитирует контроллер поворотного устройства на псевдотерминале. ССЫЛКА становится символической
-ссылкой на дальний конец терминала (старая ссылка на этом месте заменяется, при выходе ссылка
-удаляется); откройте её как порт программы, например ComPort1=/tmp/rotator в разделе [ComPort]
-файла options.ini.
-
-Антенна поворачивается между механическими упорами на севере (0 и 360 градусов) и никогда не
-проходит через север: от 350 к 10 она идёт обратно через 180. Угол места, если он есть в
-протоколе, меняется от 0 до 180 градусов с той же скоростью. Стоп останавливает её на месте.
-
-Протоколы (--protocol ИМЯ), как на них говорят контроллеры (9600 8N1 на настоящей линии):
-  digits (по умолчанию) собственный контроллер программы:
-    принято &quot;NNN&quot; CR    повернуть к азимуту NNN (три цифры; больше 360 — до упора)
-    принят один CR      остановиться, где стоит антенна
-    всё остальное       не замечается
-    послано &quot;NNN&quot; CR    текущий азимут, три цифры, каждые --interval мс; 1..360, север
-                        передаётся как 360, никогда как 000
-  gs232b                Yaesu GS-232B (модели Hamlib 603 и 611); команды кончаются CR:
-    &quot;C2&quot;                ответ &quot;AZ=aaa  EL=eee&quot; CR LF (&quot;C&quot;: только азимут, &quot;B&quot;: только угол места)
-    &quot;Waaa eee&quot;          повернуть к азимуту aaa и углу места eee (&quot;Maaa&quot;: только азимут)
-    &quot;S&quot;                 стоп (&quot;A&quot;: только азимут, &quot;E&quot;: только угол места); &quot;R&quot;, &quot;L&quot;, &quot;U&quot;, &quot;D&quot;
-                        поворачивают до упора; &quot;X1&quot;..&quot;X4&quot; принимаются; на всё остальное &quot;?&gt;&quot;
-  rot2prog, md01        SPID Rot2Prog (модель Hamlib 901) и MD-01/02 в режиме Rot2Prog
-                        (модель 903): 13-байтовые кадры команд &quot;W&quot; H1..H4 PH V1..V4 PV K &quot; &quot;
-                        (K: 0x2F поворот, 0x1F чтение, 0x0F стоп); на чтение и стоп приходит
-                        12-байтовый кадр положения в десятых долях градуса, на md01 и на поворот
-  easycomm              Easycomm II (модель Hamlib 202); слова кончаются пробелом, строки — LF
-                        или CR: на &quot;AZ EL&quot; ответ &quot;AZ180.0 EL10.0&quot; LF, на &quot;AZ&quot; или &quot;EL&quot; — одна
-                        ось; &quot;AZ123.4&quot;, &quot;EL12.3&quot; поворачивают; &quot;SA&quot;, &quot;SE&quot; останавливают ось;
-                        &quot;ML&quot;, &quot;MR&quot;, &quot;MU&quot;, &quot;MD&quot; поворачивают до упора
-Во всех протоколах, кроме digits, контроллер говорит только в ответ, если не задан --flood.
-
-Параметры:
-  --protocol ИМЯ       протокол контроллера (по умолчанию digits)
-  --start ГРАД         начальный азимут, 0..360 (по умолчанию 180)
-  --elevation ГРАД     начальный угол места, 0..180 (по умолчанию 0)
-  --speed ГРАД         скорость поворота в градусах в секунду (по умолчанию 6)
-  --interval МС        время между сообщениями без запроса в миллисекундах (по умолчанию 250)
-  --malformed N        каждое N-е сообщение искажено (digits: &quot;x?!&quot; CR)
-  --short N            в каждом N-м сообщении нет первого байта
-  --flood              сообщать без запроса так часто, как позволяет линия 9600 бит/с (каждые
-                       4.17 мс), в любом протоколе
-  --hangup-after N     после N сообщений закрыть линию и выйти
-  --come-back МС       вместе с --hangup-after: не выходить, а через МС миллисекунд вернуться
-                       на той же ссылке с новой линией, как вынутый и снова вставленный
-                       адаптер; и так после каждых N сообщений
-  --silent             выполнять команды, но не посылать ни сообщений, ни ответов, как
-                       выключенный контроллер за подключённым адаптером
-  --garbage ТЕКСТ      послать ТЕКСТ один раз перед первым сообщением; понимаются \r, \n,
-                       \\ и \xHH
-  --verbose            писать команды и сообщения в стандартный поток ошибок
-  -h, --help           показать этот текст
-</source>
-        <translation>
-Simulates a rotator controller on a pseudo-terminal. LINK becomes a symbolic link to the
-terminal&apos;s far end (a stale link there is replaced; the link is removed at exit); open it as the
-program&apos;s port, e.g. ComPort1=/tmp/rotator in the [ComPort] section of options.ini.
-
-The rotator turns between mechanical end stops at north (0 and 360 degrees) and never wraps
-around: from 350 to 10 it turns back through 180. Its elevation, where a protocol has one, turns
-between 0 and 180 degrees at the same speed. A stop stops it where it is.
-
-Protocols (--protocol NAME), as the controllers speak them (9600 8N1 on a real line):
-  digits (the default)  the program&apos;s own controller:
-    received &quot;NNN&quot; CR   turn toward azimuth NNN (three digits; above 360 goes to the end stop)
-    received CR alone   stop where the antenna is
-    anything else       ignored
-    sent &quot;NNN&quot; CR       the present azimuth, three digits, every --interval ms; 1..360, north
-                        is reported as 360, never 000
-  gs232b                Yaesu GS-232B (Hamlib models 603 and 611); commands end with CR:
-    &quot;C2&quot;                answers &quot;AZ=aaa  EL=eee&quot; CR LF (&quot;C&quot;: azimuth only, &quot;B&quot;: elevation only)
-    &quot;Waaa eee&quot;          turn toward azimuth aaa and elevation eee (&quot;Maaa&quot;: azimuth only)
-    &quot;S&quot;                 stop (&quot;A&quot;: azimuth only, &quot;E&quot;: elevation only); &quot;R&quot;, &quot;L&quot;, &quot;U&quot;, &quot;D&quot; turn
-                        toward an end stop; &quot;X1&quot;..&quot;X4&quot; are accepted; anything else gets &quot;?&gt;&quot;
-  rot2prog, md01        SPID Rot2Prog (Hamlib model 901) and MD-01/02 in its Rot2Prog mode
-                        (model 903): 13-byte command frames &quot;W&quot; H1..H4 PH V1..V4 PV K &quot; &quot;
-                        (K: 0x2F turn, 0x1F read, 0x0F stop); a read or a stop gets a 12-byte
-                        position frame in tenths of a degree, and on md01 a turn gets one too
-  easycomm              Easycomm II (Hamlib model 202); words end with a space, lines with LF
-                        or CR: &quot;AZ EL&quot; answers &quot;AZ180.0 EL10.0&quot; LF, &quot;AZ&quot; or &quot;EL&quot; alone one
-                        axis; &quot;AZ123.4&quot;, &quot;EL12.3&quot; turn; &quot;SA&quot;, &quot;SE&quot; stop an axis; &quot;ML&quot;, &quot;MR&quot;,
-                        &quot;MU&quot;, &quot;MD&quot; turn toward an end stop
-In every protocol but digits the controller speaks only when asked, unless --flood is given.
-
-Options:
-  --protocol NAME      the controller&apos;s protocol (default digits)
-  --start DEG          starting azimuth, 0..360 (default 180)
-  --elevation DEG      starting elevation, 0..180 (default 0)
-  --speed DEG          turning speed in degrees per second (default 6)
-  --interval MS        time between unasked reports in milliseconds (default 250)
-  --malformed N        every Nth report is garbled (digits: &quot;x?!&quot; CR)
-  --short N            every Nth report lacks its first byte
-  --flood              report unasked as fast as a 9600 bit/s line carries reports (every
-                       4.17 ms), in every protocol
-  --hangup-after N     close the line after N reports and exit
-  --come-back MS       with --hangup-after: instead of exiting, come back on the same link MS
-                       milliseconds later with a new line, as an adapter unplugged and plugged
-                       in again; again after every N reports
-  --silent             follow commands but send no reports or answers, as a controller switched
-                       off behind an adapter still plugged in
-  --garbage TEXT       send TEXT once before the first report; \r, \n, \\ and \xHH are
-                       understood
-  --verbose            log commands and reports to standard error
-  -h, --help           show this text
-</translation>
-    </message>
-    <message>
         <source>%1: %2
 Справка: «%1 --help».
 </source>
@@ -1079,6 +972,138 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
     <message>
         <source>PstRotator → парковка</source>
         <translation>PstRotator → park</translation>
+    </message>
+    <message>
+        <source>
+Имитирует контроллер поворотного устройства на псевдотерминале. ССЫЛКА становится символической
+ссылкой на дальний конец терминала (старая ссылка на этом месте заменяется, при выходе ссылка
+удаляется); откройте её как порт программы, например ComPort1=/tmp/rotator в разделе [ComPort]
+файла options.ini.
+
+Антенна поворачивается между механическими упорами на севере (0 и 360 градусов) и никогда не
+проходит через север: от 350 к 10 она идёт обратно через 180. С --range ОТ..ДО упоры стоят на
+ОТ и ДО в счёте контроллера: 0..450 — как Yaesu на 450 градусов, первая четверть за севером
+достижима двумя путями; -180..180 — упор на юге; -180..540 — как считает SPID. Через упор
+антенна не проходит никогда, и сообщает она счёт в этих пределах. Угол места, если он есть в
+протоколе, меняется от 0 до 180 градусов с той же скоростью. Стоп останавливает её на месте.
+
+Протоколы (--protocol ИМЯ), как на них говорят контроллеры (9600 8N1 на настоящей линии):
+  digits (по умолчанию) собственный контроллер программы:
+    принято &quot;NNN&quot; CR    повернуть к азимуту NNN (три цифры; больше 360 — до упора)
+    принят один CR      остановиться, где стоит антенна
+    всё остальное       не замечается
+    послано &quot;NNN&quot; CR    текущий азимут, три цифры, каждые --interval мс; 1..360, север
+                        передаётся как 360, никогда как 000; с --range дальше 360 — счёт
+                        как есть, 000..ДО
+  В digits и gs232b три цифры без знака: счёт ниже 0 передаётся азимутом (-90 как 270), и
+  команда дальше ДО на диапазоне ниже 0 — азимут, который ищется ниже 0 (270 — это -90).
+  gs232b                Yaesu GS-232B (модели Hamlib 603 и 611); команды кончаются CR:
+    &quot;C2&quot;                ответ &quot;AZ=aaa  EL=eee&quot; CR LF (&quot;C&quot;: только азимут, &quot;B&quot;: только угол места)
+    &quot;Waaa eee&quot;          повернуть к азимуту aaa и углу места eee (&quot;Maaa&quot;: только азимут)
+    &quot;S&quot;                 стоп (&quot;A&quot;: только азимут, &quot;E&quot;: только угол места); &quot;R&quot;, &quot;L&quot;, &quot;U&quot;, &quot;D&quot;
+                        поворачивают до упора; &quot;X1&quot;..&quot;X4&quot; принимаются; на всё остальное &quot;?&gt;&quot;
+  rot2prog, md01        SPID Rot2Prog (модель Hamlib 901) и MD-01/02 в режиме Rot2Prog
+                        (модель 903): 13-байтовые кадры команд &quot;W&quot; H1..H4 PH V1..V4 PV K &quot; &quot;
+                        (K: 0x2F поворот, 0x1F чтение, 0x0F стоп); на чтение и стоп приходит
+                        12-байтовый кадр положения в десятых долях градуса, на md01 и на поворот
+  easycomm              Easycomm II (модель Hamlib 202); слова кончаются пробелом, строки — LF
+                        или CR: на &quot;AZ EL&quot; ответ &quot;AZ180.0 EL10.0&quot; LF, на &quot;AZ&quot; или &quot;EL&quot; — одна
+                        ось; &quot;AZ123.4&quot;, &quot;EL12.3&quot; поворачивают; &quot;SA&quot;, &quot;SE&quot; останавливают ось;
+                        &quot;ML&quot;, &quot;MR&quot;, &quot;MU&quot;, &quot;MD&quot; поворачивают до упора
+Во всех протоколах, кроме digits, контроллер говорит только в ответ, если не задан --flood.
+
+Параметры:
+  --protocol ИМЯ       протокол контроллера (по умолчанию digits)
+  --range ОТ..ДО       упоры в счёте контроллера, в пределах -180..540 (по умолчанию 0..360)
+  --start ГРАД         начальный азимут в пределах --range (по умолчанию 180, или ближайший
+                       упор)
+  --elevation ГРАД     начальный угол места, 0..180 (по умолчанию 0)
+  --speed ГРАД         скорость поворота в градусах в секунду (по умолчанию 6)
+  --interval МС        время между сообщениями без запроса в миллисекундах (по умолчанию 250)
+  --malformed N        каждое N-е сообщение искажено (digits: &quot;x?!&quot; CR)
+  --short N            в каждом N-м сообщении нет первого байта
+  --flood              сообщать без запроса так часто, как позволяет линия 9600 бит/с (каждые
+                       4.17 мс), в любом протоколе
+  --hangup-after N     после N сообщений закрыть линию и выйти
+  --come-back МС       вместе с --hangup-after: не выходить, а через МС миллисекунд вернуться
+                       на той же ссылке с новой линией, как вынутый и снова вставленный
+                       адаптер; и так после каждых N сообщений
+  --silent             выполнять команды, но не посылать ни сообщений, ни ответов, как
+                       выключенный контроллер за подключённым адаптером
+  --garbage ТЕКСТ      послать ТЕКСТ один раз перед первым сообщением; понимаются \r, \n,
+                       \\ и \xHH
+  --verbose            писать команды и сообщения в стандартный поток ошибок
+  -h, --help           показать этот текст
+</source>
+        <translation>
+Simulates a rotator controller on a pseudo-terminal. LINK becomes a symbolic link to the
+terminal&apos;s far end (a stale link there is replaced; the link is removed at exit); open it as the
+program&apos;s port, e.g. ComPort1=/tmp/rotator in the [ComPort] section of options.ini.
+
+The rotator turns between mechanical end stops at north (0 and 360 degrees) and never wraps
+around: from 350 to 10 it turns back through 180. With --range FROM..TO the end stops stand at
+FROM and TO in the controller&apos;s count: 0..450 as a 450-degree Yaesu, the first quarter past north
+reachable two ways; -180..180 a stop at south; -180..540 as SPID counts. The rotator never turns
+through an end stop, and reports its count within them. Its elevation, where a protocol has one, turns
+between 0 and 180 degrees at the same speed. A stop stops it where it is.
+
+Protocols (--protocol NAME), as the controllers speak them (9600 8N1 on a real line):
+  digits (the default)  the program&apos;s own controller:
+    received &quot;NNN&quot; CR   turn toward azimuth NNN (three digits; above 360 goes to the end stop)
+    received CR alone   stop where the antenna is
+    anything else       ignored
+    sent &quot;NNN&quot; CR       the present azimuth, three digits, every --interval ms; 1..360, north
+                        is reported as 360, never 000; with a --range past 360 the count as it
+                        stands, 000..TO
+  In digits and gs232b three digits have no sign: a count below 0 is sent as the compass azimuth
+  (-90 as 270), and on a range below 0 a command past TO is a compass azimuth, found below 0 (270
+  is -90).
+  gs232b                Yaesu GS-232B (Hamlib models 603 and 611); commands end with CR:
+    &quot;C2&quot;                answers &quot;AZ=aaa  EL=eee&quot; CR LF (&quot;C&quot;: azimuth only, &quot;B&quot;: elevation only)
+    &quot;Waaa eee&quot;          turn toward azimuth aaa and elevation eee (&quot;Maaa&quot;: azimuth only)
+    &quot;S&quot;                 stop (&quot;A&quot;: azimuth only, &quot;E&quot;: elevation only); &quot;R&quot;, &quot;L&quot;, &quot;U&quot;, &quot;D&quot; turn
+                        toward an end stop; &quot;X1&quot;..&quot;X4&quot; are accepted; anything else gets &quot;?&gt;&quot;
+  rot2prog, md01        SPID Rot2Prog (Hamlib model 901) and MD-01/02 in its Rot2Prog mode
+                        (model 903): 13-byte command frames &quot;W&quot; H1..H4 PH V1..V4 PV K &quot; &quot;
+                        (K: 0x2F turn, 0x1F read, 0x0F stop); a read or a stop gets a 12-byte
+                        position frame in tenths of a degree, and on md01 a turn gets one too
+  easycomm              Easycomm II (Hamlib model 202); words end with a space, lines with LF
+                        or CR: &quot;AZ EL&quot; answers &quot;AZ180.0 EL10.0&quot; LF, &quot;AZ&quot; or &quot;EL&quot; alone one
+                        axis; &quot;AZ123.4&quot;, &quot;EL12.3&quot; turn; &quot;SA&quot;, &quot;SE&quot; stop an axis; &quot;ML&quot;, &quot;MR&quot;,
+                        &quot;MU&quot;, &quot;MD&quot; turn toward an end stop
+In every protocol but digits the controller speaks only when asked, unless --flood is given.
+
+Options:
+  --protocol NAME      the controller&apos;s protocol (default digits)
+  --range FROM..TO     the end stops in the controller&apos;s count, within -180..540 (default
+                       0..360)
+  --start DEG          starting azimuth within --range (default 180, or the nearest end stop)
+  --elevation DEG      starting elevation, 0..180 (default 0)
+  --speed DEG          turning speed in degrees per second (default 6)
+  --interval MS        time between unasked reports in milliseconds (default 250)
+  --malformed N        every Nth report is garbled (digits: &quot;x?!&quot; CR)
+  --short N            every Nth report lacks its first byte
+  --flood              report unasked as fast as a 9600 bit/s line carries reports (every
+                       4.17 ms), in every protocol
+  --hangup-after N     close the line after N reports and exit
+  --come-back MS       with --hangup-after: instead of exiting, come back on the same link MS
+                       milliseconds later with a new line, as an adapter unplugged and plugged
+                       in again; again after every N reports
+  --silent             follow commands but send no reports or answers, as a controller switched
+                       off behind an adapter still plugged in
+  --garbage TEXT       send TEXT once before the first report; \r, \n, \\ and \xHH are
+                       understood
+  --verbose            log commands and reports to standard error
+  -h, --help           show this text
+</translation>
+    </message>
+    <message>
+        <source>неверное значение %1: «%2» (нужно ОТ..ДО в пределах -180..540, ОТ меньше ДО, например 0..450)</source>
+        <translation>bad value for %1: &apos;%2&apos; (FROM..TO is needed within -180..540, FROM below TO, e.g. 0..450)</translation>
+    </message>
+    <message>
+        <source>начальный азимут %1 вне --range %2..%3</source>
+        <translation>starting azimuth %1 outside --range %2..%3</translation>
     </message>
 </context>
 </TS>

@@ -324,17 +324,11 @@ namespace {
     {
     };
 
-    // From azimuth 180 and elevation 10, turning so fast that every turn is over at once.
-    TEST_P(ConversationTest, AnswersAsTheController)
+    // Each exchange in turn: after a command, the answer may take a turn of the loop to show.
+    void Converse(Client& client, const std::vector<Exchange>& exchanges)
     {
-        const Conversation& c = GetParam();
-        Simulator sim({ "--protocol", c.protocol, "--start", "180", "--elevation", "10", "--speed",
-            "1000000" });
-        ASSERT_TRUE(sim.Ready());
-        Client client(sim.Link());
-        ASSERT_TRUE(client.Open());
         bool commanded = false;
-        for (const auto& exchange : c.exchanges) {
+        for (const auto& exchange : exchanges) {
             std::string answer = client.Ask(exchange.sent, exchange.answer.size());
             // A query in the same read as the command before it is answered before the turn.
             if (commanded)
@@ -347,6 +341,135 @@ namespace {
                 });
             EXPECT_EQ(answer, exchange.answer) << "after sending " << exchange.sent;
             commanded = exchange.answer.empty();
+        }
+    }
+
+    // From azimuth 180 and elevation 10, turning so fast that every turn is over at once.
+    TEST_P(ConversationTest, AnswersAsTheController)
+    {
+        const Conversation& c = GetParam();
+        Simulator sim({ "--protocol", c.protocol, "--start", "180", "--elevation", "10", "--speed",
+            "1000000" });
+        ASSERT_TRUE(sim.Ready());
+        Client client(sim.Link());
+        ASSERT_TRUE(client.Open());
+        Converse(client, c.exchanges);
+    }
+
+    // A rotator whose stops --range puts elsewhere, in each protocol: it turns and reports within
+    // them, the count as the protocol can carry it.
+    struct RangeConversation
+    {
+        const char* name;
+        const char* protocol;
+        const char* range;
+        const char* start;
+        std::vector<Exchange> exchanges;
+    };
+
+    void PrintTo(const RangeConversation& conversation, std::ostream* out)
+    {
+        *out << conversation.name;
+    }
+
+    class RangeTest : public ::testing::TestWithParam<RangeConversation>
+    {
+    };
+
+    TEST_P(RangeTest, TurnsAndReportsWithinItsStops)
+    {
+        const RangeConversation& c = GetParam();
+        Simulator sim({ "--protocol", c.protocol, "--range", c.range, "--start", c.start,
+            "--elevation", "10", "--speed", "1000000" });
+        ASSERT_TRUE(sim.Ready());
+        Client client(sim.Link());
+        ASSERT_TRUE(client.Open());
+        Converse(client, c.exchanges);
+    }
+
+    // SPID's read and turn frames: azimuth in tenths of (360 + degrees), elevation 10, ten pulses
+    // per degree.
+    std::string SpidAt(int tenths)
+    {
+        return Spid({ 'W', tenths / 1000 % 10, tenths / 100 % 10, tenths / 10 % 10, tenths % 10, 10,
+            3, 7, 0, 0, 10, ' ' });
+    }
+    std::string SpidTurn(int degrees)
+    {
+        const std::string digits = std::to_string(10000 + 360 + degrees).substr(1);
+        return Spid({ 'W', digits[0], digits[1], digits[2], digits[3], 1, '0', '3', '7', '0', 1,
+            0x2F, ' ' });
+    }
+
+    const RangeConversation kRangeConversations[] = {
+        // The program's own protocol reports unasked: an empty send reads the next report.
+        { "DigitsPastNorthReportsUpToItsTop", "digits", "0..450", "180",
+            { { "440\r", "" }, { "", "440\r" }, { "460\r", "" }, { "", "450\r" }, { "000\r", "" },
+                { "", "000\r" } } },
+        { "DigitsWithAStopAtSouthCountsBelowZeroAsTheCompass", "digits", "-180..180", "0",
+            { { "", "360\r" }, { "270\r", "" }, { "", "270\r" }, { "090\r", "" },
+                { "", "090\r" } } },
+        { "Gs232bPastNorth", "gs232b", "0..450", "180",
+            { { "M440\r", "" }, { "C\r", "AZ=440\r\n" }, { "R\r", "" }, { "C\r", "AZ=450\r\n" },
+                { "L\r", "" }, { "C\r", "AZ=000\r\n" } } },
+        { "Gs232bWithAStopAtSouth", "gs232b", "-180..180", "0",
+            { { "M270\r", "" }, { "C\r", "AZ=270\r\n" }, { "L\r", "" }, { "C\r", "AZ=180\r\n" } } },
+        { "Rot2ProgCountsAsSpidDoes", "rot2prog", "-180..540", "180",
+            { { SpidTurn(500), "" }, { kSpidRead, SpidAt(8600) }, { SpidTurn(600), "" },
+                { kSpidRead, SpidAt(9000) }, { SpidTurn(-200), "" },
+                { kSpidRead, SpidAt(1800) } } },
+        // The MD-01/02 answers a turn with where it was; the read after it waits for the turn.
+        { "Md01PastNorth", "md01", "0..450", "180",
+            { { SpidTurn(450), SpidAt(5400) }, { "", "" }, { kSpidRead, SpidAt(8100) } } },
+        { "EasycommWithAStopAtSouth", "easycomm", "-180..180", "0",
+            { { "AZ-90\n", "" }, { "AZ\n", "AZ-90.0\n" }, { "AZ200\n", "" },
+                { "AZ\n", "AZ180.0\n" }, { "ML\n", "" }, { "AZ\n", "AZ-180.0\n" } } },
+    };
+
+    INSTANTIATE_TEST_SUITE_P(Ranges, RangeTest, ::testing::ValuesIn(kRangeConversations),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // With its stop at south, a turn from 170 to 190 goes the long way round by north: no report
+    // ever falls between the two.
+    TEST(RotatorSimRange, NeverTurnsThroughItsStop)
+    {
+        Simulator sim(
+            { "--range", "-180..180", "--start", "170", "--speed", "100", "--interval", "20" });
+        ASSERT_TRUE(sim.Ready());
+        Client client(sim.Link());
+        ASSERT_TRUE(client.Open());
+        client.Ask("190\r", 0);
+        std::vector<int> reports;
+        ASSERT_TRUE(PollFor([&] {
+            const std::string report = client.Ask("", 4);
+            if (report.size() == 4)
+                reports.push_back(std::stoi(report.substr(0, 3)));
+            return !reports.empty() && reports.back() == 190;
+        }));
+        bool byNorth = false;
+        for (const int report : reports) {
+            EXPECT_FALSE(report > 170 && report < 190) << report;
+            byNorth = byNorth || report < 160 || report == 360;
+        }
+        EXPECT_TRUE(byNorth);
+    }
+
+    TEST(RotatorSimRange, ARangeOrStartThatDoesNotFitIsRefused)
+    {
+        const std::vector<std::vector<std::string>> refused {
+            { "--range", "450" },
+            { "--range", "10..5" },
+            { "--range", "-200..180" },
+            { "--range", "0..600" },
+            { "--range", "0..x" },
+            { "--start", "400" },
+            { "--range", "-180..180", "--start", "200" },
+        };
+        for (auto args : refused) {
+            SCOPED_TRACE(args.back());
+            args.insert(args.begin(), ROTATOR_SIM);
+            args.push_back("/nonexistent/rotator");
+            EXPECT_EQ(Capture(args).status, 2);
         }
     }
 
@@ -407,11 +530,14 @@ namespace {
             const char* lang;
             const char* usage;
             const char* portKey;
+            const char* range;
         } languages[] = {
             { "en_US.UTF-8", "Usage: zoravek-rotator-sim ",
-                "ComPort1=/tmp/rotator in the [ComPort] section" },
+                "ComPort1=/tmp/rotator in the [ComPort] section",
+                "--range FROM..TO     the end stops in the controller's count" },
             { "C", "Использование: zoravek-rotator-sim ",
-                "ComPort1=/tmp/rotator в разделе [ComPort]" },
+                "ComPort1=/tmp/rotator в разделе [ComPort]",
+                "--range ОТ..ДО       упоры в счёте контроллера" },
         };
         for (const auto& language : languages) {
             const DesktopLanguageForChildren desktop(language.lang);
@@ -421,6 +547,7 @@ namespace {
                 EXPECT_EQ(run.status, 0);
                 EXPECT_EQ(run.output.rfind(language.usage, 0), 0u) << run.output;
                 EXPECT_NE(run.output.find(language.portKey), std::string::npos);
+                EXPECT_NE(run.output.find(language.range), std::string::npos);
             }
         }
         std::filesystem::remove_all(folder);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated rotator controller on a pseudo-terminal: the demo's far end and the end-to-end
-// tests' peer. It turns toward commanded azimuths at a steady speed between two end stops at
-// north and reports where it points, unasked at a fixed interval in the program's own protocol,
-// or when asked in the protocols of the controllers operators own.
+// tests' peer. It turns toward commanded azimuths at a steady speed between two end stops (at
+// north unless --range puts them elsewhere) and reports where it points, unasked at a fixed
+// interval in the program's own protocol, or when asked in the protocols of the controllers
+// operators own.
 
 #include "core/text.h"
 #ifdef ZORAVEK_TRANSLATED
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +48,10 @@ std::string Help()
 файла options.ini.
 
 Антенна поворачивается между механическими упорами на севере (0 и 360 градусов) и никогда не
-проходит через север: от 350 к 10 она идёт обратно через 180. Угол места, если он есть в
+проходит через север: от 350 к 10 она идёт обратно через 180. С --range ОТ..ДО упоры стоят на
+ОТ и ДО в счёте контроллера: 0..450 — как Yaesu на 450 градусов, первая четверть за севером
+достижима двумя путями; -180..180 — упор на юге; -180..540 — как считает SPID. Через упор
+антенна не проходит никогда, и сообщает она счёт в этих пределах. Угол места, если он есть в
 протоколе, меняется от 0 до 180 градусов с той же скоростью. Стоп останавливает её на месте.
 
 Протоколы (--protocol ИМЯ), как на них говорят контроллеры (9600 8N1 на настоящей линии):
@@ -55,7 +60,10 @@ std::string Help()
     принят один CR      остановиться, где стоит антенна
     всё остальное       не замечается
     послано "NNN" CR    текущий азимут, три цифры, каждые --interval мс; 1..360, север
-                        передаётся как 360, никогда как 000
+                        передаётся как 360, никогда как 000; с --range дальше 360 — счёт
+                        как есть, 000..ДО
+  В digits и gs232b три цифры без знака: счёт ниже 0 передаётся азимутом (-90 как 270), и
+  команда дальше ДО на диапазоне ниже 0 — азимут, который ищется ниже 0 (270 — это -90).
   gs232b                Yaesu GS-232B (модели Hamlib 603 и 611); команды кончаются CR:
     "C2"                ответ "AZ=aaa  EL=eee" CR LF ("C": только азимут, "B": только угол места)
     "Waaa eee"          повернуть к азимуту aaa и углу места eee ("Maaa": только азимут)
@@ -73,7 +81,9 @@ std::string Help()
 
 Параметры:
   --protocol ИМЯ       протокол контроллера (по умолчанию digits)
-  --start ГРАД         начальный азимут, 0..360 (по умолчанию 180)
+  --range ОТ..ДО       упоры в счёте контроллера, в пределах -180..540 (по умолчанию 0..360)
+  --start ГРАД         начальный азимут в пределах --range (по умолчанию 180, или ближайший
+                       упор)
   --elevation ГРАД     начальный угол места, 0..180 (по умолчанию 0)
   --speed ГРАД         скорость поворота в градусах в секунду (по умолчанию 6)
   --interval МС        время между сообщениями без запроса в миллисекундах (по умолчанию 250)
@@ -105,7 +115,8 @@ struct Options
 {
     std::string link;
     std::string protocol = "digits";
-    double start = 180;
+    rotatorsim::Range range;
+    std::optional<double> start;
     double elevation = 0;
     double speed = 6;
     long intervalMs = 250;
@@ -146,6 +157,40 @@ double NumberArg(const std::string& option, const char* text, double low, double
     if (errno != 0 || end == text || *end != '\0' || !(value >= low && value <= high))
         Usage(Text::tr("неверное значение %1: «%2»", option, text));
     return value;
+}
+
+std::string DegreesText(double degrees)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", degrees);
+    return text;
+}
+
+// "FROM..TO" within the widest range, FROM below TO.
+rotatorsim::Range RangeArg(const std::string& option, const char* text)
+{
+    const std::string value = text;
+    const std::size_t dots = value.find("..");
+    const auto refuse = [&] {
+        Usage(
+            Text::tr("неверное значение %1: «%2» (нужно ОТ..ДО в пределах -180..540, ОТ меньше ДО, "
+                     "например 0..450)",
+                option, text));
+    };
+    if (dots == std::string::npos)
+        refuse();
+    const auto end = [&](const std::string& part, double& degrees) {
+        char* stop = nullptr;
+        errno = 0;
+        degrees = std::strtod(part.c_str(), &stop);
+        return errno == 0 && !part.empty() && stop == part.c_str() + part.size();
+    };
+    rotatorsim::Range range;
+    if (!end(value.substr(0, dots), range.from) || !end(value.substr(dots + 2), range.to)
+        || !(range.from >= rotatorsim::kWidestRange.from)
+        || !(range.to <= rotatorsim::kWidestRange.to) || !(range.from < range.to))
+        refuse();
+    return range;
 }
 
 std::string Unescape(const std::string& text)
@@ -192,8 +237,11 @@ Options ParseOptions(int argc, char** argv)
             o.protocol = value();
             if (!rotatorsim::MakeProtocol(o.protocol))
                 Usage(Text::tr("неизвестный протокол «%1»", o.protocol));
+        } else if (arg == "--range") {
+            o.range = RangeArg(arg, value());
         } else if (arg == "--start") {
-            o.start = NumberArg(arg, value(), 0, 360);
+            o.start = NumberArg(
+                arg, value(), rotatorsim::kWidestRange.from, rotatorsim::kWidestRange.to);
         } else if (arg == "--elevation") {
             o.elevation = NumberArg(arg, value(), 0, 180);
         } else if (arg == "--speed") {
@@ -226,6 +274,9 @@ Options ParseOptions(int argc, char** argv)
     }
     if (o.link.empty())
         Usage(Text::tr("не задан путь ссылки"));
+    if (o.start && !(*o.start >= o.range.from && *o.start <= o.range.to))
+        Usage(Text::tr("начальный азимут %1 вне --range %2..%3", DegreesText(*o.start),
+            DegreesText(o.range.from), DegreesText(o.range.to)));
     return o;
 }
 
@@ -252,7 +303,8 @@ public:
     explicit Simulator(const Options& options)
         : o_(options)
         , protocol_(rotatorsim::MakeProtocol(options.protocol))
-        , rotator_(options.start, options.elevation, options.speed, Clock::now())
+        , rotator_(options.start.value_or(std::clamp(180.0, options.range.from, options.range.to)),
+              options.elevation, options.speed, Clock::now(), options.range)
     {
     }
 

@@ -27,7 +27,6 @@ void Log(const char* format, ...)
 
 namespace {
 
-    constexpr double kMaxAzimuth = 360;
     constexpr double kMaxElevation = 180;
 
     double Toward(double at, double target, double step)
@@ -52,6 +51,22 @@ namespace {
     int Whole(double degrees)
     {
         return static_cast<int>(std::lround(degrees));
+    }
+
+    // Three unsigned digits have no count below 0: such a count is sent as the compass azimuth.
+    int UnsignedCount(const Rotator& rotator)
+    {
+        const int count = Whole(rotator.Azimuth());
+        return count < 0 ? count + 360 : count;
+    }
+    // And a target past the top of a range that starts below 0 is a compass azimuth, turned to its
+    // count below 0 (270 on -180..180 is -90); anything else is taken as the count it names.
+    double UnsignedTarget(int digits, const Rotator& rotator)
+    {
+        const Range& stops = rotator.Stops();
+        if (stops.from < 0 && digits > stops.to && digits - 360 >= stops.from)
+            return digits - 360;
+        return digits;
     }
 
     std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -117,9 +132,10 @@ namespace {
 
         std::string Position(const Rotator& rotator) const override
         {
-            int value = Whole(rotator.Azimuth());
-            if (value <= 0)
-                value = 360; // north, seen from either end stop
+            int value = UnsignedCount(rotator);
+            // North, seen from either end stop; a range past 360 has a count 360 of its own.
+            if (value == 0 && rotator.Stops().to <= 360)
+                value = 360;
             return Format("%03d\r", value);
         }
 
@@ -134,7 +150,7 @@ namespace {
             } else if (Digits(frame, 3)) {
                 int azimuth = 0;
                 ParseNumber(frame, azimuth);
-                rotator.AimAzimuth(azimuth);
+                rotator.AimAzimuth(UnsignedTarget(azimuth, rotator));
             } else {
                 Log("ignored frame of %zu bytes", frame.size());
             }
@@ -154,7 +170,7 @@ namespace {
         std::string Position(const Rotator& rotator) const override
         {
             return Format(
-                "AZ=%03d  EL=%03d\r\n", Whole(rotator.Azimuth()), Whole(rotator.Elevation()));
+                "AZ=%03d  EL=%03d\r\n", UnsignedCount(rotator), Whole(rotator.Elevation()));
         }
 
         std::string Malformed() const override { return "AZ=x?!\r\n"; }
@@ -170,18 +186,18 @@ namespace {
             } else if (command == "C2") {
                 answers.push_back({ Position(rotator), true });
             } else if (command == "C") {
-                answers.push_back({ Format("AZ=%03d\r\n", Whole(rotator.Azimuth())), true });
+                answers.push_back({ Format("AZ=%03d\r\n", UnsignedCount(rotator)), true });
             } else if (command == "B") {
                 answers.push_back({ Format("EL=%03d\r\n", Whole(rotator.Elevation())), true });
             } else if (command[0] == 'W' && command.size() == 8 && command[4] == ' '
                 && Digits(command.substr(1, 3), 3) && Digits(command.substr(5), 3)) {
                 ParseNumber(command.substr(1, 3), azimuth);
                 ParseNumber(command.substr(5), elevation);
-                rotator.AimAzimuth(azimuth);
+                rotator.AimAzimuth(UnsignedTarget(azimuth, rotator));
                 rotator.AimElevation(elevation);
             } else if (command[0] == 'M' && Digits(command.substr(1), 3)) {
                 ParseNumber(command.substr(1), azimuth);
-                rotator.AimAzimuth(azimuth);
+                rotator.AimAzimuth(UnsignedTarget(azimuth, rotator));
             } else if (command == "S") {
                 rotator.Stop();
             } else if (command == "A") {
@@ -189,7 +205,7 @@ namespace {
             } else if (command == "E") {
                 rotator.StopElevation();
             } else if (command == "R" || command == "L") {
-                rotator.AimAzimuth(command == "R" ? kMaxAzimuth : 0);
+                rotator.AimAzimuth(command == "R" ? rotator.Stops().to : rotator.Stops().from);
             } else if (command == "U" || command == "D") {
                 rotator.AimElevation(command == "U" ? kMaxElevation : 0);
             } else if (command.size() == 2 && command[0] == 'X' && command[1] >= '1'
@@ -366,7 +382,7 @@ namespace {
                 } else if (word == "SE") {
                     rotator.StopElevation();
                 } else if (word == "ML" || word == "MR") {
-                    rotator.AimAzimuth(word == "MR" ? kMaxAzimuth : 0);
+                    rotator.AimAzimuth(word == "MR" ? rotator.Stops().to : rotator.Stops().from);
                 } else if (word == "MU" || word == "MD") {
                     rotator.AimElevation(word == "MU" ? kMaxElevation : 0);
                 } else {
@@ -380,8 +396,10 @@ namespace {
 
 } // namespace
 
-Rotator::Rotator(double azimuth, double elevation, double degreesPerSecond, Clock::time_point now)
-    : azimuth_(azimuth)
+Rotator::Rotator(
+    double azimuth, double elevation, double degreesPerSecond, Clock::time_point now, Range range)
+    : range_(range)
+    , azimuth_(azimuth)
     , elevation_(elevation)
     , targetAzimuth_(azimuth)
     , targetElevation_(elevation)
@@ -400,8 +418,8 @@ void Rotator::Advance(Clock::time_point now)
 
 void Rotator::AimAzimuth(double azimuth)
 {
-    // The end stops: nothing beyond north either way.
-    targetAzimuth_ = std::clamp(azimuth, 0.0, kMaxAzimuth);
+    // The end stops: nothing beyond them either way.
+    targetAzimuth_ = std::clamp(azimuth, range_.from, range_.to);
     Log("turn from %.1f toward %.1f", azimuth_, targetAzimuth_);
 }
 

@@ -20,12 +20,25 @@ extern std::string programName;
 extern bool verbose;
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Azimuth between mechanical end stops at north (0 and 360: it never wraps around) and elevation
-// between the horizon and the far horizon (0..180), each turning at the same steady speed.
+// The azimuth's mechanical end stops, in the controller's own count: 0..360 (both at north) by
+// default, 0..450 for a Yaesu that turns past north, -180..180 for a stop at south, -180..540 as
+// SPID counts.
+struct Range
+{
+    double from = 0;
+    double to = 360;
+};
+// The widest range any of the protocols can count.
+inline constexpr Range kWidestRange { -180, 540 };
+
+// Azimuth between its end stops (it never wraps around: a turn goes the way that stays between
+// them) and elevation between the horizon and the far horizon (0..180), each turning at the same
+// steady speed.
 class Rotator
 {
 public:
-    Rotator(double azimuth, double elevation, double degreesPerSecond, Clock::time_point now);
+    Rotator(double azimuth, double elevation, double degreesPerSecond, Clock::time_point now,
+        Range range = {});
 
     void Advance(Clock::time_point now);
     void AimAzimuth(double azimuth);
@@ -36,8 +49,10 @@ public:
 
     double Azimuth() const { return azimuth_; }
     double Elevation() const { return elevation_; }
+    const Range& Stops() const { return range_; }
 
 private:
+    Range range_;
     double azimuth_;
     double elevation_;
     double targetAzimuth_;
