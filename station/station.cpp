@@ -648,7 +648,12 @@ void Station::ArmSafety()
     const bool open = LineConnected();
     safety_.Turning(open && tracking_->moving != 0, Now());
     // A closed line takes no command: the guards wait until it is open again.
-    Arm(*safetyTimer_, open ? safety_.Due() : std::nullopt);
+    const auto due = open ? safety_.Due() : std::nullopt;
+    // Reports come many times a second and seldom change what is due.
+    if (due == safetyDue_ && due.has_value() == safetyTimer_->isActive())
+        return;
+    safetyDue_ = due;
+    Arm(*safetyTimer_, due);
 }
 
 void Station::WatchSafety(LineLife::Clock::time_point now)
@@ -671,8 +676,8 @@ void Station::WatchSafety(LineLife::Clock::time_point now)
             break;
         case SafetyWatch::Act::Park:
             held_.reset();
-            ParkAntenna();
-            listener_.Aimed(Text::tr("Нет команд %1 мин — парковка", parkAfterShown_));
+            if (ParkAntenna())
+                listener_.Aimed(Text::tr("Нет команд %1 мин — парковка", parkAfterShown_));
             break;
         }
     } catch (const Exception& e) {

@@ -226,6 +226,7 @@ private:
     QTimer* lineFree_;
     SafetyWatch safety_;
     QTimer* safetyTimer_;
+    std::optional<LineLife::Clock::time_point> safetyDue_; // what the timer runs out at
     std::string moveTimeoutShown_; // the settings' values as written, for the notices
     std::string parkAfterShown_;
 };
