@@ -45,11 +45,6 @@ using namespace zoravek::testing;
 
 namespace {
 
-std::string LabelText(const QLabel* label)
-{
-    return label->text().toStdString();
-}
-
 // The two ways the operator closes the window: ВЫХОД, and the title bar's close.
 const struct
 {
@@ -92,7 +87,7 @@ protected:
 
     void Click(int x, int y, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseRelease(&View(*form).MapArea(), button, Qt::NoModifier, QPoint(x, y));
+        View(*form).ClickMap(x, y, button);
     }
 
     QColor Pixel(int x, int y) { return View(*form).Pixel(x, y); }
@@ -112,8 +107,8 @@ protected:
 TEST_F(FormTest, FirstStartWithoutSettingsFile)
 {
     TForm1& f = Start();
-    EXPECT_EQ(LabelText(&View(f).StatusLine1()), "Выберите порт");
-    EXPECT_EQ(LabelText(&View(f).StatusLine2()), "Выберите карту");
+    EXPECT_EQ(View(f).Label1(), "Выберите порт");
+    EXPECT_EQ(View(f).Label2(), "Выберите карту");
     EXPECT_FALSE(View(f).PortOpen());
     EXPECT_EQ(View(f).PortName(), "ttyS0");
     EXPECT_EQ(f.pos(), QPoint(833, 131));
@@ -156,8 +151,8 @@ TEST_F(FormTest, SpeaksTheChosenLanguage)
         EXPECT_EQ(View(f).MapButton().text().toStdString(), c.buttons[1]);
         EXPECT_EQ(View(f).StopButton().text().toStdString(), c.buttons[2]);
         EXPECT_EQ(f.windowTitle().toStdString(), c.title);
-        EXPECT_EQ(LabelText(&View(f).StatusLine1()), c.choosePort);
-        EXPECT_EQ(LabelText(&View(f).StatusLine2()), c.chooseMap);
+        EXPECT_EQ(View(f).Label1(), c.choosePort);
+        EXPECT_EQ(View(f).Label2(), c.chooseMap);
         EXPECT_EQ(boxes, std::vector<std::string> { c.box });
         boxes.clear();
         form.reset();
@@ -166,11 +161,9 @@ TEST_F(FormTest, SpeaksTheChosenLanguage)
         Store("[ComPort]\r\nComPort1=" + controller.SlavePath() + "\r\n");
         TForm1& g = Start();
         controller.Send("090\r");
-        EXPECT_TRUE(WaitFor([&] { return LabelText(&View(g).StatusLine1()) == c.report; }))
-            << LabelText(&View(g).StatusLine1());
+        EXPECT_TRUE(WaitFor([&] { return View(g).Label1() == c.report; })) << View(g).Label1();
         controller.Send("361\r");
-        EXPECT_TRUE(WaitFor([&] { return LabelText(&View(g).StatusLine1()) == c.outOfRange; }))
-            << LabelText(&View(g).StatusLine1());
+        EXPECT_TRUE(WaitFor([&] { return View(g).Label1() == c.outOfRange; })) << View(g).Label1();
         form.reset();
     }
 }
@@ -214,7 +207,7 @@ TEST_F(FormTest, SettingsFileOverTheCapStartsWithDefaultsAndIsKept)
         std::vector<std::string> { "Файл настроек " + iniPath.string()
             + " больше 1 МиБ: программа работает с настройками по умолчанию и не изменит его" });
     EXPECT_EQ(f.pos(), QPoint(833, 131));
-    EXPECT_EQ(LabelText(&View(f).StatusLine2()), "Выберите карту");
+    EXPECT_EQ(View(f).Label2(), "Выберите карту");
     boxes.clear();
     View(f).ExitButton().click();
     EXPECT_EQ(fs::file_size(iniPath), huge.size());
@@ -266,8 +259,8 @@ TEST_F(FormTest, StoredSettingsAreRestored)
     EXPECT_EQ(View(f).PortShown(), controller.SlavePath());
     EXPECT_EQ(View(f).MapFile(), map);
     EXPECT_EQ(View(f).Bitmap().size(), QSize(400, 400));
-    EXPECT_EQ(LabelText(&View(f).StatusLine1()), "");
-    EXPECT_EQ(LabelText(&View(f).StatusLine2()), "");
+    EXPECT_EQ(View(f).Label1(), "");
+    EXPECT_EQ(View(f).Label2(), "");
     EXPECT_EQ(f.pos(), QPoint(-20, 40));
 }
 
@@ -284,8 +277,8 @@ TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
     EXPECT_EQ(boxes[1], "Cannot open file " + missingMap);
     EXPECT_EQ(boxes[2], "'abc' is not a valid integer value");
     EXPECT_FALSE(View(f).PortOpen());
-    EXPECT_EQ(LabelText(&View(f).StatusLine1()), "Порт отключён, жду подключения");
-    EXPECT_EQ(LabelText(&View(f).StatusLine2()), "Выберите карту");
+    EXPECT_EQ(View(f).Label1(), "Порт отключён, жду подключения");
+    EXPECT_EQ(View(f).Label2(), "Выберите карту");
     EXPECT_TRUE(View(f).MapEmpty());
     EXPECT_EQ(View(f).MapFile(), missingMap) << "the stored path is kept and saved again";
     EXPECT_EQ(f.pos(), QPoint(100, 131));
@@ -320,8 +313,7 @@ TEST_F(FormTest, PortStatusTextsFitBesideTheStopButton)
         TForm1& f = Start();
         if (View(f).PortOpen())
             Click(399, 200); // a command that gets no answer
-        ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == row.label1; }))
-            << LabelText(&View(f).StatusLine1());
+        ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == row.label1; })) << View(f).Label1();
         EXPECT_TRUE(Label1FitsBesideStop(f));
     }
 }
@@ -377,11 +369,11 @@ TEST_F(FormTest, OffsetShiftsTargetsAndReports)
     Click(200, 0); // north on the map
     EXPECT_EQ(controller.Received(4), "015\r");
     controller.Send("015\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 360"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 360"; }));
     EXPECT_EQ(tracking.currentAzimuth, 360);
     EXPECT_EQ(tracking.moving, 1) << "360 has not reached 0, as without an offset";
     controller.Send("020\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 005"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 005"; }));
     EXPECT_EQ(tracking.moving, 0);
 }
 
@@ -472,35 +464,30 @@ TEST_F(FormTest, ReportsFollowTheOutcomeTable)
     ASSERT_TRUE(View(f).PortOpen());
 
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 090"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 090"; }));
     EXPECT_EQ(tracking.currentAzimuth, 90);
     EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "red bearing line toward 90";
 
     controller.Send("abc\r");
-    ASSERT_TRUE(WaitFor(
-        [&] { return LabelText(&View(f).StatusLine2()) == "Поступили некорректные данные: abc"; }));
-    EXPECT_EQ(LabelText(&View(f).StatusLine1()), "Азимут: 090")
-        << "kept through a report that is not a number";
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label2() == "Поступили некорректные данные: abc"; }));
+    EXPECT_EQ(View(f).Label1(), "Азимут: 090") << "kept through a report that is not a number";
 
     controller.Send("5\r");
-    ASSERT_TRUE(WaitFor(
-        [&] { return LabelText(&View(f).StatusLine2()) == "Поступило неполное число: 5\u240D"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label2() == "Поступило неполное число: 5\u240D"; }));
 
     // One character per byte: code page 1251 above 0x7F, control pictures below 0x20.
     controller.Send(std::string("\xC0\0\x7F\r", 4));
     ASSERT_TRUE(WaitFor([&] {
-        return LabelText(&View(f).StatusLine2()) == "Поступили некорректные данные: А\u2400\u2421";
-    })) << LabelText(&View(f).StatusLine2());
+        return View(f).Label2() == "Поступили некорректные данные: А\u2400\u2421";
+    })) << View(f).Label2();
 
     controller.Send("361\r");
-    ASSERT_TRUE(
-        WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут больше 360: 361"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут больше 360: 361"; }));
     EXPECT_EQ(tracking.currentAzimuth, 90);
 
     // Markup from the line is shown as it came, never interpreted.
     controller.Send("<b>\r");
-    ASSERT_TRUE(WaitFor(
-        [&] { return LabelText(&View(f).StatusLine2()) == "Поступили некорректные данные: <b>"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label2() == "Поступили некорректные данные: <b>"; }));
     EXPECT_EQ(View(f).StatusLine2().textFormat(), Qt::PlainText);
 }
 
@@ -517,13 +504,13 @@ TEST_F(FormTest, BlueLineUntilArrivalThenRedAlone)
     EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255));
 
     controller.Send("180\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 180"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 180"; }));
     EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0)) << "bearing toward 180";
     EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255)) << "still turning: the target line again";
     EXPECT_EQ(tracking.moving, 1);
 
     controller.Send("095\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 095"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 095"; }));
     EXPECT_EQ(tracking.moving, 0) << "within 5 degrees counts as arrived";
     EXPECT_EQ(Pixel(200, 300), QColor(40, 120, 40)) << "the reload erased the old lines";
     EXPECT_EQ(Pixel(350, 213), QColor(255, 0, 0));
@@ -537,15 +524,15 @@ TEST_F(FormTest, ReportWithUnreadableMapStillShowsTheAzimuth)
     TForm1& f = Start();
     fs::remove(map);
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 090"; }));
-    EXPECT_EQ(LabelText(&View(f).StatusLine2()), "Cannot open file " + map);
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 090"; }));
+    EXPECT_EQ(View(f).Label2(), "Cannot open file " + map);
     EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "drawn on a blank picture";
     EXPECT_EQ(Pixel(100, 100), QColor(255, 255, 255));
     EXPECT_TRUE(boxes.empty()) << "no modal box from a report";
 
     // Later reports are still handled.
     controller.Send("180\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 180"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 180"; }));
 }
 
 TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
@@ -557,9 +544,9 @@ TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
     ASSERT_TRUE(View(f).PortOpen());
     controller->HangUp();
     ASSERT_TRUE(WaitFor([&] { return !View(f).PortOpen(); }));
-    EXPECT_EQ(LabelText(&View(f).StatusLine1()), "Измените порт");
-    EXPECT_NE(LabelText(&View(f).StatusLine2()).find("ReadFile function failed"), std::string::npos)
-        << LabelText(&View(f).StatusLine2());
+    EXPECT_EQ(View(f).Label1(), "Измените порт");
+    EXPECT_NE(View(f).Label2().find("ReadFile function failed"), std::string::npos)
+        << View(f).Label2();
     EXPECT_EQ(View(f).PortName(), port) << "the name is kept for the next close to save";
 }
 
@@ -591,7 +578,7 @@ TEST_F(FormTest, PortPickedRightAfterALostLineStaysOpen)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(View(f).PortName(), next.SlavePath());
     EXPECT_TRUE(View(f).PortOpen()) << "the lost port's close undid the pick";
-    EXPECT_EQ(LabelText(&View(f).StatusLine1()), "");
+    EXPECT_EQ(View(f).Label1(), "");
     Click(399, 200);
     EXPECT_EQ(next.Received(4), "090\r");
 }
@@ -610,13 +597,13 @@ TEST_F(FormTest, MapButton)
 
     QTest::mouseClick(&View(f).MapButton(), Qt::LeftButton); // cancelled
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(LabelText(&View(f).StatusLine2()), "Выберите карту");
+    EXPECT_EQ(View(f).Label2(), "Выберите карту");
 
     chosen = good;
     QTest::mouseClick(&View(f).MapButton(), Qt::LeftButton);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(View(f).MapFile(), good);
-    EXPECT_EQ(LabelText(&View(f).StatusLine2()), "");
+    EXPECT_EQ(View(f).Label2(), "");
     const QImage loaded = View(f).Bitmap();
 
     for (const std::string& bad : { jpeg, missing }) {
@@ -786,7 +773,7 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
     QTest::keyClick(&View(f).DropDown(), Qt::Key_Down);
     EXPECT_EQ(View(f).PortName(), controller.SlavePath());
     EXPECT_TRUE(View(f).PortOpen());
-    EXPECT_EQ(LabelText(&View(f).StatusLine1()), "");
+    EXPECT_EQ(View(f).Label1(), "");
 
     // The enumeration that finds nothing leaves no port to choose.
     View(f).ListPorts() = NoHostPorts;
@@ -1109,13 +1096,13 @@ TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
     } bevel, label;
     View(f).StatusLine1().installEventFilter(&label);
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 090"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 090"; }));
     ASSERT_TRUE(WaitFor([&] { return label.paints > 0; }));
 
     View(f).Strip().installEventFilter(&bevel);
     label.paints = 0;
     controller.Send("270\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(&View(f).StatusLine1()) == "Азимут: 270"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 270"; }));
     ASSERT_TRUE(WaitFor([&] { return label.paints > 0; }));
     EXPECT_EQ(bevel.paints, 0);
 
