@@ -89,14 +89,21 @@ bool NetworkControl::Turn(
     }
     try {
         form_.PointAntenna(azimuth, elevation);
-        if (OnAim)
-            OnAim(who + " → " + std::to_string(azimuth) + "°");
+        Tell(who + " → " + std::to_string(azimuth) + "°");
         return true;
     } catch (const Exception& e) {
         // Nobody at the desk asked for this command: the status line, never a modal box.
         form_.Label2->setText(Q(e.what()));
         return false;
     }
+}
+
+void NetworkControl::Tell(std::string notice)
+{
+    // Shown from the event loop, after the program that asked has its reply.
+    if (OnAim)
+        QMetaObject::invokeMethod(
+            this, [this, notice = std::move(notice)] { OnAim(notice); }, Qt::QueuedConnection);
 }
 
 void NetworkControl::SendHeld()
@@ -126,8 +133,7 @@ rotctl::Code NetworkControl::Park()
     held_.reset();
     try {
         form_.ParkAntenna();
-        if (OnAim)
-            OnAim(Text::tr("rotctld → парковка"));
+        Tell(Text::tr("rotctld → парковка"));
         return rotctl::kOk;
     } catch (const Exception& e) {
         form_.Label2->setText(Q(e.what()));

@@ -67,6 +67,8 @@ public:
 
 private:
     void SendHeld();
+    // Who pointed the antenna, in the notice over the map.
+    void Tell(std::string notice);
 
     TForm1& form_;
     TrackingState& tracking_;

@@ -37,8 +37,47 @@ TImage::TImage(QWidget* parent)
     setCursor(Qt::CrossCursor);
 }
 
+namespace {
+    // A stream of lines the window never paints (hidden, no report to erase them) is drawn in
+    // batches of this many.
+    constexpr std::size_t kMostWaiting = 64;
+} // namespace
+
+const QImage& TImage::Bitmap() const
+{
+    DrawWaiting();
+    return bitmap_;
+}
+
+void TImage::DrawLine(const QColor& colour, QPoint a, QPoint b)
+{
+    if (bitmap_.isNull())
+        return;
+    waiting_.push_back(Line { colour.rgb(), a, b });
+    // The square caps and the pen's width reach at most two pixels past the end points.
+    Changed(QRect(a, b).normalized().adjusted(-2, -2, 2, 2));
+    if (waiting_.size() >= kMostWaiting)
+        DrawWaiting();
+}
+
+void TImage::DrawWaiting() const
+{
+    if (waiting_.empty())
+        return;
+    QPainter painter(&bitmap_);
+    QPen pen(QColor(), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    for (const Line& line : waiting_) {
+        pen.setColor(QColor::fromRgb(line.colour));
+        painter.setPen(pen);
+        painter.drawLine(line.a, line.b);
+    }
+    waiting_.clear();
+}
+
 void TImage::SetBitmap(QImage bitmap, bool oneBit)
 {
+    // Lines on the bitmap that goes are never drawn.
+    waiting_.clear();
     bitmap_ = std::move(bitmap);
     empty_ = false;
     oneBit_ = oneBit;
@@ -49,6 +88,7 @@ void TImage::SetBitmap(QImage bitmap, bool oneBit)
 
 QImage& TImage::Canvas()
 {
+    DrawWaiting();
     if (empty_) {
         QImage blank(width(), height(), QImage::Format_RGB32);
         blank.fill(Qt::white);
@@ -89,9 +129,18 @@ void TImage::Restore(const QImage& unmarked)
         SetBitmap(unmarked, oneBit_);
         return;
     }
+    // Lines not yet drawn are erased by never drawing them; their bounds are among drawn_ and
+    // are copied back as well, which leaves those pixels as they are.
+    waiting_.clear();
     std::vector<QRect> drawn;
     drawn.swap(drawn_);
+    // Still the very pixels of the unmarked map: nothing was laid down to copy back.
+    const bool unchanged = bitmap_.constBits() == unmarked.constBits();
     for (const QRect& rect : drawn) {
+        if (unchanged) {
+            Changed(rect);
+            continue;
+        }
         const int bytesPerPixel = bitmap_.depth() / 8;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
             std::memcpy(bitmap_.scanLine(y) + rect.left() * bytesPerPixel,
@@ -104,6 +153,7 @@ void TImage::Restore(const QImage& unmarked)
 
 void TImage::Clear()
 {
+    waiting_.clear();
     bitmap_ = QImage();
     empty_ = true;
     oneBit_ = false;
@@ -121,6 +171,7 @@ void TImage::paintEvent(QPaintEvent* event)
 {
     if (empty_ || bitmap_.isNull())
         return;
+    DrawWaiting();
     // The see-through colour is the bottom-left pixel's as the bitmap is now, so a line drawn
     // over that pixel changes it. Only the parts of a large map that are being repainted are
     // prepared, and none is kept: a map is held once, with its lines.
