@@ -39,6 +39,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -177,10 +178,26 @@ template <typename Work> void WhileWindowRuns(Work work)
     thread.join();
 }
 
+// CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The window thread's CPU over a stretch of the event loop, and how long the stretch was.
+struct Cpu
+{
+    double ms = 0;
+    double wallMs = 0;
+};
+
 struct Pair
 {
     std::vector<double> ours;
     std::vector<double> theirs;
+    Cpu window; // while the window served its part
 };
 
 void PrintPair(const char* title, const Pair& ms)
@@ -198,6 +215,8 @@ Pair Paced(std::uint16_t ours, std::uint16_t theirs, int count, const std::strin
     int lines, int minMs, int maxMs)
 {
     Pair ms;
+    const double cpu = ThreadCpuMs();
+    const Clock::time_point start = Clock::now();
     WhileWindowRuns([&] {
         Connection a(ours), b(theirs);
         std::mt19937 random(29);
@@ -214,6 +233,7 @@ Pair Paced(std::uint16_t ours, std::uint16_t theirs, int count, const std::strin
             std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         }
     });
+    ms.window = Cpu { ThreadCpuMs() - cpu, Ms(Clock::now() - start) };
     return ms;
 }
 
@@ -325,9 +345,26 @@ int main(int argc, char* argv[])
         RunUntil(wait);
     }
 
+    // What the window's thread spends with reports alone, to tell a command's own share.
+    Cpu idle;
+    {
+        const double cpu = ThreadCpuMs();
+        const Clock::time_point start = Clock::now();
+        std::atomic<bool> wait = false;
+        QTimer::singleShot(3000, [&] { wait = true; });
+        RunUntil(wait);
+        idle = Cpu { ThreadCpuMs() - cpu, Ms(Clock::now() - start) };
+    }
+
     std::printf("beside_rotctld: the window's network control (offscreen, reports 10/s) against "
                 "rotctld -m 1\n");
-    PrintPair("P, one every 0.1-0.35 s", Paced(ours, theirs, commands, PointCommand, 1, 100, 350));
+    const Pair point = Paced(ours, theirs, commands, PointCommand, 1, 100, 350);
+    PrintPair("P, one every 0.1-0.35 s", point);
+    std::printf("  the window's thread per P, its map and notice drawn: %.3f ms of CPU (%.1f ms "
+                "a second with reports alone)\n",
+        (point.window.ms - idle.ms / idle.wallMs * point.window.wallMs)
+            / static_cast<double>(std::max<std::size_t>(1, point.ours.size())),
+        idle.ms / idle.wallMs * 1000);
     PrintPair("p, one every 10 ms", Paced(ours, theirs, commands * 5, PollCommand, 2, 10, 10));
     constexpr int kClients = 16;
     long oursReplies = 0, theirReplies = 0;
