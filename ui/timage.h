@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdint>
@@ -81,8 +82,10 @@ private:
     bool empty_ = true;
     bool oneBit_ = false; // the loaded file had one bit per pixel: white is see-through
     std::uint64_t generation_ = 0;
-    // Bounds of everything drawn since SetBitmap, in bitmap pixels.
-    std::vector<QRect> drawn_;
+    // Marks the pixels drawn (bitmap pixels) for Restore and repaints them.
+    void Mark(const QRegion& drawn);
+    // Every pixel drawn since SetBitmap lies in it, in bitmap pixels.
+    QRegion drawn_;
 };
 
 } // namespace zoravek
