@@ -2,10 +2,10 @@
 #include "aim/aim.h"
 
 #include "core/blanks.h"
+#include "core/numbers.h"
 #include "core/text.h"
 
 #include "aim/countryfile.h"
-#include "net/rotctl.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
@@ -16,8 +16,6 @@
 namespace zoravek {
 
 namespace {
-
-    using mapmaker::GeoPoint;
 
     bool Letter(char c)
     {
@@ -83,8 +81,8 @@ namespace {
 
     AimTarget Position(std::string_view text, std::string_view latText, std::string_view lonText)
     {
-        const auto lat = rotctl::ParseDecimal(latText);
-        const auto lon = rotctl::ParseDecimal(lonText);
+        const auto lat = ParseDecimal(latText);
+        const auto lon = ParseDecimal(lonText);
         if (!lat || !lon)
             NotUnderstood(text);
         if (*lat < -90 || *lat > 90)
@@ -125,13 +123,13 @@ AimTarget ParseAim(std::string_view text)
                                  "широту и долготу"));
     if (Letter(text.front())) {
         try {
-            const std::string locator = mapmaker::CanonicalLocator(text);
-            return AimTarget { mapmaker::LocatorCentre(locator), 0, locator };
-        } catch (const mapmaker::ELocatorError& e) {
+            const std::string locator = CanonicalLocator(text);
+            return AimTarget { LocatorCentre(locator), 0, locator };
+        } catch (const ELocatorError& e) {
             throw EAimError(e.what());
         }
     }
-    if (const auto number = rotctl::ParseDecimal(text)) {
+    if (const auto number = ParseDecimal(text)) {
         if (*number < 0 || *number > 360)
             throw EAimError(Text::tr("Азимут должен быть от 0 до 360: %1", text));
         return AimTarget { std::nullopt, WholeAzimuth(*number), {} };
@@ -168,7 +166,7 @@ void CheckAimable(std::string_view text)
 }
 
 AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
-    std::optional<mapmaker::GeoPoint> mapStation, const CallsignFinder& callsigns)
+    std::optional<GeoPoint> mapStation, const CallsignFinder& callsigns)
 {
     AimTarget target;
     try {
@@ -191,10 +189,10 @@ AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignF
     if (!grid.empty()) {
         try {
             if (grid.size() != 4 && grid.size() != 6)
-                throw mapmaker::ELocatorError(Text::tr("Неверный локатор: %1", grid));
-            const std::string locator = mapmaker::CanonicalLocator(grid);
-            return AimTarget { mapmaker::LocatorCentre(locator), 0, locator };
-        } catch (const mapmaker::ELocatorError& e) {
+                throw ELocatorError(Text::tr("Неверный локатор: %1", grid));
+            const std::string locator = CanonicalLocator(grid);
+            return AimTarget { LocatorCentre(locator), 0, locator };
+        } catch (const ELocatorError& e) {
             // A grid half typed or mistyped: the call may still say where.
             if (call.empty())
                 throw EAimError(e.what());
@@ -209,8 +207,8 @@ AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignF
     return callsigns(canonical);
 }
 
-AimPlan PlanTarget(const AimTarget& target, const std::string& stationLocator,
-    std::optional<mapmaker::GeoPoint> mapStation)
+AimPlan PlanTarget(
+    const AimTarget& target, const std::string& stationLocator, std::optional<GeoPoint> mapStation)
 {
     if (!target.place) {
         const std::int32_t back = Opposite(target.azimuth);
@@ -221,8 +219,8 @@ AimPlan PlanTarget(const AimTarget& target, const std::string& stationLocator,
     bool fromMapCentre = false;
     if (!stationLocator.empty()) {
         try {
-            station = mapmaker::LocatorCentre(stationLocator);
-        } catch (const mapmaker::ELocatorError&) {
+            station = LocatorCentre(stationLocator);
+        } catch (const ELocatorError&) {
             throw EStationMissing(
                 Text::tr("Неверный локатор станции «%1»: Enter — указать другой", stationLocator));
         }
@@ -251,7 +249,7 @@ std::int32_t Opposite(std::int32_t azimuth)
 
 std::int32_t WholeAzimuth(double degrees)
 {
-    return rotctl::CompassAzimuth(degrees).value_or(0);
+    return CompassAzimuth(degrees).value_or(0);
 }
 
 std::string Kilometres(double metres)

@@ -5,7 +5,7 @@
 // and long path, and the line that says so before anything moves. No widgets: the entry uses it.
 
 #include "core/errors.h"
-#include "mapmaker/locator.h"
+#include "core/locator.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +40,7 @@ public:
 // What was typed: a place, or a bare azimuth.
 struct AimTarget
 {
-    std::optional<mapmaker::GeoPoint> place;
+    std::optional<GeoPoint> place;
     std::int32_t azimuth = 0; // whole compass degrees, when no place
     std::string label; // the place as the hint names it: canonical locator, or the position
 };
@@ -60,7 +60,7 @@ struct GeoPaths
     double longMetres = 0; // a whole turn of that geodesic less the short path
 };
 // Throws EAimError when the place is the station itself: there is no direction to turn to.
-GeoPaths PathsTo(mapmaker::GeoPoint station, mapmaker::GeoPoint place);
+GeoPaths PathsTo(GeoPoint station, GeoPoint place);
 
 // What Enter and Shift+Enter command, and the line shown while typing.
 struct AimPlan
@@ -77,8 +77,7 @@ struct AimPlan
 // none of the above but has letters and a digit; none: such a text is not understood.
 using CallsignFinder = std::function<AimTarget(const std::string& callsign)>;
 AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
-    std::optional<mapmaker::GeoPoint> mapStation = std::nullopt,
-    const CallsignFinder& callsigns = {});
+    std::optional<GeoPoint> mapStation = std::nullopt, const CallsignFinder& callsigns = {});
 
 // What WSJT-X's DX station names: its grid when it is a square of 4 or 6 characters, else its
 // call when shaped as a callsign, found by callsigns. A DX call is never read as an azimuth, a
@@ -86,7 +85,7 @@ AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
 AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignFinder& callsigns);
 // The plan for a place or a bare azimuth, from the station as PlanAim takes it.
 AimPlan PlanTarget(const AimTarget& target, const std::string& stationLocator,
-    std::optional<mapmaker::GeoPoint> mapStation = std::nullopt);
+    std::optional<GeoPoint> mapStation = std::nullopt);
 
 // Whether the text can aim at anything at all, wherever the station is and whatever the country
 // file holds: an azimuth, a locator, a position, or something shaped as a callsign. Throws

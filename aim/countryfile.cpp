@@ -51,13 +51,13 @@ namespace {
     }
 
     // The file counts longitude positive to the west; the program counts it east.
-    std::optional<mapmaker::GeoPoint> PlaceOf(std::string_view lat, std::string_view westLon)
+    std::optional<GeoPoint> PlaceOf(std::string_view lat, std::string_view westLon)
     {
         const auto la = NumberOf<double>(lat);
         const auto lo = NumberOf<double>(westLon);
         if (!la || !lo || std::fabs(*la) > 90 || std::fabs(*lo) > 180)
             return std::nullopt;
-        return mapmaker::GeoPoint { *la, *lo == 0 ? 0.0 : -*lo };
+        return GeoPoint { *la, *lo == 0 ? 0.0 : -*lo };
     }
 
     std::optional<double> OffsetOf(std::string_view westHours)
@@ -230,7 +230,7 @@ CountryFile CountryFile::Parse(std::string_view text)
                     const std::string_view lat = NextField(rest, '/');
                     const auto at = PlaceOf(lat, rest);
                     good = at.has_value();
-                    alias.overrides.place = at.value_or(mapmaker::GeoPoint {});
+                    alias.overrides.place = at.value_or(GeoPoint {});
                     alias.hasPlace = good;
                 } else if (open == '{') {
                     const std::string_view continent = TrimBlanks(value);

@@ -6,7 +6,7 @@
 // the place its own line overrides.
 
 #include "core/errors.h"
-#include "mapmaker/locator.h"
+#include "core/locator.h"
 
 #include <cstddef>
 #include <functional>
@@ -36,7 +36,7 @@ struct Entity
     int cqZone = 0;
     int ituZone = 0;
     std::string continent;
-    mapmaker::GeoPoint place; // longitude east, as everywhere else in the program
+    GeoPoint place; // longitude east, as everywhere else in the program
     double utcOffset = 0; // hours, east positive
 };
 
@@ -44,7 +44,7 @@ struct Entity
 struct CallsignPlace
 {
     const Entity* entity = nullptr;
-    mapmaker::GeoPoint place;
+    GeoPoint place;
     int cqZone = 0;
     int ituZone = 0;
     std::string continent;

@@ -5,6 +5,8 @@
 // replies in every mode, and one connection's line handling. No sockets here: the server hands
 // received bytes to a Session and writes back what it returns.
 
+#include "core/numbers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,11 +19,11 @@ namespace zoravek::rotctl {
 // The limits the server announces in \dump_state; clients check every request against them.
 namespace limits {
     inline constexpr double kMinAzimuth = 0;
-    inline constexpr double kMaxAzimuth = 360;
+    inline constexpr double kMaxAzimuth = kMaxRequestedAzimuth;
     inline constexpr double kMinElevation = 0;
     inline constexpr double kMaxElevation = 90;
     // Gpredict's -180..180 profiles send western azimuths as negative numbers.
-    inline constexpr double kMinNegativeAzimuth = -180;
+    inline constexpr double kMinNegativeAzimuth = kMinRequestedAzimuth;
 } // namespace limits
 
 inline constexpr std::size_t kMaxLineLength = 256; // bytes before the line end
@@ -65,15 +67,6 @@ public:
     // The controller has let a command or a movement go unanswered: the last report is stale.
     virtual bool Silent() const = 0;
 };
-
-// A decimal number as station programs write it: '.' or ',' as the decimal point, C locale,
-// an optional sign and exponent. Not-a-number, infinities and anything unparsable give nullopt.
-std::optional<double> ParseDecimal(std::string_view text);
-
-// The whole compass azimuth (0..359) a requested azimuth stands for: 0..360 or -180..0 (plus
-// 360), rounded to the nearest degree with halves away from zero, 360 taken as 0. nullopt when
-// out of range.
-std::optional<std::int32_t> CompassAzimuth(double requested);
 
 // The program's name and version, the reply to get_info.
 std::string_view InfoText();

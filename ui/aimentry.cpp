@@ -35,8 +35,7 @@ namespace {
 } // namespace
 
 AimEntry::AimEntry(QWidget& view, QWidget& window, TIniFile& settings,
-    std::function<void(std::int32_t)> point,
-    std::function<std::optional<mapmaker::GeoPoint>()> mapStation)
+    std::function<void(std::int32_t)> point, std::function<std::optional<GeoPoint>()> mapStation)
     : QFrame(&view)
     , view_(view)
     , window_(window)
@@ -250,8 +249,8 @@ std::optional<std::string> AimEntry::NewStation(const QString& why)
         return std::nullopt;
     std::string locator;
     try {
-        locator = mapmaker::CanonicalLocator(Q(*answer).trimmed().toStdString());
-    } catch (const mapmaker::ELocatorError& e) {
+        locator = CanonicalLocator(Q(*answer).trimmed().toStdString());
+    } catch (const ELocatorError& e) {
         ShowHint(Q(e.what()), true);
         return std::nullopt;
     }

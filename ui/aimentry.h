@@ -29,7 +29,7 @@ public:
     // station's place as the shown map knows it, for when no station locator is stored.
     AimEntry(QWidget& view, QWidget& window, TIniFile& settings,
         std::function<void(std::int32_t azimuth)> point,
-        std::function<std::optional<mapmaker::GeoPoint>()> mapStation);
+        std::function<std::optional<GeoPoint>()> mapStation);
     ~AimEntry() override;
 
     // Made when the entry first opens.
@@ -79,7 +79,7 @@ private:
     QWidget& window_;
     TIniFile& settings_;
     std::function<void(std::int32_t)> point_;
-    std::function<std::optional<mapmaker::GeoPoint>()> mapStation_;
+    std::function<std::optional<GeoPoint>()> mapStation_;
     std::string station_;
     std::optional<std::uint64_t> stationAtWrites_; // the settings' write count it was read at
 };

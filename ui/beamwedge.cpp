@@ -2,7 +2,7 @@
 #include "ui/beamwedge.h"
 
 #include "core/geometry.h"
-#include "net/rotctl.h"
+#include "core/numbers.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,7 +14,7 @@ namespace zoravek {
 
 double BeamWidthSetting(const TIniFile& settings)
 {
-    const auto width = rotctl::ParseDecimal(settings.ReadSetting("Rotator", "BeamWidth", "0"));
+    const auto width = ParseDecimal(settings.ReadSetting("Rotator", "BeamWidth", "0"));
     if (!width || !(*width > 0))
         return 0;
     return std::min(*width, 360.0);

@@ -144,7 +144,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Readout1 = new PointerReadout(*Image1, Map);
     Aim1 = new AimEntry(
         *Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); },
-        [this]() -> std::optional<mapmaker::GeoPoint> {
+        [this]() -> std::optional<GeoPoint> {
             const auto& georef = Readout1->Georef();
             return georef ? std::optional(georef->station) : std::nullopt;
         });

@@ -122,7 +122,7 @@ void MapMakerPanel::Start()
         return;
     }
     StatusLabel->clear();
-    locator_ = QString::fromStdString(mapmaker::CanonicalLocator(request.locator));
+    locator_ = QString::fromStdString(CanonicalLocator(request.locator));
     path_ = QString::fromStdString(path);
     SetBusy(true);
     watcher_.setFuture(QtConcurrent::run(MakeInto, request, MadeMapsFolder(), path));

@@ -5,9 +5,9 @@
 
 #include "aimnotice.h"
 #include "core/blanks.h"
+#include "core/numbers.h"
 #include "errorbox.h"
 #include "hamlibline.h"
-#include "net/rotctl.h"
 
 #include <QShortcut>
 
@@ -23,8 +23,8 @@ namespace {
 
 std::optional<std::int32_t> ParkSetting(const std::string& text)
 {
-    const auto value = rotctl::ParseDecimal(TrimBlanks(text));
-    return value ? rotctl::CompassAzimuth(*value) : std::nullopt;
+    const auto value = ParseDecimal(TrimBlanks(text));
+    return value ? CompassAzimuth(*value) : std::nullopt;
 }
 
 void TForm1::WirePark()

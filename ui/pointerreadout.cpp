@@ -37,7 +37,7 @@ std::string ReadoutText(
         // Past the rim the picture shows no place.
         if (metres <= mapmaker::kWholeWorldKm * 1000.0)
             text = Text::tr("%1, %2, %3; длинный путь %4°", text, Kilometres(metres),
-                mapmaker::LocatorOf(mapmaker::PlaceAt(*georef, p), 6), Opposite(*azimuth));
+                LocatorOf(mapmaker::PlaceAt(*georef, p), 6), Opposite(*azimuth));
     }
     return text;
 }

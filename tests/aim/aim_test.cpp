@@ -12,7 +12,6 @@
 #include <vector>
 
 using namespace zoravek;
-using mapmaker::GeoPoint;
 
 namespace {
 
@@ -204,7 +203,7 @@ namespace {
         std::vector<std::string> asked;
         const CallsignFinder finder = [&](const std::string& call) {
             asked.push_back(call);
-            return AimTarget { mapmaker::GeoPoint { 36.40, 138.38 }, 0, call + " — Japan" };
+            return AimTarget { GeoPoint { 36.40, 138.38 }, 0, call + " — Japan" };
         };
         struct Row
         {
@@ -237,7 +236,7 @@ namespace {
         std::vector<std::string> asked;
         const CallsignFinder finder = [&](const std::string& call) {
             asked.push_back(call);
-            return AimTarget { mapmaker::GeoPoint { 36.40, 138.38 }, 0, call + " — Japan" };
+            return AimTarget { GeoPoint { 36.40, 138.38 }, 0, call + " — Japan" };
         };
         struct Row
         {

@@ -140,8 +140,7 @@ TEST_F(StationPrograms, WsjtxDxStationTurnsTheAntennaOncePerChange)
 
     // Another DX station, with no grid: its country from the country file.
     Send(port, WsjtxStatusDatagram(3, "DL1ABC", ""));
-    const std::int32_t germany
-        = WholeAzimuth(PathsTo(mapmaker::LocatorCentre(kStation), { 51, 10 }).azimuth);
+    const std::int32_t germany = WholeAzimuth(PathsTo(LocatorCentre(kStation), { 51, 10 }).azimuth);
     EXPECT_EQ(LineGets(4), Frame(germany));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -171,8 +170,7 @@ TEST_F(StationPrograms, WsjtxIsFollowedOnceTheDxStationIsTypedAndNothingOnTheWay
         for (const std::string& grid : grids)
             Send(port, WsjtxStatusDatagram(2, call, grid));
     };
-    const std::int32_t germany
-        = WholeAzimuth(PathsTo(mapmaker::LocatorCentre(kStation), { 51, 10 }).azimuth);
+    const std::int32_t germany = WholeAzimuth(PathsTo(LocatorCentre(kStation), { 51, 10 }).azimuth);
 
     // "DL1A", "DL1AB" are callsigns in Germany too: still one command, for the call typed.
     type("DL1ABC");

@@ -14,6 +14,8 @@
 namespace {
 
 using namespace zoravek::rotctl;
+using zoravek::CompassAzimuth;
+using zoravek::ParseDecimal;
 
 class RecordingRotator : public Rotator
 {

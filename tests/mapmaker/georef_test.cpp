@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace mm = zoravek::mapmaker;
+using zoravek::GeoPoint;
+using zoravek::LocatorCentre;
 namespace fs = std::filesystem;
 using zoravek::testing::ReadFile;
 
@@ -67,8 +69,7 @@ struct MadeMap
 
     mm::MapProjection Projection() const
     {
-        return mm::MapProjection(
-            mm::LocatorCentre(request.locator), request.size, request.radiusKm);
+        return mm::MapProjection(LocatorCentre(request.locator), request.size, request.radiusKm);
     }
 };
 
@@ -131,7 +132,7 @@ TEST_F(MadeMaps, ACityIsWithinOnePixelOfWhereTheMapDrawsIt)
     struct City
     {
         const char* name;
-        mm::GeoPoint at;
+        GeoPoint at;
     };
     const City cities[] = { { "London", { 51.5074, -0.1278 } }, { "Tokyo", { 35.6762, 139.6503 } },
         { "Sydney", { -33.8688, 151.2093 } }, { "BuenosAires", { -34.6037, -58.3816 } },
@@ -158,7 +159,7 @@ TEST_F(MadeMaps, TheCornersAreWhereTheProjectionPutsThem)
     const auto lonLat = Transform("-t_srs EPSG:4326", region_.path, corners);
     for (std::size_t k = 0; k < corners.size(); ++k) {
         // The corner of the picture is half a pixel beyond the middle of its corner pixel.
-        const mm::GeoPoint want = projection.Unproject({ corners[k].x - 0.5, corners[k].y - 0.5 });
+        const GeoPoint want = projection.Unproject({ corners[k].x - 0.5, corners[k].y - 0.5 });
         EXPECT_NEAR(lonLat[k].x, want.lon, 1e-6) << "corner " << k;
         EXPECT_NEAR(lonLat[k].y, want.lat, 1e-6) << "corner " << k;
     }
@@ -175,8 +176,8 @@ TEST_F(MadeMaps, TheReaderGivesBackWhatTheMapWasDrawnWith)
         EXPECT_EQ(georef->metresPerPixel, 1.0 / projection.Scale());
         EXPECT_EQ(georef->centre.x, projection.Centre().x);
         EXPECT_EQ(georef->centre.y, projection.Centre().y);
-        const mm::GeoPoint corner = mm::PlaceAt(*georef, { 3, 7 });
-        const mm::GeoPoint drawn = projection.Unproject({ 3, 7 });
+        const GeoPoint corner = mm::PlaceAt(*georef, { 3, 7 });
+        const GeoPoint drawn = projection.Unproject({ 3, 7 });
         EXPECT_NEAR(corner.lat, drawn.lat, 1e-9);
         EXPECT_NEAR(corner.lon, drawn.lon, 1e-9);
     }

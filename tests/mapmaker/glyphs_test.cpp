@@ -2,7 +2,7 @@
 // The map's own face: the kilometres of either language, and the labels drawn in the operator's.
 #include "core/text.h"
 #include "mapmaker/glyphs.h"
-#include "mapmaker/locator.h"
+#include "core/locator.h"
 #include "mapmaker/mapmaker.h"
 #include "mapmaker/projection.h"
 
@@ -14,6 +14,7 @@
 
 namespace mm = zoravek::mapmaker;
 using zoravek::Language;
+using zoravek::LocatorCentre;
 using zoravek::Text;
 
 namespace {
@@ -65,7 +66,7 @@ TEST(MapLabels, RingsAndRadiusAreLabelledInTheOperatorsLanguage)
 TEST(MapLabels, ScaleLabelsGroupTheirThousands)
 {
     const mm::MapRequest request { "KO85km", 400, mm::kWholeWorldKm };
-    const mm::MapProjection projection(mm::LocatorCentre("KO85km"), 400, mm::kWholeWorldKm);
+    const mm::MapProjection projection(LocatorCentre("KO85km"), 400, mm::kWholeWorldKm);
     const int s = projection.TextScale();
     const int h = mm::TextHeight(s);
     const int ringX = static_cast<int>(projection.Centre().x) + 3 * s;

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace mm = zoravek::mapmaker;
+using zoravek::GeoPoint;
+using zoravek::LocatorCentre;
 namespace fs = std::filesystem;
 
 namespace {
@@ -93,12 +95,12 @@ void ExpectBearings(int size)
     const GeographicLib::Geodesic earth(
         GeographicLib::Constants::WGS84_a(), GeographicLib::Constants::WGS84_f());
     for (const Place& s : kStations) {
-        const mm::GeoPoint station = mm::LocatorCentre(s.name);
+        const GeoPoint station = LocatorCentre(s.name);
         const mm::MapProjection projection(station, size, mm::kWholeWorldKm);
         const zoravek::MapPoint centre = zoravek::MapCentre(size, size);
         for (const Place& city : kCities) {
             SCOPED_TRACE(std::string(s.name) + " to " + city.name + " on " + std::to_string(size));
-            const auto at = projection.Project(mm::GeoPoint { city.lat, city.lon }).at;
+            const auto at = projection.Project(GeoPoint { city.lat, city.lon }).at;
             const float px = static_cast<float>(std::lround(at.x));
             const float py = static_cast<float>(std::lround(at.y));
             const double r = std::hypot(px - centre.x, py - centre.y);
@@ -132,8 +134,8 @@ TEST(MapBearings, AreGeodesicBearingsOnA2000PixelMap)
 TEST(MapBearings, StationSitsOnTheClickGeometrysCentre)
 {
     for (int size : { 200, 400, 401, 2000 }) {
-        const mm::MapProjection p(mm::LocatorCentre("KO85ts"), size, mm::kWholeWorldKm);
-        const auto at = p.Project(mm::LocatorCentre("KO85ts")).at;
+        const mm::MapProjection p(LocatorCentre("KO85ts"), size, mm::kWholeWorldKm);
+        const auto at = p.Project(LocatorCentre("KO85ts")).at;
         const zoravek::MapPoint c = zoravek::MapCentre(size, size);
         EXPECT_NEAR(at.x, c.x, 1e-9) << size;
         EXPECT_NEAR(at.y, c.y, 1e-9) << size;
@@ -142,7 +144,7 @@ TEST(MapBearings, StationSitsOnTheClickGeometrysCentre)
 
 TEST(MapFixtures, BeijingsAntipodeIsOnLand)
 {
-    const mm::GeoPoint b = mm::LocatorCentre("OM89");
+    const GeoPoint b = LocatorCentre("OM89");
     EXPECT_TRUE(mm::BuiltInWorld().land.IsLand(-b.lat, b.lon - 180.0));
     EXPECT_TRUE(mm::BuiltInWorld().land.IsLand(b.lat, b.lon));
 }
@@ -176,19 +178,19 @@ TEST_F(MapPixels, CoastlinesRunThroughKnownCapes)
         { "NorthCape", 71.1685, 25.7838 },
         { "CapeYork", -10.6869, 142.5312 },
     };
-    const mm::MapProjection p(mm::LocatorCentre("KO85ts"), 2000, mm::kWholeWorldKm);
+    const mm::MapProjection p(LocatorCentre("KO85ts"), 2000, mm::kWholeWorldKm);
     for (const Place& cape : capes) {
-        const auto at = p.Project(mm::GeoPoint { cape.lat, cape.lon }).at;
+        const auto at = p.Project(GeoPoint { cape.lat, cape.lon }).at;
         EXPECT_TRUE(CoastlineAround(*world2000, at.x, at.y, 2)) << cape.name;
     }
     // And none far out at sea, so the check above means something.
     for (const Place& sea :
         { Place { "MidAtlantic", 10.0, -35.0 }, Place { "MidPacific", 10.0, -140.0 } }) {
-        const auto at = p.Project(mm::GeoPoint { sea.lat, sea.lon }).at;
+        const auto at = p.Project(GeoPoint { sea.lat, sea.lon }).at;
         EXPECT_FALSE(CoastlineAround(*world2000, at.x, at.y, 2)) << sea.name;
         EXPECT_EQ(Pixel(*world2000, at.x, at.y), mm::colours::kSea) << sea.name;
     }
-    const auto sahara = p.Project(mm::GeoPoint { 23.0, 12.0 }).at;
+    const auto sahara = p.Project(GeoPoint { 23.0, 12.0 }).at;
     EXPECT_EQ(Pixel(*world2000, sahara.x, sahara.y), mm::colours::kLand);
 }
 
@@ -206,7 +208,7 @@ TEST_F(MapPixels, RimIsWhereTheScaleEnds)
 {
     for (const QImage* image : { world400, world2000 }) {
         const int size = image->width();
-        const mm::MapProjection p(mm::LocatorCentre("KO85ts"), size, mm::kWholeWorldKm);
+        const mm::MapProjection p(LocatorCentre("KO85ts"), size, mm::kWholeWorldKm);
         const double rim = p.RimPixels();
         const int s = p.TextScale();
         // Between the bearing ticks: dark on the rim, background just outside, map just inside.
@@ -229,7 +231,7 @@ TEST(MapClipping, NothingIsDrawnBeyondTheRimOfANearMap)
 {
     const mm::MapRequest request { "KO85ts", 400, 1500 };
     const QImage image = mm::MakeMap(request);
-    const mm::MapProjection p(mm::LocatorCentre("KO85ts"), 400, 1500);
+    const mm::MapProjection p(LocatorCentre("KO85ts"), 400, 1500);
     const double rim = p.RimPixels();
     int checked = 0;
     for (int y = 0; y < 400; ++y)
@@ -359,7 +361,9 @@ class BadRequestTest : public testing::TestWithParam<BadRequest>
 
 TEST_P(BadRequestTest, WritesNoFile)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "bad-request";
+    // A folder per case: ctest runs the cases side by side.
+    const fs::path dir
+        = fs::path(testing::TempDir()) / ("bad-request-" + std::string(GetParam().name));
     fs::create_directories(dir);
     const fs::path path = dir / "map.bmp";
     try {

@@ -368,7 +368,7 @@ TEST(PointerReadoutText, AzimuthAsAClickAndThePlaceOnAPlacedMap)
     const mapmaker::MapGeoref georef { { 48.1458333, 11.625 }, 10'000.0, { 300, 300 } };
     const QPoint offset(-100, -100);
     EXPECT_EQ(ReadoutText({ 300, 200 }, view, offset, georef),
-        "90°, 1\u00A0000 км, " + mapmaker::LocatorOf(mapmaker::PlaceAt(georef, { 400, 300 }), 6)
+        "90°, 1\u00A0000 км, " + LocatorOf(mapmaker::PlaceAt(georef, { 400, 300 }), 6)
             + "; длинный путь 270°");
     // Tokyo is 9 390 km away at 39.96°: the pixel nearest to it on a 2400-pixel map in a view of
     // its size, 939 pixels out.
@@ -479,7 +479,7 @@ TEST_F(AimEntryTest, CallsignsAimAtTheirCountryOnceTheFileIsRead)
     AimEntry& aim = *f.Aim1;
 
     Type("ja1abc");
-    const mapmaker::GeoPoint station = mapmaker::LocatorCentre("JN58td");
+    const GeoPoint station = LocatorCentre("JN58td");
     const GeoPaths japan = PathsTo(station, { 36.40, 138.38 });
     const std::int32_t azimuth = WholeAzimuth(japan.azimuth);
     const std::string hint = "JA1ABC — Japan: " + std::to_string(azimuth) + "°, "

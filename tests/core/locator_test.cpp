@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mapmaker/locator.h"
+#include "core/locator.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using zoravek::mapmaker::CanonicalLocator;
-using zoravek::mapmaker::ELocatorError;
-using zoravek::mapmaker::LocatorCentre;
-using zoravek::mapmaker::LocatorOf;
+using zoravek::CanonicalLocator;
+using zoravek::ELocatorError;
+using zoravek::LocatorCentre;
+using zoravek::LocatorOf;
 
 namespace {
 

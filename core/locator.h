@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zoravek::mapmaker {
+namespace zoravek {
 
 // A place on the WGS84 ellipsoid in degrees: latitude north, longitude east.
 struct GeoPoint
@@ -34,4 +34,4 @@ std::string CanonicalLocator(std::string_view locator);
 // (an even number). The poles and the antimeridian fall in the last square.
 std::string LocatorOf(GeoPoint place, int length = 6);
 
-} // namespace zoravek::mapmaker
+} // namespace zoravek

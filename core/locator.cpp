@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mapmaker/locator.h"
+#include "core/locator.h"
 
 #include "core/text.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace zoravek::mapmaker {
+namespace zoravek {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::string LocatorOf(GeoPoint place, int length)
     return out;
 }
 
-} // namespace zoravek::mapmaker
+} // namespace zoravek
