@@ -2,7 +2,8 @@
 // Network control beside Hamlib's own rotctld with its dummy rotator (rotctld -m 1), in the same
 // run, turn about, so both see the same machine load. The program's window runs offscreen on a
 // pseudo-terminal whose far end reports ten times a second.
-//   1. P: one connection to each, a P every 0.1-0.35 s, its RPRT timed.
+//   1. P: one connection to each, a P every 0.1-0.35 s, its RPRT timed; and the CPU the window's
+//      thread spends on each P beyond what the reports alone take.
 //   2. p: one connection to each, a p every 10 ms, its two lines timed.
 //   3. 16 clients asking p as fast as each is answered, for SECONDS on each server (in slices of
 //      a second, turn about): replies a second.
