@@ -3,8 +3,7 @@
 
 #include "core/geometry.h"
 
-#include <QPainter>
-#include <QPen>
+#include <QColor>
 
 #include <utility>
 
