@@ -16,7 +16,7 @@
 #include "bench/stats.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
-#include "ui/netcontrol.h"
+#include "net/netcontrol.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -333,7 +333,7 @@ int main(int argc, char* argv[])
     TrackingState tracking;
     auto form = std::make_unique<TForm1>(settings, tracking);
     form->show();
-    const std::uint16_t ours = form->Network1->Server1.Port();
+    const std::uint16_t ours = form->Network->Server.Port();
     if (ours == 0) {
         std::fprintf(stderr, "network control is not listening\n");
         endRotctld();

@@ -8,7 +8,7 @@
 #include "bench/stats.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
-#include "ui/netcontrol.h"
+#include "net/netcontrol.h"
 
 #include <QApplication>
 #include <QTest>

@@ -93,21 +93,21 @@ int RunCountries(const std::filesystem::path& dir, std::size_t nameBytes)
     QApplication::processEvents();
 
     // The file read first, off the window's thread, as the first callsign reads it.
-    form.Aim1->Open(QStringLiteral("JA1AB"));
-    ProcessUntil([&] { return !form.Aim1->Hint->text().contains(QStringLiteral("…")); });
-    form.Aim1->Close();
+    form.TargetEntry->Open(QStringLiteral("JA1AB"));
+    ProcessUntil([&] { return !form.TargetEntry->Hint->text().contains(QStringLiteral("…")); });
+    form.TargetEntry->Close();
     QApplication::processEvents();
 
     const Clock::time_point start = Clock::now();
-    form.Aim1->Open(QStringLiteral("JA1ABC"));
-    form.Aim1->repaint();
+    form.TargetEntry->Open(QStringLiteral("JA1ABC"));
+    form.TargetEntry->repaint();
     QApplication::processEvents();
     const double typedMs = Ms(Clock::now() - start);
     std::printf(
         "parse %.1f ms (%zu entities, %zu skipped); callsign typed to hint painted %.1f ms; "
         "hint %lld characters\n",
         parseMs, parsed.Entities(), parsed.Skipped(), typedMs,
-        static_cast<long long>(form.Aim1->Hint->text().size()));
+        static_cast<long long>(form.TargetEntry->Hint->text().size()));
     return 0;
 }
 

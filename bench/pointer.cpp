@@ -138,7 +138,7 @@ void Measure(int side)
             "%d x %d map with its place known: pointer move -> readout shown\n", side, side);
         std::printf("  per move (3000 moves)     median %.3f ms   p99 %.3f ms   text \"%s\"\n",
             Percentile(moves, 0.5), Percentile(moves, 0.99),
-            form.Readout1->text().toStdString().c_str());
+            form.Readout->text().toStdString().c_str());
 
         // Reports at 240/s with the pointer moving, in three rounds.
         for (int round = 1; round <= 3; ++round) {

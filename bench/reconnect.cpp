@@ -8,7 +8,7 @@
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
-#include "ui/netcontrol.h"
+#include "net/netcontrol.h"
 
 #include "bench/stats.h"
 #include "tests/support/pty.h"

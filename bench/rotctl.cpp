@@ -15,8 +15,8 @@
 #include "bench/stats.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
-#include "ui/netcontrol.h"
-#include "ui/stationprograms.h"
+#include "net/netcontrol.h"
+#include "net/stationprograms.h"
 #include "net/udp.h"
 #include "tests/support/wsjtx_datagram.h"
 
@@ -300,7 +300,7 @@ int main(int argc, char* argv[])
     TrackingState tracking;
     auto form = std::make_unique<TForm1>(settings, tracking);
     form->show();
-    const quint16 port = form->Network1->Server1.Port();
+    const quint16 port = form->Network->Server.Port();
     if (port == 0) {
         std::fprintf(stderr, "network control is not listening\n");
         return 1;
@@ -313,7 +313,7 @@ int main(int argc, char* argv[])
     PrintLatencies("quiet line", quiet, kCommands);
     // Grids far enough apart that each turns the antenna somewhere else.
     const auto wsjtx
-        = DatagramLatencies(controller, form->Programs1->WsjtxPort(), kCommands, [](int i) {
+        = DatagramLatencies(controller, form->Programs->WsjtxPort(), kCommands, [](int i) {
               const int field = i % 18, square = i / 18 % 10;
               return WsjtxStatus(
                   { static_cast<char>('A' + field), static_cast<char>('A' + (i * 7) % 18),
@@ -321,7 +321,7 @@ int main(int argc, char* argv[])
           });
     PrintLatencies("WSJT-X Status, quiet line", wsjtx, kCommands);
     const auto n1mm
-        = DatagramLatencies(controller, form->Programs1->N1mmPort(), kCommands, [](int i) {
+        = DatagramLatencies(controller, form->Programs->N1mmPort(), kCommands, [](int i) {
               return "<N1MMRotor><rotor>mast</rotor><goazi>" + std::to_string(10 + i % 300)
                   + ".0</goazi><offset>0.0</offset><bidirectional>0</bidirectional>"
                     "<freqband>14.0</freqband></N1MMRotor>";

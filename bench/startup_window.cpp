@@ -5,7 +5,7 @@
 
 #include "ui/errorbox.h"
 #include "ui/form1.h"
-#include "ui/netcontrol.h"
+#include "net/netcontrol.h"
 #include "ui/startup.h"
 #include "translation/translation.h"
 

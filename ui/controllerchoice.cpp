@@ -19,7 +19,7 @@ void TForm1::OpenControllerDialog()
     if (findChild<ControllerDialog*>())
         return; // one at a time
     auto* dialog = new ControllerDialog(
-        rotator_, ComPort1->Port(), SerialPortNames(), deviceWatch_->Folders(), this);
+        station_->Controller(), ComPort1->Port(), SerialPortNames(), station_->Devices(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A check opens the device itself: the window lets go of it first, and takes it again if
     // the operator then cancels, or goes on waiting for it if it was waiting. The dialog has
@@ -29,9 +29,7 @@ void TForm1::OpenControllerDialog()
     dialog->OnReleaseLine = [this, released, wasWaiting] {
         if (std::exchange(*released, true))
             return;
-        *wasWaiting = AwaitingPort();
-        EndWait();
-        CloseLine();
+        *wasWaiting = station_->ReleaseLine();
     };
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         Guarded(this, [&] { ApplyController(dialog->Choice(), dialog->Port()); });
@@ -39,12 +37,8 @@ void TForm1::OpenControllerDialog()
     connect(dialog, &QDialog::rejected, this, [this, released, wasWaiting] {
         if (!*released)
             return;
-        if (*wasWaiting) {
-            AwaitPort();
-            PortMayBeBack(); // it may have come back while the dialog was open
-            return;
-        }
-        Guarded(this, [&] { ReopenLine(); });
+        // Waited for again (it may have come back while the dialog was open), or taken again.
+        Guarded(this, [&] { station_->TakeLineBack(*wasWaiting); });
     });
     dialog->open();
 }
@@ -62,24 +56,19 @@ void TForm1::ApplyController(const RotatorChoice& choice, const std::string& por
     } catch (const Exception& e) {
         unsaved = e.what();
     }
-    EndWait();
-    CloseLine();
+    station_->SwitchController(choice, port);
     // The controller opened now was asked for nothing: the blue line toward the old one's
     // target goes, and the red line of the last report stays.
-    ForgetTarget(tracking_);
-    if (tracking_.currentAzimuth != 0)
-        Map.DrawBearingLine(tracking_.currentAzimuth);
+    if (const std::int32_t reported = station_->Tracking().currentAzimuth; reported != 0)
+        Map.DrawBearingLine(reported);
     else
         Map.EraseLines();
-    rotator_ = choice;
-    tracking_.offset = choice.offset;
     RememberPort(port, network);
-    ComPort1->SetPort(port);
     ShowControllerTitle();
     FillPortList();
     ShowPortName(port);
     try {
-        ReopenLine();
+        station_->ReopenLine();
     } catch (const Exception&) {
         if (unsaved)
             ShowErrorBox(this, *unsaved);

@@ -7,9 +7,9 @@
 #include "core/reply_watch.h"
 #include "form1.h"
 #include "hamlib/loader.h"
-#include "hamlibline.h"
+#include "station/hamlibline.h"
 #include "port/comport.h"
-#include "qtdispatcher.h"
+#include "station/qtdispatcher.h"
 #include "qtext.h"
 
 #include <QComboBox>

@@ -6,8 +6,8 @@
 #include "core/calibration.h"
 #include "beamwedge.h"
 #include "errorbox.h"
-#include "hamlibline.h"
-#include "netcontrol.h"
+#include "aimnotice.h"
+#include "net/netcontrol.h"
 #include "pointerreadout.h"
 #include "qtext.h"
 
@@ -73,15 +73,19 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     , ComComboBox1(new TComComboBox(this))
     , Button1(MakeButton(this, Q(Text::tr("КАРТА"))))
     , Button3(MakeButton(this, Q(Text::tr("СТОП"))))
-    , Dispatcher1(new QtDispatcher(this))
-    , ComPort1(std::make_unique<TComPort>(*Dispatcher1))
+    , Dispatcher1(nullptr)
+    , ComPort1(nullptr)
     , OpenPictureDialog1(nullptr)
     , Map(*Image1)
     , settings_(settings)
-    , tracking_(tracking)
-    , threeDigit_(*ComPort1)
+    , station_(std::make_unique<Station>(
+          static_cast<StationListener&>(*this), Map,
+          [this] { return MapCentre(Image1->width(), Image1->height()); }, options.devices,
+          &tracking))
 {
     Form1 = this;
+    Dispatcher1 = &station_->Dispatcher();
+    ComPort1 = &station_->Port();
     ChooseMapFile = [this] { return RunMapDialog(); };
     ListPorts = options.listPorts ? std::move(options.listPorts) : [] { return EnumComPorts(); };
     screens_ = options.screens ? std::move(options.screens) : ScreensOfThisDisplay;
@@ -125,45 +129,47 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
         Button3, &QPushButton::clicked, this, [this] { Guarded(this, [&] { Button3Click(); }); });
     WirePortDropDown();
 
+    // The station reads and shows each report; the window paints it at once.
     ComPort1->OnRxFlag = [this](TComPort& sender) { ComPort1RxFlag(sender); };
-    ComPort1->OnLineLost = [this](TComPort& port, const EComPort& error) { LineLost(port, error); };
-    // Reports keep coming: an error while one is handled goes to the status line, never to a
+    // Reports keep coming: an error while one is drawn goes to the status line, never to a
     // modal box that the next report would stack another one on.
-    Dispatcher1->OnHandlerError
-        = [this](const std::string& message) { Label2->setText(Q(message)); };
     Map.OnReloadError = [this](const std::string& message) { Label2->setText(Q(message)); };
 
-    WirePortHealth(options.devices);
     WireController();
 
     FillPortList();
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
-    Wedge1 = new BeamWedge(*Image1, BeamWidthSetting(settings_));
-    Map.OnBearingLine = [this](std::int32_t azimuth) { Wedge1->ShowBearing(azimuth); };
-    Readout1 = new PointerReadout(*Image1, Map);
-    Aim1 = new AimEntry(
+    Beam = new BeamWedge(*Image1, BeamWidthSetting(settings_));
+    Map.OnBearingLine = [this](std::int32_t azimuth) { Beam->ShowBearing(azimuth); };
+    Readout = new PointerReadout(*Image1, Map);
+    TargetEntry = new AimEntry(
         *Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); },
         [this]() -> std::optional<GeoPoint> {
-            const auto& georef = Readout1->Georef();
+            const auto& georef = Readout->Georef();
             return georef ? std::optional(georef->station) : std::nullopt;
         });
     WirePresets();
     // After the stored settings, so that their start-up texts and boxes come first.
-    Network1 = new NetworkControl(*this, tracking_);
-    Network1->Start(settings_, options.listen);
+    Network = new NetworkControl(*station_, this);
+    Network->OnState = [this](const std::string& text) {
+        const QString tip = Q(text);
+        Label1->setToolTip(tip);
+        Label2->setToolTip(tip);
+    };
+    if (const auto unavailable = Network->Start(settings_, options.listen))
+        ShowErrorBox(nullptr, *unavailable);
     WireStationPrograms();
     WirePark();
 }
 
 TForm1::~TForm1()
 {
-    // A report or a lost line handed over while the port closes concerns a window that is going:
-    // its handlers would reach for the port being destroyed.
-    ComPort1->OnRxFlag = nullptr;
-    ComPort1->OnLineLost = nullptr;
-    Hamlib1->Close();
-    ComPort1.reset();
+    // The station goes first: what it tells while its line closes would reach a window that is
+    // going.
+    station_.reset();
+    Dispatcher1 = nullptr;
+    ComPort1 = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -205,36 +211,17 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
-    MapClick(tracking_, x, y, MapCentre(Image1->width(), Image1->height()), Map, Line());
-}
-
-void TForm1::PointAntenna(std::int32_t azimuth, std::optional<double> elevation)
-{
-    // Only this command carries the elevation; the next click keeps the one read.
-    struct AimOnce
-    {
-        HamlibLine& line;
-        ~AimOnce() { line.AimElevation(std::nullopt); }
-    } aim { *Hamlib1 };
-    if (rotator_.Hamlib())
-        Hamlib1->AimElevation(elevation);
-    AzimuthCommand(tracking_, azimuth, MapCentre(Image1->width(), Image1->height()), Map, Line());
+    station_->Click(x, y);
 }
 
 void TForm1::Button3Click()
 {
-    if (Network1)
-        Network1->LineCommanded();
-    StopButton(tracking_, Line());
+    station_->Stop();
 }
 
 void TForm1::ComPort1RxFlag(TComPort& sender)
 {
-    std::string read;
-    sender.ReadStr(read, line::kReportReadCount);
-    ShowReport(Calibrated(JudgeReport(read), tracking_.offset));
-    // Reports arrive unsolicited; purge so the next one starts clean.
-    sender.ClearBuffer(true, false);
+    station_->PortReport(sender);
     // Painted before the hand-over returns, not at the event loop's next turn: that turn would
     // wait behind the port's event thread waking again.
     if (isVisible()) {
@@ -243,37 +230,40 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
     }
 }
 
-void TForm1::ShowReport(const ReportDisplay& display)
+void TForm1::StatusChanged(const std::string& text)
 {
-    if (display.label2)
-        Label2->setText(Q(*display.label2));
-    if (display.runTrackingStep) {
-        if (Network1)
-            Network1->ReportArrived();
-        ReportStep(tracking_, display.judgement.value, Map);
-    }
-    if (display.label1)
-        Label1->setText(Q(*display.label1));
-    StatusLine1().SetAside(ElevationText());
-    if (display.judgement.outcome == ReportOutcome::Valid)
-        ValidReport();
+    Label1->setText(Q(text));
 }
 
-QString TForm1::ElevationText() const
+void TForm1::Problem(const std::string& text)
 {
-    const auto elevation = rotator_.Hamlib() ? Hamlib1->Elevation() : std::nullopt;
-    if (!elevation)
-        return {};
-    return Q(Text::tr("Угол места: %1", std::lround(*elevation)));
+    Label2->setText(Q(text));
 }
 
-void TForm1::LineLost(TComPort& port, const EComPort& error)
+void TForm1::ElevationRead(std::optional<double> elevation)
 {
-    Label2->setText(Q(error.what()));
-    // Closed here, inside the hand-over, and not later from the event loop: a later close would
-    // undo a port the operator picks in the meantime.
-    port.Close();
-    AwaitPort();
+    // "Угол места: 45" beside the azimuth while the controller has an elevation read.
+    StatusLine1().SetAside(
+        elevation ? Q(Text::tr("Угол места: %1", std::lround(*elevation))) : QString());
+}
+
+void TForm1::PortBack(const std::string& port)
+{
+    FillPortList();
+    ShowPortName(port);
+}
+
+void TForm1::OpenRefused(const std::string& message)
+{
+    ShowErrorBox(nullptr, message);
+}
+
+void TForm1::Aimed(const std::string& notice)
+{
+    // Shown from the event loop: a program that pointed the antenna has its reply first.
+    if (Notice)
+        QMetaObject::invokeMethod(
+            Notice, [this, notice] { Notice->Show(notice); }, Qt::QueuedConnection);
 }
 
 } // namespace zoravek

@@ -5,7 +5,6 @@
 #include "core/text.h"
 #include "aim/countryfile.h"
 #include "aim/presets.h"
-#include "core/reply_watch.h"
 #include "core/rotator_line.h"
 #include "core/tracking.h"
 #include "hamlib/choice.h"
@@ -13,8 +12,8 @@
 #include "port/comport.h"
 #include "port/device_watch.h"
 #include "portdropdown.h"
-#include "qtdispatcher.h"
 #include "settings/inifile.h"
+#include "station/station.h"
 #include "startup.h"
 #include "statuslabel.h"
 
@@ -30,22 +29,15 @@ class QFileDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QSocketNotifier;
-class QTimer;
 
 namespace zoravek {
 
 class AimEntry;
 class AimNotice;
 class BeamWedge;
-class HamlibLine;
 class NetworkControl;
 class PointerReadout;
 class StationPrograms;
-namespace hamlib {
-    struct Failure;
-}
-
 // What the window takes from its surroundings while it is built; tests give their own. An empty
 // function takes the system's.
 struct FormOptions
@@ -61,7 +53,9 @@ struct FormOptions
 };
 
 // The one main window: map view above, port drop-down, two status lines and three buttons below.
-class TForm1 : public QWidget
+// The rotator itself is the window's Station: each handler turns its event into a call on it, and
+// the window draws what the station tells.
+class TForm1 : public QWidget, private StationListener
 {
     Q_OBJECT
 public:
@@ -74,7 +68,8 @@ public:
     static constexpr int kFrameHeight = kClientHeight + 39;
 
     // Builds the window and its controls, then applies the stored settings. The window is left
-    // hidden; the caller shows it.
+    // hidden; the caller shows it. The station tracks the antenna in tracking, which the caller
+    // keeps for the window's life.
     TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options = {},
         QWidget* parent = nullptr);
     ~TForm1() override;
@@ -92,28 +87,33 @@ public:
     TComComboBox* ComComboBox1;
     QPushButton* Button1;
     QPushButton* Button3;
+    // The port component of the window's design is the station's: the station owns it and the
+    // dispatcher its events come through, and the window reaches them by these names.
     QtDispatcher* Dispatcher1;
-    std::unique_ptr<TComPort> ComPort1;
+    TComPort* ComPort1;
     QFileDialog* OpenPictureDialog1;
     MapView Map;
-    NetworkControl* Network1 = nullptr; // the rotctld-compatible server; started last
+    NetworkControl* Network = nullptr; // the rotctld-compatible server; started last
     // Painted over the map view, never into the map: the beam, the readout under the pointer and
     // "Цель:", aiming by typing.
-    BeamWedge* Wedge1 = nullptr;
-    PointerReadout* Readout1 = nullptr;
-    AimEntry* Aim1 = nullptr;
+    BeamWedge* Beam = nullptr;
+    PointerReadout* Readout = nullptr;
+    AimEntry* TargetEntry = nullptr;
     // WSJT-X and contest loggers; who pointed the antenna from another program, over the view.
-    StationPrograms* Programs1 = nullptr;
-    AimNotice* Notice1 = nullptr;
+    StationPrograms* Programs = nullptr;
+    AimNotice* Notice = nullptr;
 
     // A command toward a whole azimuth from outside the map (network control, aiming by typing):
     // what a click toward it does. An elevation within the range of a controller that has one
     // goes with it. Raises on a port error.
-    void PointAntenna(std::int32_t azimuth, std::optional<double> elevation = std::nullopt);
+    void PointAntenna(std::int32_t azimuth, std::optional<double> elevation = std::nullopt)
+    {
+        station_->Point(azimuth, elevation);
+    }
     // Turns toward [Rotator] Park as a click toward it does, or asks a Hamlib controller that
     // parks itself for its own park; false when no park is set. Raises on a port error.
-    bool ParkAntenna();
-    bool ParkSet() const { return park_.has_value(); }
+    bool ParkAntenna() { return station_->ParkAntenna(); }
+    bool ParkSet() const { return station_->ParkSet(); }
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();
@@ -125,18 +125,16 @@ public:
     // What Label1 shows beside a reported azimuth now: the elevation read, or empty.
     QString Label1Aside() const { return StatusLine1().ShownAside(); }
     // No valid report has come since the controller was shown silent ("Контроллер не отвечает").
-    bool ControllerSilent() const;
+    bool ControllerSilent() const { return station_->Silent(); }
 
-    // The controller under the map: the three-digit protocol on ComPort1 unless [Rotator] names
-    // another. Clicks, the stop button and network commands all go through it.
-    RotatorLine& Line();
-    // The controller's line is open: the port, or a Hamlib controller that has opened.
-    bool LineConnected() const;
-    // The controller is being opened: a Hamlib one that has not opened yet, or a port that a
-    // closed Hamlib controller still holds.
-    bool LineOpening() const;
-    HamlibLine* Hamlib1 = nullptr;
-    const RotatorChoice& Rotator() const { return rotator_; }
+    // The rotator: its line, tracking, the line's life, the park, the controller chosen.
+    Station& TheStation() { return *station_; }
+    const Station& TheStation() const { return *station_; }
+    // What the window tests read of it.
+    RotatorLine& Line() { return station_->Line(); }
+    bool LineConnected() const { return station_->LineConnected(); }
+    bool LineOpening() const { return station_->LineOpening(); }
+    const RotatorChoice& Rotator() const { return station_->Controller(); }
     // The "Контроллер" dialog, from the drop-down's last entry or Ctrl+K; OK saves [Rotator]
     // and opens the new controller at once.
     void OpenControllerDialog();
@@ -178,11 +176,14 @@ private:
     std::vector<NamedPort> namedPorts_;
     void PlaceStrip();
     std::optional<std::string> RunMapDialog();
-    void LineLost(TComPort& port, const EComPort& error);
-    // A report's texts and, when valid, the tracking step.
-    void ShowReport(const ReportDisplay& display);
-    // "Угол места: 45" while the controller has an elevation read, else empty.
-    QString ElevationText() const;
+
+    // What the station tells, drawn.
+    void StatusChanged(const std::string& text) override;
+    void Problem(const std::string& text) override;
+    void ElevationRead(std::optional<double> elevation) override;
+    void PortBack(const std::string& port) override;
+    void OpenRefused(const std::string& message) override;
+    void Aimed(const std::string& notice) override;
     // Label1, which shows beside a report the elevation of a controller that has one.
     StatusLabel& StatusLine1() const { return *static_cast<StatusLabel*>(Label1); }
 
@@ -190,14 +191,12 @@ private:
     void WirePark();
     // With ParkOnExit, the park goes out before the line closes; true when it did.
     bool ParkForClosing();
-    std::optional<std::int32_t> park_;
-    bool parkOnExit_ = false;
 
     // The station's programs (stationwiring.cpp): started after network control.
     void WireStationPrograms();
     // A callsign's country from the country file, for "Цель:" and the programs.
     AimTarget FindCallsign(const std::string& call);
-    std::unique_ptr<aim::CountryFileCache> Countries1;
+    std::unique_ptr<aim::CountryFileCache> countries_;
 
     // The presets (presetwiring.cpp): read at start and after the dialog stores them.
     void WirePresets();
@@ -208,44 +207,14 @@ private:
 
     // The chosen controller (controller.cpp).
     void WireController();
-    // Opens the chosen controller on the port's name; a Hamlib one finishes opening later.
-    void OpenLine();
-    // With sendLast, a Hamlib controller still sends the target or park asked last.
-    void CloseLine(bool sendLast = false);
-    void ControllerFailed(const hamlib::Failure& failure);
     // The drop-down's tooltip names the controller.
     void ShowControllerTitle();
     void ApplyController(const RotatorChoice& choice, const std::string& port);
-    // Opens the chosen controller again; a failure leaves "Измените порт" and is raised.
-    void ReopenLine();
-
-    // The port's health (porthealth.cpp): waiting for a lost device, a silent controller.
-    void WirePortHealth(const DeviceFolders& devices);
-    void OpenedPort();
-    void AwaitPort();
-    void PortMayBeBack();
-    void EndWait();
-    // A lost device or controller on the network is being waited for.
-    bool AwaitingPort() const;
-    void CommandSent();
-    void ValidReport();
-    void WatchReplies();
 
     TIniFile& settings_;
-    TrackingState& tracking_;
-    RotatorChoice rotator_;
-    ThreeDigitLine threeDigit_;
-    bool reopening_ = false; // a Hamlib controller is opened again after its device came back
-    QTimer* networkRetry_ = nullptr; // a lost controller on the network is tried again
-    QTimer* heldRetry_ = nullptr; // the port is looked at again until Hamlib lets go of it
+    std::unique_ptr<Station> station_;
     std::function<ScreenLayout()> screens_;
     int lastPortIndex_ = -1;
-    std::unique_ptr<DeviceWatch> deviceWatch_;
-    QSocketNotifier* deviceNotifier_ = nullptr;
-    std::string portIdentity_; // the open adapter's by-id name, followed when it comes back
-    ReplyWatch replies_;
-    QTimer* replyTimer_ = nullptr;
-    bool silent_ = false; // shown silent, and no valid report since
     bool exitSaved_ = false; // ВЫХОД has just stored what closing would store again
 };
 
@@ -254,13 +223,10 @@ private:
 std::optional<std::string> TypedPortProblem(
     const std::string& name, const std::string& path, bool network);
 
-// The azimuth a [Rotator] Park value stands for: 0..360 or -180..0 as network commands give it.
-std::optional<std::int32_t> ParkSetting(const std::string& text);
-
 // Label1's text when the port cannot be used and another is to be picked.
 inline QString ChangePort()
 {
-    return QString::fromStdString(Text::tr("Измените порт"));
+    return QString::fromStdString(ChangePortText());
 }
 
 // The one main window while it exists.

@@ -4,10 +4,7 @@
 #include "core/text.h"
 
 #include "aimnotice.h"
-#include "core/blanks.h"
-#include "core/numbers.h"
 #include "errorbox.h"
-#include "hamlibline.h"
 
 #include <QShortcut>
 
@@ -21,53 +18,23 @@ namespace {
     }
 } // namespace
 
-std::optional<std::int32_t> ParkSetting(const std::string& text)
-{
-    const auto value = ParseDecimal(TrimBlanks(text));
-    return value ? CompassAzimuth(*value) : std::nullopt;
-}
-
 void TForm1::WirePark()
 {
-    park_.reset();
-    if (const auto text = settings_.ReadValue("Rotator", "Park");
-        text && !TrimBlanks(*text).empty()) {
-        park_ = ParkSetting(*text);
-        if (!park_)
-            ShowErrorBox(nullptr,
-                WithCommentAdvice(
-                    Text::tr("[Rotator] Park=%1: нужен азимут от 0 до 360. Парковки нет", *text),
-                    *text));
-    }
-    parkOnExit_ = park_ && settings_.ReadSetting("Rotator", "ParkOnExit", "0") == "1";
+    if (const auto problem = station_->ReadPark(settings_))
+        ShowErrorBox(nullptr, *problem);
     auto* shortcut = new QShortcut(kParkShortcut, this);
     connect(shortcut, &QShortcut::activated, this, [this] {
         Guarded(this, [&] {
             if (!ParkAntenna())
-                Notice1->Show(NoPark());
+                Notice->Show(NoPark());
         });
     });
 }
 
-bool TForm1::ParkAntenna()
-{
-    if (!park_)
-        return false;
-    // A Hamlib controller that parks itself knows its own park best.
-    if (rotator_.Hamlib() && Hamlib1->Parks())
-        Hamlib1->SendPark();
-    else
-        PointAntenna(*park_);
-    return true;
-}
-
 bool TForm1::ParkForClosing()
 {
-    if (!parkOnExit_ || !LineConnected())
-        return false;
     try {
-        ParkAntenna();
-        return true;
+        return station_->ParkForClosing();
     } catch (const Exception& e) {
         // Closing goes on: the operator is told the antenna stays where it is.
         ShowErrorBox(this, Text::tr("Антенна не запаркована: %1", e.what()));

@@ -104,7 +104,7 @@ void TForm1::WirePortDropDown()
         lastPortIndex_ = index;
         Guarded(this, [&] {
             // The operator's pick ends any wait for a lost device.
-            EndWait();
+            station_->EndWait();
             ComPort1->SetPort(ComComboBox1->currentText().toStdString());
             ComComboBox1Change();
         });
@@ -124,14 +124,14 @@ std::optional<std::vector<std::string>> TForm1::PortNames(bool network) const
     // system's table; keep it choosable while it exists, and the port in use always. A rotctld's
     // address is shown as well.
     const std::string& current = ComPort1->Port();
-    const bool sameKind = (rotator_.model == RotatorChoice::kNetworkModel) == network;
+    const bool sameKind = (station_->Controller().model == RotatorChoice::kNetworkModel) == network;
     if (!current.empty() && sameKind
         && (network || LineConnected() || LineOpening()
             || (current.find('/') != std::string::npos && std::filesystem::exists(current))))
         add(current);
     for (const NamedPort& named : namedPorts_)
         if (named.network == network
-            && (network || PathExists(DevicePathIn(deviceWatch_->Folders(), named.name))))
+            && (network || PathExists(DevicePathIn(station_->Devices(), named.name))))
             add(named.name);
     return ports;
 }
@@ -141,7 +141,7 @@ std::vector<std::string> TForm1::SerialPortNames() const
     if (auto names = PortNames(false))
         return std::move(*names);
     // The system's table cannot be read: the serial ports the drop-down lists now.
-    const bool network = rotator_.model == RotatorChoice::kNetworkModel;
+    const bool network = station_->Controller().model == RotatorChoice::kNetworkModel;
     std::vector<std::string> ports;
     for (int i = 0; i < ComComboBox1->count(); ++i) {
         const std::string name = ComComboBox1->itemText(i).toStdString();
@@ -162,15 +162,14 @@ void TForm1::RememberPort(const std::string& name, bool network)
 
 void TForm1::FillPortList()
 {
-    const auto ports = PortNames(rotator_.model == RotatorChoice::kNetworkModel);
+    const auto ports = PortNames(station_->Controller().model == RotatorChoice::kNetworkModel);
     if (!ports)
         return;
     ComComboBox1->clear();
     for (const std::string& name : *ports) {
         ComComboBox1->addItem(QString::fromStdString(name));
         // Two adapters of one kind differ in their serial number and by-id name.
-        const std::string about
-            = PortDescription(name, "/sys/class/tty", deviceWatch_->Folders().byId);
+        const std::string about = PortDescription(name, "/sys/class/tty", station_->Devices().byId);
         if (!about.empty())
             ComComboBox1->setItemData(
                 ComComboBox1->count() - 1, QString::fromStdString(about), Qt::ToolTipRole);
@@ -201,7 +200,7 @@ void TForm1::AskPortName()
 {
     if (findChild<QInputDialog*>(QStringLiteral("PortNameDialog")))
         return; // one at a time
-    const bool network = rotator_.model == RotatorChoice::kNetworkModel;
+    const bool network = station_->Controller().model == RotatorChoice::kNetworkModel;
     auto* dialog = new QInputDialog(this);
     dialog->setObjectName(QStringLiteral("PortNameDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -219,11 +218,11 @@ void TForm1::AskPortName()
 void TForm1::PickTypedPort(const std::string& name, bool network)
 {
     if (const auto problem
-        = TypedPortProblem(name, DevicePathIn(deviceWatch_->Folders(), name), network))
+        = TypedPortProblem(name, DevicePathIn(station_->Devices(), name), network))
         throw Exception(*problem);
     RememberPort(name, network);
     // What a pick in the list does.
-    EndWait();
+    station_->EndWait();
     ComPort1->SetPort(name);
     FillPortList();
     ShowPortName(name);
@@ -237,9 +236,7 @@ void TForm1::ComComboBox1DropDown()
 
 void TForm1::ComComboBox1Change()
 {
-    OpenLine();
-    if (!LineOpening())
-        Label1->setText(QString());
+    station_->OpenPort();
 }
 
 } // namespace zoravek

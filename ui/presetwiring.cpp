@@ -34,17 +34,17 @@ void TForm1::LoadPresets(QWidget* parent)
     PresetList presets = PresetList::Read(settings_.ReadSection(kPresetsSection));
     if (!presets.Problems().empty())
         ShowErrorBox(parent, PresetProblemsText(presets.Problems()));
-    Aim1->Presets = std::move(presets);
-    Aim1->Replan();
+    TargetEntry->Presets = std::move(presets);
+    TargetEntry->Replan();
 }
 
 void TForm1::AimPreset(int slot)
 {
-    if (const Preset* preset = Aim1->Presets.Slot(slot)) {
-        Guarded(this, [&] { Aim1->AimPreset(*preset); });
+    if (const Preset* preset = TargetEntry->Presets.Slot(slot)) {
+        Guarded(this, [&] { TargetEntry->AimPreset(*preset); });
         return;
     }
-    Notice1->Show(Text::tr("%1: направление не задано (Ctrl+D)", PresetKey(slot)));
+    Notice->Show(Text::tr("%1: направление не задано (Ctrl+D)", PresetKey(slot)));
 }
 
 void TForm1::OpenPresetsDialog()

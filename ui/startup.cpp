@@ -114,10 +114,9 @@ void TForm1::ConstructionSteps()
     if (!unusable.empty())
         ShowErrorBox(nullptr, unusable);
     std::vector<std::string> problems;
-    rotator_ = ReadRotatorChoice(settings_, problems);
+    station_->ChooseController(ReadRotatorChoice(settings_, problems));
     for (const std::string& problem : problems)
         ShowErrorBox(nullptr, problem);
-    tracking_.offset = rotator_.offset;
     ShowControllerTitle();
     const std::string port = settings_.ReadSetting("ComPort", "ComPort1", "");
     if (port.empty()) {
@@ -127,12 +126,12 @@ void TForm1::ConstructionSteps()
         FillPortList();
         ShowPortName(port);
         try {
-            OpenLine();
+            station_->OpenLine();
         } catch (const EComPort& e) {
             ShowErrorBox(nullptr, e.what());
             // An adapter not plugged in yet is waited for; any other trouble is the operator's.
             if (e.Code() == ENOENT)
-                AwaitPort();
+                station_->AwaitPort();
             else
                 Label1->setText(ChangePort());
         } catch (const Exception& e) {
@@ -239,7 +238,7 @@ void TForm1::Button2Click()
     SaveForClosing(
         { { "ComPort", "ComPort1", ComPort1->Port() }, { "Image", "Image1", Map.MapFilePath() },
             { "Form", "Form1Top", IntToStr(y()) }, { "Form", "Form1Left", IntToStr(x()) } });
-    CloseLine(parked);
+    station_->CloseLine(parked);
     exitSaved_ = true;
     close();
     exitSaved_ = false;
@@ -248,13 +247,13 @@ void TForm1::Button2Click()
 void TForm1::FormClose()
 {
     if (exitSaved_) {
-        CloseLine();
+        station_->CloseLine();
         return;
     }
     const bool parked = ParkForClosing();
     SaveForClosing(
         { { "ComPort", "ComPort1", ComPort1->Port() }, { "Image", "Image1", Map.MapFilePath() } });
-    CloseLine(parked);
+    station_->CloseLine(parked);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -7,9 +7,9 @@
 #include "aimentry.h"
 #include "aimnotice.h"
 #include "errorbox.h"
-#include "netcontrol.h"
+#include "net/netcontrol.h"
 #include "qtext.h"
-#include "stationprograms.h"
+#include "net/stationprograms.h"
 
 #include "aim/aim.h"
 #include "aim/countryfile.h"
@@ -58,29 +58,28 @@ namespace {
 void TForm1::WireStationPrograms()
 {
     const auto countries = settings_.ReadValue("Station", "CountryFile");
-    Countries1 = std::make_unique<aim::CountryFileCache>(
+    countries_ = std::make_unique<aim::CountryFileCache>(
         countries && !countries->empty() ? *countries : aim::kDebianCountryFile, ReadCountryFile);
-    Aim1->FindCallsign = [this](const std::string& call) { return FindCallsign(call); };
-    Notice1 = new AimNotice(*Image1);
-    Notice1->KeepBelow(*Aim1);
-    Programs1 = new StationPrograms(*Network1, this);
-    Programs1->Plan = [this](const std::string& call, const std::string& grid) {
-        return Aim1->PlanDx(call, grid).azimuth;
+    TargetEntry->FindCallsign = [this](const std::string& call) { return FindCallsign(call); };
+    Notice = new AimNotice(*Image1);
+    Notice->KeepBelow(*TargetEntry);
+    Programs = new StationPrograms(*station_, this);
+    Programs->Plan = [this](const std::string& call, const std::string& grid) {
+        return TargetEntry->PlanDx(call, grid).azimuth;
     };
-    Network1->OnAim = [this](const std::string& text) { Notice1->Show(text); };
-    Programs1->OnStop = [this](const std::string& text) { Notice1->Show(text); };
-    Programs1->OnTrouble = [this](const std::string& text) { Label2->setText(Q(text)); };
-    if (const std::string trouble = Programs1->Start(settings_); !trouble.empty())
+    Programs->OnStop = [this](const std::string& text) { Notice->Show(text); };
+    Programs->OnTrouble = [this](const std::string& text) { Label2->setText(Q(text)); };
+    if (const std::string trouble = Programs->Start(settings_); !trouble.empty())
         ShowErrorBox(nullptr, Text::tr("Станционные программы недоступны:\n%1", trouble));
-    Network1->StationState
-        = [programs = QPointer(Programs1)] { return programs ? programs->State() : ""; };
-    Programs1->OnStateChanged = [this] { Network1->ShowState(); };
-    Network1->ShowState();
-    if (Programs1->WsjtxPort() != 0) {
+    Network->StationState
+        = [programs = QPointer(Programs)] { return programs ? programs->State() : ""; };
+    Programs->OnStateChanged = [this] { Network->ShowState(); };
+    Network->ShowState();
+    if (Programs->WsjtxPort() != 0) {
         auto* follow = new QShortcut(kFollowShortcut, this);
         connect(follow, &QShortcut::activated, this, [this] {
-            Programs1->SetFollowing(!Programs1->Following());
-            Notice1->Show(Programs1->Following()
+            Programs->SetFollowing(!Programs->Following());
+            Notice->Show(Programs->Following()
                     ? Text::tr("WSJT-X: поворот за DX-станцией включён")
                     : Text::tr("WSJT-X: поворот за DX-станцией выключен"));
         });
@@ -90,17 +89,17 @@ void TForm1::WireStationPrograms()
 AimTarget TForm1::FindCallsign(const std::string& call)
 {
     // Read at the first callsign and off this thread; whoever waits is asked again once it is in.
-    const auto file = Countries1->Get([this] {
+    const auto file = countries_->Get([this] {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                Aim1->Replan();
-                Programs1->CountriesReady();
+                TargetEntry->Replan();
+                Programs->CountriesReady();
             },
             Qt::QueuedConnection);
     });
     if (!file) {
-        if (const auto failure = Countries1->Failure())
+        if (const auto failure = countries_->Failure())
             throw EAimError(*failure);
         throw ENotYet(Text::tr("%1 — читаю файл стран…", call));
     }

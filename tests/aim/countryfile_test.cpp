@@ -255,9 +255,17 @@ namespace {
 
         CountryFileCache missing(
             "nowhere", [](const std::string&) -> std::string { throw Exception("нет файла"); });
-        EXPECT_EQ(missing.Get(), nullptr);
-        for (int i = 0; i < 3000 && !missing.Failure(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bool failed = false;
+        EXPECT_EQ(missing.Get([&] {
+            std::lock_guard lock(mutex);
+            failed = true;
+            ended.notify_all();
+        }),
+            nullptr);
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(ended.wait_for(lock, std::chrono::seconds(30), [&] { return failed; }));
+        }
         EXPECT_EQ(missing.Failure(), "нет файла");
         EXPECT_EQ(missing.Get(), nullptr);
     }

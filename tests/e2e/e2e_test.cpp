@@ -7,6 +7,7 @@
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -48,12 +49,24 @@ protected:
         EXPECT_TRUE(sim->Ready());
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
+        auto handle = form->ComPort1->OnRxFlag;
+        form->ComPort1->OnRxFlag = [this, handle](TComPort& port) {
+            handle(port);
+            ++handOvers;
+        };
         form->show();
         return *form;
     }
 
-    std::string Label1() const { return form->Label1->text().toStdString(); }
-    QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
+    // The antenna has come to rest: its azimuth the same over several reports.
+    bool Resting()
+    {
+        return WaitForSteady([&] { return handOvers; }, [&] { return tracking.currentAzimuth; });
+    }
+
+    WindowView View() const { return WindowView(*form); }
+    std::string Label1() const { return View().Label1(); }
+    QColor Pixel(int x, int y) const { return View().Pixel(x, y); }
 
     TempFolder folder { "e2e" };
     const fs::path& dir = folder.Path();
@@ -65,17 +78,18 @@ protected:
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;
+    long handOvers = 0; // reports the port has handed over to the window
 };
 
 TEST_F(EndToEnd, ClickTurnsTheAntennaAndTheLinesFollow)
 {
-    TForm1& f = Start({ "--start", "180", "--speed", "60", "--interval", "40" });
-    ASSERT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+    Start({ "--start", "180", "--speed", "60", "--interval", "40" });
+    ASSERT_TRUE(View().PortOpen()) << (boxes.empty() ? "" : boxes.front());
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 180"; }));
     EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0)) << "red line toward 180";
 
     // Up and to the right: azimuth 45, the blue line reaching past the bearing radius.
-    QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 1));
+    View().ClickMap(399, 1);
     EXPECT_EQ(tracking.targetAzimuth, 45);
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth < 170 && tracking.moving == 1; }));
     EXPECT_EQ(Pixel(390, 10), QColor(0, 0, 255)) << "blue line stays while turning";
@@ -85,15 +99,12 @@ TEST_F(EndToEnd, ClickTurnsTheAntennaAndTheLinesFollow)
     EXPECT_EQ(Pixel(390, 10), QColor(200, 220, 240)) << "arrival clears the blue line";
 
     // Toward 270, then stop half-way: the antenna stays where it stopped.
-    QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(0, 200));
+    View().ClickMap(0, 200);
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 100; }));
-    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    View().PressStop();
     EXPECT_EQ(tracking.moving, 0);
-    QTest::qWait(300); // the stop frame crosses the line, reports catch up
-    const std::int32_t stopped = tracking.currentAzimuth;
-    QTest::qWait(400);
-    EXPECT_EQ(tracking.currentAzimuth, stopped);
-    EXPECT_LT(stopped, 265);
+    ASSERT_TRUE(Resting()) << "still turning after the stop, at " << tracking.currentAzimuth;
+    EXPECT_LT(tracking.currentAzimuth, 265);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

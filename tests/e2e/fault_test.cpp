@@ -10,6 +10,7 @@
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -77,6 +78,7 @@ public:
             const auto now = Clock::now();
             longest_ = std::max(longest_, now - last_);
             last_ = now;
+            ++firings_;
         });
         Restart();
         timer_.start(10);
@@ -85,7 +87,9 @@ public:
     {
         last_ = Clock::now();
         longest_ = {};
+        firings_ = 0;
     }
+    int Firings() const { return firings_; }
     long LongestMs() const
     {
         return static_cast<long>(
@@ -97,6 +101,7 @@ private:
     QTimer timer_;
     Clock::time_point last_;
     Clock::duration longest_ {};
+    int firings_ = 0;
 };
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
@@ -153,20 +158,20 @@ protected:
     {
         StoreSettings(line.SlavePath());
         TForm1& f = StartForm(ini.string());
-        EXPECT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+        EXPECT_TRUE(View().PortOpen()) << (boxes.empty() ? "" : boxes.front());
         return f;
     }
 
     // The window closes as the operator closes it: settings written, port closed, window gone.
     void EndClean()
     {
-        QTest::qWait(50); // the meter fires at least a few times in every test
+        EXPECT_TRUE(WaitFor([&] { return gaps.Firings() >= 3; })) << "the meter never fired";
         std::cout << "[ gaps     ] longest gap between timer firings: " << gaps.LongestMs()
                   << " ms\n";
         EXPECT_LT(gaps.LongestMs(), 1000) << "the window's thread stalled";
         form->close();
         EXPECT_FALSE(form->isVisible()) << "the window refused to close";
-        EXPECT_FALSE(form->ComPort1->Connected());
+        EXPECT_FALSE(View().PortOpen());
         form.reset();
         EXPECT_EQ(Form1, nullptr);
     }
@@ -186,9 +191,10 @@ protected:
         return false;
     }
 
-    std::string Label1() const { return form->Label1->text().toStdString(); }
-    std::string Label2() const { return form->Label2->text().toStdString(); }
-    QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
+    WindowView View() const { return WindowView(*form); }
+    std::string Label1() const { return View().Label1(); }
+    std::string Label2() const { return View().Label2(); }
+    QColor Pixel(int x, int y) const { return View().Pixel(x, y); }
 
     TempFolder folder { "fault" };
     const fs::path& dir = folder.Path();
@@ -207,12 +213,12 @@ protected:
 TEST_F(Faults, FarSideHangsUpInTheMiddleOfAReport)
 {
     FakeController line;
-    TForm1& f = StartOn(line);
+    StartOn(line);
     ASSERT_TRUE(ReportHandled(line, 123));
     line.Send("12");
     line.HangUp();
     EXPECT_TRUE(WaitFor([&] { return Label1() == "Измените порт"; }));
-    EXPECT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
+    EXPECT_TRUE(WaitFor([&] { return !View().PortOpen(); }));
     EXPECT_FALSE(Label2().empty()) << "the read error is shown";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -224,10 +230,10 @@ TEST_F(Faults, SimulatorHangsUpBetweenReports)
         std::vector<std::string> { "--interval", "20", "--hangup-after", "10" }, link);
     ASSERT_TRUE(sim->Ready());
     StoreSettings(link);
-    TForm1& f = StartForm(ini.string());
+    StartForm(ini.string());
     // Its link goes with it: the window waits for it to come back.
     EXPECT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, жду подключения"; }));
-    EXPECT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
+    EXPECT_TRUE(WaitFor([&] { return !View().PortOpen(); }));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -252,7 +258,7 @@ class LineNoise : public Faults, public ::testing::WithParamInterface<Noise>
 TEST_P(LineNoise, WindowStaysResponsiveAndReportsComeBack)
 {
     FakeController line;
-    TForm1& f = StartOn(line);
+    StartOn(line);
     ASSERT_TRUE(ReportHandled(line, 123));
     std::thread writer([&] { line.Send(GetParam().bytes); });
     // Join without blocking the window's thread: the writer ends once the port drained it all.
@@ -268,7 +274,7 @@ TEST_P(LineNoise, WindowStaysResponsiveAndReportsComeBack)
     }
     waiter.join();
     ASSERT_TRUE(drained) << "the noise was never taken off the line";
-    EXPECT_TRUE(f.ComPort1->Connected());
+    EXPECT_TRUE(View().PortOpen());
     EXPECT_TRUE(ReportHandled(line, 234));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -290,14 +296,14 @@ TEST_F(Faults, ReportsAreHandledWhileTheErrorBoxIsOpen)
         line.Send("090\r");
         seenInside = NestedLoopUntil([&] { return Label1() == "Азимут: 090"; });
         EXPECT_EQ(Pixel(5, 5), kOldMapColour) << "the reload inside the box uses the map path";
-        EXPECT_EQ(f.Map.MapFilePath(), map);
+        EXPECT_EQ(View().MapFile(), map);
     };
     f.ChooseMapFile = [&] { return std::optional<std::string>((dir / "missing.bmp").string()); };
-    f.Button1->click();
+    View().PressMap();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Cannot open file " + (dir / "missing.bmp").string());
     EXPECT_TRUE(seenInside) << "a report arriving while the box was open was not handled";
-    EXPECT_EQ(f.Map.MapFilePath(), map);
+    EXPECT_EQ(View().MapFile(), map);
     EXPECT_TRUE(ReportHandled(line, 270));
 }
 
@@ -311,12 +317,12 @@ TEST_F(Faults, ReportsAreHandledWhileTheMapDialogIsOpen)
         line.Send("090\r");
         seenInside = NestedLoopUntil([&] { return Label1() == "Азимут: 090"; });
         EXPECT_EQ(Pixel(5, 5), kOldMapColour) << "the reload inside the dialog uses the old path";
-        EXPECT_EQ(f.Map.MapFilePath(), map);
+        EXPECT_EQ(View().MapFile(), map);
         return std::optional<std::string>(newMap);
     };
-    f.Button1->click();
+    View().PressMap();
     EXPECT_TRUE(seenInside) << "a report arriving while the dialog was open was not handled";
-    EXPECT_EQ(f.Map.MapFilePath(), newMap);
+    EXPECT_EQ(View().MapFile(), newMap);
     ASSERT_TRUE(ReportHandled(line, 270));
     EXPECT_EQ(Pixel(5, 5), kNewMapColour);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -344,7 +350,7 @@ class MapReplaced : public Faults, public ::testing::WithParamInterface<BrokenMa
 TEST_P(MapReplaced, BetweenTwoReports)
 {
     FakeController line;
-    TForm1& f = StartOn(line);
+    StartOn(line);
     ASSERT_TRUE(ReportHandled(line, 123));
     EXPECT_EQ(Pixel(5, 5), kOldMapColour);
     const std::string good = ReadFile(map);
@@ -362,7 +368,7 @@ TEST_P(MapReplaced, BetweenTwoReports)
     ASSERT_TRUE(ReportHandled(line, 300));
     EXPECT_EQ(Label2(), "");
     EXPECT_EQ(Pixel(5, 5), kOldMapColour);
-    EXPECT_EQ(f.Map.MapFilePath(), map);
+    EXPECT_EQ(View().MapFile(), map);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -397,7 +403,7 @@ TEST_F(Faults, MapChangedWithinTheSameSecondShowsAtTheNextReport)
         bool rename; // else rewritten in place
     } rows[] = { { "rewritten in place", false }, { "replaced by rename", true } };
     FakeController line;
-    TForm1& f = StartOn(line);
+    StartOn(line);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SavePlainMap(map, kOldMapColour);
@@ -427,7 +433,7 @@ TEST_F(Faults, MapChangedWithinTheSameSecondShowsAtTheNextReport)
         EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0));
         EXPECT_EQ(Label2(), "");
     }
-    EXPECT_EQ(f.Map.MapFilePath(), map);
+    EXPECT_EQ(View().MapFile(), map);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -438,9 +444,11 @@ TEST_F(Faults, SettingsFileOfBinaryGarbageStartsWithDefaults)
     TForm1& f = StartForm(ini.string());
     EXPECT_EQ(Label1(), "Выберите порт");
     EXPECT_EQ(Label2(), "Выберите карту");
-    EXPECT_FALSE(f.ComPort1->Connected());
+    EXPECT_FALSE(View().PortOpen());
     EXPECT_TRUE(f.Image1->Empty());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+    // Nothing is to happen: what start-up left queued has run, and a write would be done.
+    ASSERT_TRUE(RunQueued());
     QTest::qWait(50);
     EXPECT_EQ(ReadFile(ini), garbage) << "the file changed before the program wrote it";
 
@@ -480,7 +488,7 @@ TEST_P(SettingsRefused, SaidAndTheWindowClosesWithTheOldFileWhole)
     const bool there = fs::exists(path);
     const std::string before = fs::is_regular_file(path) ? ReadFile(path) : std::string();
     TForm1& f = StartForm(path.string());
-    EXPECT_EQ(f.ComPort1->Connected(), !before.empty());
+    EXPECT_EQ(View().PortOpen(), !before.empty());
 
     EXPECT_TRUE(f.close());
     GetParam().mend(dir);
@@ -492,7 +500,7 @@ TEST_P(SettingsRefused, SaidAndTheWindowClosesWithTheOldFileWhole)
     if (!before.empty()) {
         EXPECT_EQ(ReadFile(path), before);
     }
-    EXPECT_FALSE(f.ComPort1->Connected()) << "the port is let go";
+    EXPECT_FALSE(View().PortOpen()) << "the port is let go";
 }
 
 // A full disk: no file may grow past a few bytes while the limit holds.
@@ -595,8 +603,8 @@ TEST_F(Faults, PortTakenByAnotherProcess)
     ASSERT_TRUE(holder.Running());
     ASSERT_TRUE(WaitFor([&] { return Locked(line.SlavePath()); }, 10000));
     StoreSettings(line.SlavePath());
-    TForm1& f = StartForm(ini.string());
-    EXPECT_FALSE(f.ComPort1->Connected());
+    StartForm(ini.string());
+    EXPECT_FALSE(View().PortOpen());
     ASSERT_EQ(boxes.size(), 1u);
     // The second line names the holder as the process table shows it.
     EXPECT_EQ(
@@ -615,8 +623,8 @@ TEST_F(Faults, PortTakenByAnotherPortInThisProgram)
     other.SetPort(line.SlavePath());
     other.Open();
     StoreSettings(line.SlavePath());
-    TForm1& f = StartForm(ini.string());
-    EXPECT_FALSE(f.ComPort1->Connected());
+    StartForm(ini.string());
+    EXPECT_FALSE(View().PortOpen());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Unable to open com port (Error: 16)\nПорт занят программой ", 0), 0u)
         << boxes[0];

@@ -7,8 +7,8 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "net/rotctl.h"
-#include "ui/hamlibline.h"
-#include "ui/netcontrol.h"
+#include "station/hamlibline.h"
+#include "net/netcontrol.h"
 
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -108,8 +109,19 @@ protected:
             << rotator;
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
+        auto shown = form->TheStation().Hamlib().OnPosition;
+        form->TheStation().Hamlib().OnPosition = [this, shown](double azimuth, double elevation) {
+            shown(azimuth, elevation);
+            ++reports;
+        };
         form->show();
         return *form;
+    }
+
+    // The antenna has come to rest: its azimuth the same over several reports.
+    bool Resting()
+    {
+        return WaitForSteady([&] { return reports; }, [&] { return tracking.currentAzimuth; });
     }
 
     void Click(int x, int y)
@@ -124,12 +136,12 @@ protected:
     // a stop on the way leaves it where it stopped.
     void TurnAndStop(TForm1& f)
     {
-        ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
-        ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Label1();
+        ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Said();
+        ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Said();
         Click(399, 1);
         EXPECT_EQ(Pixel(390, 10), QColor(0, 0, 255)) << "the target line at once";
         ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 10 && tracking.moving; }));
-        ASSERT_TRUE(WaitFor([&] { return tracking.moving == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return tracking.moving == 0; })) << Said();
         EXPECT_LE(std::abs(tracking.currentAzimuth - 45), 5);
         ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 45; }));
         EXPECT_EQ(Pixel(250, 150), QColor(255, 0, 0)) << "the red line toward 45";
@@ -137,15 +149,18 @@ protected:
         Click(0, 200);
         ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 60; }));
         QTest::mouseClick(f.Button3, Qt::LeftButton);
-        QTest::qWait(400);
-        const std::int32_t stopped = tracking.currentAzimuth;
-        QTest::qWait(600);
-        EXPECT_EQ(tracking.currentAzimuth, stopped);
-        EXPECT_LT(stopped, 250);
+        ASSERT_TRUE(Resting()) << "still turning after the stop: " << Said();
+        EXPECT_LT(tracking.currentAzimuth, 250);
         EXPECT_TRUE(boxes.empty()) << Boxes();
     }
 
     std::string Boxes() const { return boxes.empty() ? std::string() : boxes.front(); }
+    // What the window says, for a failure's message.
+    std::string Said() const
+    {
+        return "«" + Label1() + "» «" + form->Label2->text().toStdString() + "» " + Boxes() + " at "
+            + std::to_string(tracking.currentAzimuth);
+    }
 
     TempFolder folder { "hamlib" };
     const fs::path& dir = folder.Path();
@@ -155,6 +170,7 @@ protected:
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;
+    long reports = 0; // position reports the window has shown
 };
 
 TEST_F(HamlibWindow, DefaultControllerNeverLoadsHamlib)
@@ -173,64 +189,57 @@ TEST_F(HamlibWindow, DummyRotatorFollowsClicksAndStops)
     TurnAndStop(f);
 }
 
-// Hamlib's own rotctld with its dummy, on a free port of this computer: a rotator on another one.
-TEST_F(HamlibWindow, RotctldOnTheNetwork)
+// True when the process itself listens on the TCP port of this computer's loopback.
+bool ListensOn(pid_t pid, std::uint16_t port)
 {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string port = std::to_string(ntohs(address.sin_port));
-    ::close(probe);
-
-    const pid_t rotctld = ::fork();
-    if (rotctld == 0) {
-        ::execlp("rotctld", "rotctld", "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(),
-            static_cast<char*>(nullptr));
-        ::_exit(127);
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        sockets.insert(fs::read_symlink(fd.path(), error).string());
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid
+            >> timeout >> inode;
+        if (local == wanted && state == "0A" && sockets.count("socket:[" + inode + "]"))
+            return true;
     }
-    struct Reap
-    {
-        pid_t pid;
-        ~Reap()
-        {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } reap { rotctld };
-    ASSERT_TRUE(WaitFor([&] {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(s);
-        return up;
-    }));
-
-    TForm1& f = Start("127.0.0.1:" + port, "Model=2\nPoll=50\n");
-    TurnAndStop(f);
+    return false;
 }
 
 // Hamlib's own rotctld with its dummy rotator on a free port of this computer, until stopped.
+// A port found free may be taken by another test before rotctld binds it, and a rotctld that
+// cannot bind ends: then another port is tried, and only a rotctld of this test's own is used.
 class Rotctld
 {
 public:
     Rotctld()
     {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        address_.sin_family = AF_INET;
-        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address_;
-        ::bind(probe, reinterpret_cast<sockaddr*>(&address_), length);
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address_), &length);
-        ::close(probe);
-        const std::string port = std::to_string(ntohs(address_.sin_port));
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execlp("rotctld", "rotctld", "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(),
-                static_cast<char*>(nullptr));
-            ::_exit(127);
+        for (int attempt = 0; attempt < 5 && !up_; ++attempt) {
+            const std::uint16_t port = FreePort();
+            address_.sin_port = htons(port);
+            const std::string number = std::to_string(port);
+            pid_ = ::fork();
+            if (pid_ == 0) {
+                ::execlp("rotctld", "rotctld", "-m", "1", "-T", "127.0.0.1", "-t", number.c_str(),
+                    static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            bool ended = false;
+            WaitFor([&] {
+                ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+                up_ = !ended && ListensOn(pid_, port);
+                return ended || up_;
+            });
+            if (ended)
+                pid_ = 0;
+            else if (!up_)
+                Stop();
         }
     }
     ~Rotctld() { Stop(); }
@@ -238,16 +247,8 @@ public:
     Rotctld& operator=(const Rotctld&) = delete;
 
     std::string Address() const { return "127.0.0.1:" + std::to_string(ntohs(address_.sin_port)); }
-    bool Up()
-    {
-        return WaitFor([&] {
-            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            const bool up
-                = ::connect(s, reinterpret_cast<sockaddr*>(&address_), sizeof address_) == 0;
-            ::close(s);
-            return up;
-        });
-    }
+    // rotctld listens on its address.
+    bool Up() const { return up_; }
     void Stop()
     {
         if (pid_ <= 0)
@@ -258,9 +259,32 @@ public:
     }
 
 private:
+    std::uint16_t FreePort()
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address_.sin_port = 0;
+        socklen_t length = sizeof address_;
+        ::bind(probe, reinterpret_cast<sockaddr*>(&address_), length);
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address_), &length);
+        ::close(probe);
+        return ntohs(address_.sin_port);
+    }
+
     sockaddr_in address_ {};
     pid_t pid_ = 0;
+    bool up_ = false;
 };
+
+// Hamlib's own rotctld with its dummy, on a free port of this computer: a rotator on another one.
+TEST_F(HamlibWindow, RotctldOnTheNetwork)
+{
+    Rotctld rotctld;
+    ASSERT_TRUE(rotctld.Up());
+    TForm1& f = Start(rotctld.Address(), "Model=2\nPoll=50\n");
+    TurnAndStop(f);
+}
 
 // A rotctld's azimuth, asked for on a connection of the test's own; nullopt without an answer.
 std::optional<double> RotctldAzimuth(const std::string& address)
@@ -300,17 +324,20 @@ TEST_F(HamlibWindow, ParkOnExitUsesTheControllersOwnPark)
     EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), rotctld.Address());
     Click(399, 200);
     // On its way east: past 15, short of 90 (north reads as 360).
-    ASSERT_TRUE(
-        WaitFor([&] { return tracking.currentAzimuth >= 15 && tracking.currentAzimuth < 90; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return tracking.currentAzimuth >= 15 && tracking.currentAzimuth < 90;
+    })) << Said();
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
     // Past the worker's end the dummy turns back toward its park, never on toward 90.
     const auto before = RotctldAzimuth(rotctld.Address());
     ASSERT_TRUE(before);
-    QTest::qWait(600);
-    const auto after = RotctldAzimuth(rotctld.Address());
-    ASSERT_TRUE(after);
-    EXPECT_LT(*after, *before);
+    std::optional<double> after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = RotctldAzimuth(rotctld.Address());
+        return after && *after < *before;
+    })) << "from "
+        << *before << " to " << after.value_or(-1);
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 
@@ -370,12 +397,8 @@ TEST_F(HamlibWindow, RealBackendsOverTheSimulator)
         Click(0, 200);
         ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 130; }));
         QTest::mouseClick(f.Button3, Qt::LeftButton);
-        // Some backends take a few hundred milliseconds a read: let the reports catch up.
-        QTest::qWait(1500);
-        const std::int32_t stopped = tracking.currentAzimuth;
-        QTest::qWait(1000);
-        EXPECT_EQ(tracking.currentAzimuth, stopped);
-        EXPECT_LT(stopped, 250);
+        ASSERT_TRUE(Resting()) << "still turning after the stop: " << Said();
+        EXPECT_LT(tracking.currentAzimuth, 250);
         EXPECT_TRUE(boxes.empty()) << Boxes();
         form.reset();
     }
@@ -478,8 +501,8 @@ TEST_F(HamlibWindow, SwitchingASilentControllerLeavesTheLineRawAndReadable)
     dialog->Poll->setValue(60);
     dialog->accept();
     ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
-    // Longer than any call on the line: a worker left behind has closed by now.
-    QTest::qWait(1500);
+    // The old worker's thread has ended, so its close is behind us.
+    ASSERT_TRUE(WaitFor([&] { return Threads() <= threads; })) << "workers left behind";
     termios t {};
     ASSERT_EQ(::tcgetattr(line.Master(), &t), 0);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u) << "canonical or echoing again";
@@ -504,9 +527,10 @@ TEST_F(HamlibWindow, CommandsWhileTheControllerOpensAreNeverSentLate)
     EXPECT_EQ(Label1(), "Контроллер открывается…");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт ещё занят…"; })) << Label1();
     EXPECT_TRUE(f.LineOpening());
-    EXPECT_FALSE(f.Network1->Point(90, std::nullopt)) << "the station program is told";
+    EXPECT_FALSE(f.Network->Point(90, std::nullopt)) << "the station program is told";
     Click(399, 200);
-    QTest::qWait(3500); // the click grows older than a target may wait
+    // The age of the click is what is tested: it grows older than a target may wait (3 s).
+    QTest::qWait(3500);
     holder.reset();
     ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
     EXPECT_EQ(Label1(), "");
@@ -555,7 +579,7 @@ TEST_F(HamlibWindow, NetworkElevationReachesAnAzimuthElevationController)
 {
     TForm1& f = Start("dummy", "Model=1\nPoll=50\n");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Label1() << Boxes();
-    auto ask = [&](const char* line) { return rotctl::Execute(line, *f.Network1).text; };
+    auto ask = [&](const char* line) { return rotctl::Execute(line, *f.Network).text; };
     EXPECT_NE(ask("\\dump_state").find("rot_type=AzEl\n"), std::string::npos);
     EXPECT_EQ(ask("P 10 12"), "RPRT 0\n");
     ASSERT_TRUE(WaitFor([&] { return ask("p") == "10.00\n12.00\n"; }, 20000)) << ask("p");
@@ -572,13 +596,13 @@ TEST_F(HamlibWindow, NetworkElevationReachesAnAzimuthElevationController)
 
     FakeController line;
     TForm1& plain = Start(line.SlavePath(), "");
-    EXPECT_NE(rotctl::Execute("\\dump_state", *plain.Network1).text.find("rot_type=Az\n"),
+    EXPECT_NE(rotctl::Execute("\\dump_state", *plain.Network).text.find("rot_type=Az\n"),
         std::string::npos);
-    EXPECT_EQ(rotctl::Execute("P 10 45", *plain.Network1).text, "RPRT 0\n");
+    EXPECT_EQ(rotctl::Execute("P 10 45", *plain.Network).text, "RPRT 0\n");
     EXPECT_EQ(line.Received(4), "010\r");
     line.Send("010\r");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 010"; }));
-    EXPECT_EQ(rotctl::Execute("p", *plain.Network1).text, "10.00\n0.00\n");
+    EXPECT_EQ(rotctl::Execute("p", *plain.Network).text, "10.00\n0.00\n");
     EXPECT_EQ(plain.Label1Aside(), QString());
 }
 
@@ -592,31 +616,37 @@ TEST_F(HamlibWindow, ReadsThatAreNotNumbersAreInvalidReports)
     ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
     // Answers every position read until the window has shown what it should.
     auto answer = [&](const std::string& reply, auto shown) {
-        for (int i = 0; i < 50 && !shown(); ++i) {
-            if (line.Received(1, std::chrono::milliseconds(200)).find("AZ EL") != std::string::npos)
+        std::string asked;
+        return WaitFor([&] {
+            asked += line.Received(1, std::chrono::milliseconds(5));
+            if (const auto at = asked.find("AZ EL"); at != std::string::npos) {
+                asked.erase(0, at + 5);
                 line.Send(reply + "\n");
-            QTest::qWait(20);
-        }
-        return shown();
+            }
+            return shown();
+        });
     };
     ASSERT_TRUE(answer("AZnan ELnan",
         [&] { return f.Label2->text().toStdString() == "Поступили некорректные данные: nan"; }));
     EXPECT_EQ(Label1().rfind("Азимут: ", 0), std::string::npos) << Label1();
     EXPECT_EQ(tracking.currentAzimuth, 0);
-    EXPECT_EQ(rotctl::Execute("p", *f.Network1).text, "RPRT -6\n");
+    EXPECT_EQ(rotctl::Execute("p", *f.Network).text, "RPRT -6\n");
     ASSERT_TRUE(answer("AZ725.5 EL0.0", [&] { return Label1() == "Азимут больше 360: 725.5"; }));
     f.Label2->clear();
     ASSERT_TRUE(answer("AZnan EL10.0",
         [&] { return f.Label2->text().toStdString() == "Поступили некорректные данные: nan"; }));
     EXPECT_EQ(tracking.currentAzimuth, 0);
-    EXPECT_EQ(rotctl::Execute("p", *f.Network1).text, "RPRT -6\n");
+    EXPECT_EQ(rotctl::Execute("p", *f.Network).text, "RPRT -6\n");
 
     ASSERT_TRUE(answer("AZ90.0 ELnan", [&] { return Label1() == "Азимут: 090"; }));
 
     Click(0, 200);
     std::string heard;
-    for (int i = 0; i < 20 && heard.find("AZ270.0 EL") == std::string::npos; ++i)
-        heard += line.Received(1, std::chrono::milliseconds(200));
+    WaitFor([&] {
+        heard += line.Received(1, std::chrono::milliseconds(5));
+        return heard.find("AZ270.0 EL") != std::string::npos
+            && heard.find('\n', heard.find("AZ270.0 EL")) != std::string::npos;
+    });
     EXPECT_NE(heard.find("AZ270.0 EL10.0"), std::string::npos) << heard;
     EXPECT_EQ(heard.find("nan"), std::string::npos) << heard;
 }

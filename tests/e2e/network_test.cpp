@@ -5,7 +5,7 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/aimnotice.h"
-#include "ui/netcontrol.h"
+#include "net/netcontrol.h"
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
@@ -206,8 +206,19 @@ protected:
         ini.close();
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
+        auto handle = form->ComPort1->OnRxFlag;
+        form->ComPort1->OnRxFlag = [this, handle](TComPort& port) {
+            handle(port);
+            ++handOvers;
+        };
         form->show();
         return *form;
+    }
+
+    // The antenna has come to rest: its azimuth the same over several reports.
+    bool Resting()
+    {
+        return WaitForSteady([&] { return handOvers; }, [&] { return tracking.currentAzimuth; });
     }
 
     // The window on the simulated controller, a first report handled.
@@ -233,22 +244,22 @@ protected:
         return f;
     }
 
-    // What the program sends on the line while the window runs: the given number of bytes, or
-    // what came within a second.
+    // What the program sends on the line while the window runs: the given number of bytes, and
+    // any more that follow them at once.
     static std::string LineGets(FakeController& line, std::size_t bytes)
     {
         std::string sent;
-        WaitFor(
-            [&] {
-                sent += line.Received(1, std::chrono::milliseconds(20));
-                return sent.size() >= bytes;
-            },
-            1000);
+        WaitFor([&] {
+            sent += line.Received(1, std::chrono::milliseconds(20));
+            return sent.size() >= bytes;
+        });
+        // Nothing more is what the callers check: a frame too many follows the others within a
+        // frame's time, so this short look is enough, and a busy machine only lengthens it.
         QTest::qWait(50);
         return sent + line.Received(1, std::chrono::milliseconds(20));
     }
 
-    quint16 Port() const { return form->Network1->Server1.Port(); }
+    quint16 Port() const { return form->Network->Server.Port(); }
     std::string Tooltip() const { return form->Label1->toolTip().toStdString(); }
     QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
 
@@ -288,6 +299,7 @@ protected:
     std::unique_ptr<TIniFile> settings;
     TrackingState tracking;
     std::unique_ptr<TForm1> form;
+    long handOvers = 0; // reports the port has handed over to the window
 };
 
 bool HaveRotctl()
@@ -306,7 +318,7 @@ TEST_F(Network, HamlibClientPointsReadsAndStops)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(tracking.targetAzimuth, 180);
     EXPECT_EQ(Pixel(200, 370), kBlue) << "blue line toward 180";
-    EXPECT_EQ(form->Notice1->text().toStdString(), "rotctld → 180°") << "who pointed it";
+    EXPECT_EQ(form->Notice->text().toStdString(), "rotctld → 180°") << "who pointed it";
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }))
         << "the antenna reaches 180";
     EXPECT_EQ(tracking.moving, 0);
@@ -321,10 +333,8 @@ TEST_F(Network, HamlibClientPointsReadsAndStops)
     run = Rotctl({ "S" });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(tracking.moving, 0);
-    QTest::qWait(300); // the stop frame crosses the line, reports catch up
+    ASSERT_TRUE(Resting()) << "still turning after the stop, at " << tracking.currentAzimuth;
     const std::int32_t stopped = tracking.currentAzimuth;
-    QTest::qWait(400);
-    EXPECT_EQ(tracking.currentAzimuth, stopped);
     EXPECT_LT(stopped, 290);
 
     // The client itself refuses what the limits from \dump_state forbid: nothing reaches the line.
@@ -332,7 +342,7 @@ TEST_F(Network, HamlibClientPointsReadsAndStops)
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Invalid parameter"), std::string::npos) << run.output;
     EXPECT_EQ(tracking.moving, 0);
-    QTest::qWait(400);
+    ASSERT_TRUE(Resting());
     EXPECT_EQ(tracking.currentAzimuth, stopped);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -378,7 +388,7 @@ TEST_F(Network, ParkTurnsTowardTheStationsPark)
     EXPECT_EQ(client.Ask("K\n", 1), "RPRT 0\n");
     EXPECT_EQ(LineGets(line, 4), "200\r");
     EXPECT_EQ(tracking.targetAzimuth, 200);
-    EXPECT_EQ(f.Notice1->text().toStdString(), "rotctld → парковка");
+    EXPECT_EQ(f.Notice->text().toStdString(), "rotctld → парковка");
     EXPECT_EQ(client.Ask("+\\park\n", 2), "park:\nRPRT 0\n");
     EXPECT_EQ(LineGets(line, 4), "200\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -491,7 +501,7 @@ TEST_F(Network, WebPageCannotTurnTheAntenna)
                  "Content-Type: text/plain\r\nContent-Length: 16\r\n\r\nP 90 0\nP 270 0\n");
     EXPECT_TRUE(browser.Closed()) << "cut off at its request line";
     EXPECT_EQ(browser.Socket().readAll().toStdString(), "");
-    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 1; }));
     EXPECT_EQ(tracking.targetAzimuth, 180);
     EXPECT_EQ(tracking.moving, 0);
     EXPECT_EQ(line.Received(1, std::chrono::milliseconds(300)), "") << "no frame on the line";
@@ -518,7 +528,7 @@ TEST_F(Network, HalfClosedClientGetsEveryReply)
     for (int i = 0; i < 40; ++i)
         expected += "120.00\n0.00\n";
     EXPECT_EQ(*replies, expected);
-    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }));
 }
 
 TEST_F(Network, NewerTargetReplacesOneNotYetOnTheLine)
@@ -534,8 +544,7 @@ TEST_F(Network, NewerTargetReplacesOneNotYetOnTheLine)
 
     // A stop drops the target still waiting: the antenna stays stopped.
     EXPECT_EQ(client.Ask("P 40 0\nP 50 0\nS\n", 3), "RPRT 0\nRPRT 0\nRPRT 0\n");
-    QTest::qWait(50);
-    EXPECT_EQ(LineGets(line, 6), "040\r\r");
+    EXPECT_EQ(LineGets(line, 5), "040\r\r");
     EXPECT_EQ(tracking.moving, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -575,15 +584,15 @@ TEST_F(Network, ThePointReplyGoesOutBeforeTheMapAndTheNoticeAreDrawn)
     RawClient client(Port());
     ASSERT_TRUE(client.Connected());
     // The connection taken and whatever was still to paint painted before the watch begins.
-    ASSERT_TRUE(WaitFor([&] { return f.Network1->Server1.Clients() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return f.Network->Server.Clients() == 1; }));
     QCoreApplication::processEvents();
-    ReplyFirst notice(*f.Notice1, QEvent::Show, client);
+    ReplyFirst notice(*f.Notice, QEvent::Show, client);
     ReplyFirst map(*f.Image1, QEvent::Paint, client);
     client.Send("P 90 0\n");
     ASSERT_TRUE(WaitFor([&] { return notice.seen > 0 && map.seen > 0; }));
     EXPECT_EQ(notice.beforeReply, 0) << "the notice waits for the reply";
     EXPECT_EQ(map.beforeReply, 0) << "the map waits for the reply";
-    EXPECT_EQ(f.Notice1->text().toStdString(), "rotctld → 90°");
+    EXPECT_EQ(f.Notice->text().toStdString(), "rotctld → 90°");
     EXPECT_EQ(Pixel(300, 200), kBlue) << "the blue line toward 90";
     EXPECT_EQ(LineGets(line, 4), "090\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -623,7 +632,7 @@ TEST_F(Network, FloodOfShortConnectionsOnAStalledLine)
     }
     flood.join();
     EXPECT_GT(answered, 0);
-    ASSERT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }, 5000))
+    ASSERT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }, 5000))
         << "the closed clients are gone";
     const qint64 elapsed = clock.elapsed();
 
@@ -633,8 +642,12 @@ TEST_F(Network, FloodOfShortConnectionsOnAStalledLine)
     EXPECT_TRUE(late.ReadToEnd(2000)) << "answered at once after the flood";
 
     // The line never got more frames than it could carry in the time; the last one is the target.
-    QTest::qWait(20);
-    const std::string frames = line.Received(1 << 20, std::chrono::milliseconds(300));
+    std::string frames;
+    ASSERT_TRUE(WaitFor([&] {
+        frames += line.Received(1, std::chrono::milliseconds(20));
+        return frames.size() >= 4 && frames.substr(frames.size() - 4) == "100\r";
+    })) << frames;
+    frames += line.Received(1 << 20, std::chrono::milliseconds(20));
     EXPECT_LE(frames.size(), 4 * (1 + elapsed / 4)) << "in " << elapsed << " ms";
     EXPECT_EQ(frames.substr(frames.size() - 4), "100\r");
     EXPECT_EQ(tracking.targetAzimuth, 100);
@@ -669,7 +682,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
         clients.push_back(std::make_unique<Client>(Port()));
         ASSERT_TRUE(clients.back()->Connected()) << "client " << i;
     }
-    ASSERT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 32; }));
+    ASSERT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 32; }));
     EXPECT_NE(Tooltip().find("подключено программ: 32"), std::string::npos) << Tooltip();
 
     // Every place is taken, the first client has just asked: programs beyond the limit still get
@@ -685,7 +698,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
         EXPECT_NE(clients[0]->Socket().state(), QAbstractSocket::UnconnectedState);
         clients[idlest] = std::move(extra);
     }
-    EXPECT_EQ(form->Network1->Server1.Clients(), 32);
+    EXPECT_EQ(form->Network->Server.Clients(), 32);
 
     // Every client is answered while the antenna turns and reports keep coming.
     const std::int32_t before = tracking.currentAzimuth;
@@ -702,7 +715,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
     // Clients that vanish without a quit cost nothing.
     for (auto& client : clients)
         client->Socket().abort();
-    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }));
     EXPECT_NE(Tooltip().find("подключено программ: 0"), std::string::npos) << Tooltip();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -756,7 +769,7 @@ TEST_F(Network, ClientThatNeverReadsIsDisconnected)
         dropped = deaf.Socket().state() == QAbstractSocket::UnconnectedState;
     }
     EXPECT_TRUE(dropped) << "replies piled past the limit";
-    EXPECT_TRUE(WaitFor([&] { return form->Network1->Server1.Clients() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 1; }));
 
     EXPECT_TRUE(IsPosition(other.Ask("p\n", 2)));
     EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth < before - 10; }));
@@ -814,7 +827,7 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     Client connected(Port());
     ASSERT_TRUE(IsPosition(connected.Ask("p\n", 2)));
     int wakeUps = 0;
-    for (QSocketNotifier* notifier : form->Network1->Server1.findChildren<QSocketNotifier*>()) {
+    for (QSocketNotifier* notifier : form->Network->Server.findChildren<QSocketNotifier*>()) {
         int listening = 0;
         socklen_t length = sizeof listening;
         ::getsockopt(
@@ -828,6 +841,8 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     descriptors.Spare();
     RawClient waiting(Port());
     ASSERT_TRUE(waiting.Connected()) << "the kernel queues it";
+    // The span is what is tested: a listener woken again and again would wake the window
+    // thousands of times in it.
     QTest::qWait(1000);
     EXPECT_TRUE(IsPosition(connected.Ask("p\n", 2)));
     EXPECT_LT(wakeUps, 100) << "the listener woke the window again and again";

@@ -11,6 +11,7 @@
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 #include "tests/support/waiting.h"
 
 #include <QComboBox>
@@ -75,13 +76,11 @@ protected:
         fs::create_symlink(line.SlavePath(), path);
     }
 
-    void ClickToward90()
-    {
-        QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, QPoint(399, 200));
-    }
+    void ClickToward90() { View().ClickMap(399, 200); }
 
-    std::string Label1() const { return form->Label1->text().toStdString(); }
-    std::string Label2() const { return form->Label2->text().toStdString(); }
+    WindowView View() const { return WindowView(*form); }
+    std::string Label1() const { return View().Label1(); }
+    std::string Label2() const { return View().Label2(); }
 
     TempFolder folder { "replug" };
     const fs::path& dir = folder.Path();
@@ -99,22 +98,23 @@ TEST_F(Reconnect, ANewFarEndAtTheSameLinkIsOpenedAndTakesClicksAndWaitingCostsNo
 {
     auto first = std::make_unique<FakeController>();
     LinkTo(link, *first);
-    TForm1& f = Start(link);
-    ASSERT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+    Start(link);
+    ASSERT_TRUE(View().PortOpen()) << (boxes.empty() ? "" : boxes.front());
 
     first->HangUp();
     ASSERT_TRUE(WaitFor([&] { return Label1() == kAwaiting; }));
-    EXPECT_FALSE(f.ComPort1->Connected());
+    EXPECT_FALSE(View().PortOpen());
     EXPECT_NE(Label2().find("ReadFile function failed"), std::string::npos) << Label2();
 
-    // Waiting is a sleeping event loop: a poller would burn most of this second.
+    // Waiting is a sleeping event loop: a poller would burn most of this second. The span is
+    // what is measured; a busy machine gives the process less time in it, never more.
     const double cpuBefore = zoravek::testing::ProcessCpuSeconds();
     QTest::qWait(1000);
     EXPECT_LT(zoravek::testing::ProcessCpuSeconds() - cpuBefore, 0.3);
 
     FakeController second;
     LinkTo(link, second);
-    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
+    ASSERT_TRUE(WaitFor([&] { return View().PortOpen(); }));
     EXPECT_EQ(Label1(), "");
     EXPECT_EQ(Label2(), "");
     ClickToward90();
@@ -129,7 +129,7 @@ TEST_F(Reconnect, AnAdapterIsFollowedToItsNewKernelNameAndTheNewNameIsSaved)
     LinkTo(devices.dev + "/ttyUSB0", *first);
     fs::create_symlink("../../ttyUSB0", devices.byId + "/" + identity);
     TForm1& f = Start("ttyUSB0");
-    ASSERT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+    ASSERT_TRUE(View().PortOpen()) << (boxes.empty() ? "" : boxes.front());
 
     first->HangUp();
     fs::remove(devices.dev + "/ttyUSB0");
@@ -139,8 +139,8 @@ TEST_F(Reconnect, AnAdapterIsFollowedToItsNewKernelNameAndTheNewNameIsSaved)
     FakeController second;
     LinkTo(devices.dev + "/ttyUSB1", second);
     fs::create_symlink("../../ttyUSB1", devices.byId + "/" + identity);
-    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
-    EXPECT_EQ(f.ComPort1->Port(), "ttyUSB1");
+    ASSERT_TRUE(WaitFor([&] { return View().PortOpen(); }));
+    EXPECT_EQ(View().PortName(), "ttyUSB1");
     EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), "ttyUSB1");
     // Its entry says which adapter it is (this machine's sysfs knows no ttyUSB1 of a test).
     EXPECT_EQ(f.ComComboBox1->itemData(f.ComComboBox1->currentIndex(), Qt::ToolTipRole)
@@ -158,7 +158,7 @@ TEST_F(Reconnect, AnAdapterIsFollowedToItsNewKernelNameAndTheNewNameIsSaved)
 
 TEST_F(Reconnect, AMissingDeviceAtStartUpIsOpenedWhenItComes)
 {
-    TForm1& f = Start(link);
+    Start(link);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0],
         "Unable to open com port (Error: 2)\nПорт " + link
@@ -167,7 +167,7 @@ TEST_F(Reconnect, AMissingDeviceAtStartUpIsOpenedWhenItComes)
 
     FakeController line;
     LinkTo(link, line);
-    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
+    ASSERT_TRUE(WaitFor([&] { return View().PortOpen(); }));
     EXPECT_EQ(Label1(), "");
     line.Send("123\r");
     EXPECT_TRUE(WaitFor([&] { return Label1() == "Азимут: 123"; }));
@@ -191,7 +191,7 @@ TEST_F(Reconnect, ACancelledCheckLeavesTheWaitAsItWas)
 
     FakeController line;
     LinkTo(link, line);
-    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); })) << Label1();
+    ASSERT_TRUE(WaitFor([&] { return View().PortOpen(); })) << Label1();
     EXPECT_EQ(Label1(), "");
 }
 
@@ -202,22 +202,23 @@ TEST_F(Reconnect, APickEndsTheWait)
     ASSERT_EQ(Label1(), kAwaiting);
     f.ComComboBox1->setCurrentIndex(0);
     emit f.ComComboBox1->activated(0);
-    ASSERT_TRUE(f.ComPort1->Connected());
-    EXPECT_EQ(f.ComPort1->Port(), picked.SlavePath());
+    ASSERT_TRUE(View().PortOpen());
+    EXPECT_EQ(View().PortName(), picked.SlavePath());
     EXPECT_EQ(Label1(), "");
 
     FakeController awaited;
     LinkTo(link, awaited);
+    // Nothing is to happen: a wait still running would take the new device within this time.
     QTest::qWait(300);
-    EXPECT_EQ(f.ComPort1->Port(), picked.SlavePath()) << "the old wait took the port back";
+    EXPECT_EQ(View().PortName(), picked.SlavePath()) << "the old wait took the port back";
 }
 
 TEST_F(Reconnect, ASilentControllerIsShownUntilItsNextValidReport)
 {
     FakeController line;
     LinkTo(link, line);
-    TForm1& f = Start(link);
-    ASSERT_TRUE(f.ComPort1->Connected());
+    Start(link);
+    ASSERT_TRUE(View().PortOpen());
     line.Send("180\r");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 180"; }));
 
@@ -238,8 +239,8 @@ TEST_F(Reconnect, ACommandRepeatedFasterThanThePatienceDoesNotHideASilentControl
     // As a tracking program does: the same command again and again, well inside three seconds.
     FakeController line;
     LinkTo(link, line);
-    TForm1& f = Start(link);
-    ASSERT_TRUE(f.ComPort1->Connected());
+    Start(link);
+    ASSERT_TRUE(View().PortOpen());
     line.Send("180\r");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 180"; }));
 
@@ -247,20 +248,20 @@ TEST_F(Reconnect, ACommandRepeatedFasterThanThePatienceDoesNotHideASilentControl
     QObject::connect(&again, &QTimer::timeout, [&] { ClickToward90(); });
     again.start(300);
     ClickToward90();
-    EXPECT_TRUE(WaitFor([&] { return f.ControllerSilent() && Label1() == kSilent; }));
+    EXPECT_TRUE(WaitFor([&] { return View().Silent() && Label1() == kSilent; }));
     again.stop();
 
     line.Send("123\r");
     EXPECT_TRUE(WaitFor([&] { return Label1() == "Азимут: 123"; }));
-    EXPECT_FALSE(f.ControllerSilent());
+    EXPECT_FALSE(View().Silent());
 }
 
 TEST_F(Reconnect, TheSimulatorWithoutReportsIsASilentController)
 {
     sim = std::make_unique<Simulator>(std::vector<std::string> { "--silent" }, link);
     ASSERT_TRUE(sim->Ready());
-    TForm1& f = Start(link);
-    ASSERT_TRUE(f.ComPort1->Connected());
+    Start(link);
+    ASSERT_TRUE(View().PortOpen());
     ClickToward90();
     EXPECT_TRUE(WaitFor([&] { return Label1() == kSilent; }, 10000));
 }
@@ -273,7 +274,7 @@ TEST_F(Reconnect, UnpluggedAndPluggedInMidMovementTheAntennaObeysAgain)
         link);
     ASSERT_TRUE(sim->Ready());
     TForm1& f = Start(link);
-    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_TRUE(View().PortOpen());
     QTest::mouseRelease(f.Image1, Qt::LeftButton, {}, QPoint(0, 200)); // toward 270
     ASSERT_TRUE(WaitFor([&] { return Label1() == kAwaiting; }));
     ASSERT_TRUE(WaitFor([&] { return Label1().rfind("Азимут: ", 0) == 0; }));

@@ -8,7 +8,7 @@
 #include "aim/aim.h"
 #include "ui/aimnotice.h"
 #include "ui/form1.h"
-#include "ui/stationprograms.h"
+#include "net/stationprograms.h"
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
@@ -106,7 +106,7 @@ protected:
 
     std::string Notice() const
     {
-        return form->Notice1->isVisible() ? form->Notice1->text().toStdString() : "";
+        return form->Notice->isVisible() ? form->Notice->text().toStdString() : "";
     }
 
     TempFolder folder { "station" };
@@ -122,7 +122,7 @@ protected:
 TEST_F(StationPrograms, WsjtxDxStationTurnsTheAntennaOncePerChange)
 {
     TForm1& f = Start("Wsjtx=127.0.0.1:0\n");
-    const std::uint16_t port = f.Programs1->WsjtxPort();
+    const std::uint16_t port = f.Programs->WsjtxPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
 
     Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
@@ -148,11 +148,11 @@ TEST_F(StationPrograms, WsjtxDxStationTurnsTheAntennaOncePerChange)
 TEST_F(StationPrograms, FollowingStoppedTurnsNothingUntilResumed)
 {
     TForm1& f = Start("Wsjtx=127.0.0.1:0\nWsjtxFollow=0\n");
-    const std::uint16_t port = f.Programs1->WsjtxPort();
+    const std::uint16_t port = f.Programs->WsjtxPort();
     Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     EXPECT_EQ(LineGets(1, 600), "");
     QTest::keyClick(&f, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(f.Programs1->Following());
+    EXPECT_TRUE(f.Programs->Following());
     Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     EXPECT_EQ(LineGets(4), Frame(Toward("PM95")));
 }
@@ -162,7 +162,7 @@ TEST_F(StationPrograms, FollowingStoppedTurnsNothingUntilResumed)
 TEST_F(StationPrograms, WsjtxIsFollowedOnceTheDxStationIsTypedAndNothingOnTheWay)
 {
     TForm1& f = Start("Wsjtx=127.0.0.1:0\n");
-    const std::uint16_t port = f.Programs1->WsjtxPort();
+    const std::uint16_t port = f.Programs->WsjtxPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
     auto type = [&](const std::string& call, const std::vector<std::string>& grids = {}) {
         for (std::size_t n = 1; n <= call.size(); ++n)
@@ -212,7 +212,7 @@ TEST_F(StationPrograms, WsjtxIsFollowedOnceTheDxStationIsTypedAndNothingOnTheWay
 TEST_F(StationPrograms, AFloodOfLoggerPacketsIsPacedAndTheNewestWins)
 {
     TForm1& f = Start("N1mm=127.0.0.1:0\nN1mmRotor=mast\n");
-    const std::uint16_t port = f.Programs1->N1mmPort();
+    const std::uint16_t port = f.Programs->N1mmPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
     auto packet = [](int azimuth) {
         return "<N1MMRotor><rotor>mast</rotor><goazi>" + std::to_string(azimuth)
@@ -251,7 +251,7 @@ TEST_F(StationPrograms, LoggerTurnsAndStopsItsOwnRotorAndHearsTheHeading)
     const std::uint16_t headingPort = stationnet::LocalPort(logger.Get());
     TForm1& f = Start("N1mm=127.0.0.1:0\nN1mmRotor=mast\nN1mmHeading=127.0.0.1:"
         + std::to_string(headingPort) + "\n");
-    const std::uint16_t port = f.Programs1->N1mmPort();
+    const std::uint16_t port = f.Programs->N1mmPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
 
     // The heading reported so far reaches the logger.
@@ -289,8 +289,8 @@ TEST_F(StationPrograms, AddressesThatDoNotFitAreToldAndTheRestWorks)
     TForm1& f = Start("Wsjtx=nowhere\nN1mm=127.0.0.1:0\n");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes.front().find("WSJT-X"), std::string::npos) << boxes.front();
-    EXPECT_EQ(f.Programs1->WsjtxPort(), 0);
-    EXPECT_NE(f.Programs1->N1mmPort(), 0);
+    EXPECT_EQ(f.Programs->WsjtxPort(), 0);
+    EXPECT_NE(f.Programs->N1mmPort(), 0);
 }
 
 // A datagram from 198.51.100.7, an address of no computer here, as a host on the network would
@@ -319,7 +319,7 @@ TEST_F(StationPrograms, AnotherHostSteersNothingAndTheTooltipCountsIt)
     if (!foreign)
         GTEST_SKIP() << "sending from another host's address needs CAP_NET_ADMIN";
     TForm1& f = Start("N1mm=0.0.0.0:0\nN1mmRotor=mast\n");
-    const rotctl::ListenAddress to { "127.0.0.1", f.Programs1->N1mmPort() };
+    const rotctl::ListenAddress to { "127.0.0.1", f.Programs->N1mmPort() };
     ASSERT_EQ(stationnet::SendDatagram(foreign->Get(), to, kMastTo200), 0);
     EXPECT_TRUE(WaitFor([&] {
         return f.Label2->toolTip().toStdString().find(
@@ -342,7 +342,7 @@ TEST_F(StationPrograms, ASenderNamedInTheSettingsSteers)
     if (!foreign)
         GTEST_SKIP() << "sending from another host's address needs CAP_NET_ADMIN";
     TForm1& f = Start("N1mm=0.0.0.0:0\nN1mmRotor=mast\nSenders=192.168.1.20, 198.51.100.7\n");
-    const rotctl::ListenAddress to { "127.0.0.1", f.Programs1->N1mmPort() };
+    const rotctl::ListenAddress to { "127.0.0.1", f.Programs->N1mmPort() };
     ASSERT_EQ(stationnet::SendDatagram(foreign->Get(), to, kMastTo200), 0);
     EXPECT_EQ(LineGets(4), Frame(200));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -356,7 +356,7 @@ TEST_F(StationPrograms, SendersThatAreNoAddressesAreTold)
         "Станционные программы недоступны:\nневерный адрес «logger-pc» в [Network] Senders: "
         "нужны IP-адреса через запятую, например 192.168.1.20");
     // This computer's programs still steer.
-    Send(f.Programs1->N1mmPort(), kMastTo200);
+    Send(f.Programs->N1mmPort(), kMastTo200);
     EXPECT_EQ(LineGets(4), Frame(200));
 }
 
@@ -364,8 +364,8 @@ TEST_F(StationPrograms, AHeadingThatCannotBeSentIsToldOnce)
 {
     TForm1& f = Start("N1mmRotor=mast\nN1mmHeading=127.0.0.1:0\n");
     int told = 0;
-    const auto show = f.Programs1->OnTrouble;
-    f.Programs1->OnTrouble = [&](const std::string& text) {
+    const auto show = f.Programs->OnTrouble;
+    f.Programs->OnTrouble = [&](const std::string& text) {
         ++told;
         show(text);
     };

@@ -3,11 +3,13 @@
 // pseudo-terminal nobody answers, and one that goes away.
 #include "hamlib/loader.h"
 
+#include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -173,11 +175,17 @@ namespace {
         controller->Target(180, std::nullopt);
         ASSERT_TRUE(PollFor([&] { return told.Last() && *told.Last() > 25; }));
         controller->Stop();
+        // At rest: the same position over several reads after the stop. Turning, the dummy
+        // moves between any two of them.
+        const auto stoppedAt = told.Read([&] { return told.positions.size(); });
         ASSERT_TRUE(PollFor([&] {
-            const auto before = told.Read([&] { return told.positions.size(); });
-            const auto at = told.Last();
-            ::usleep(100000);
-            return told.Read([&] { return told.positions.size(); }) > before && told.Last() == at;
+            return told.Read([&] {
+                const auto& read = told.positions;
+                if (read.size() < stoppedAt + 4)
+                    return false;
+                return std::all_of(
+                    read.end() - 3, read.end(), [&](double p) { return p == read.back(); });
+            });
         }));
         EXPECT_LT(*told.Last(), 170) << "stopped on the way";
     }
@@ -196,7 +204,8 @@ namespace {
         controller.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
         const int after = told.events;
-        ::usleep(1200000); // longer than a call on the line
+        // The worker has let go of the line: nothing can come from it any more.
+        ASSERT_TRUE(PollFor([&] { return !Plugin().held(line.SlavePath()); }));
         EXPECT_EQ(told.events, after);
         EXPECT_TRUE(told.Read([&] { return told.positions.empty(); }));
     }
@@ -206,8 +215,8 @@ namespace {
     TEST(HamlibWorker, ANewControllerOnADeviceWaitsUntilTheOldOneLetsGo)
     {
         testing::FakeController line;
-        const std::string link = ::testing::TempDir() + "/hamlib-owner-link";
-        std::filesystem::remove(link);
+        const testing::TempFolder folder("hamlib-owner");
+        const std::string link = (folder.Path() / "link").string();
         std::filesystem::create_symlink(line.SlavePath(), link);
         Told first;
         auto old = Plugin().open(Settings(603, line.SlavePath()), first.Events());

@@ -276,16 +276,14 @@ class SpoiltSidecars : public testing::TestWithParam<Spoilt>
 
 TEST_P(SpoiltSidecars, AreRefusedQuietly)
 {
-    const fs::path folder
-        = fs::path(testing::TempDir()) / ("spoilt-" + std::string(GetParam().name));
-    fs::create_directories(folder);
+    const zoravek::testing::TempFolder own("spoilt-" + std::string(GetParam().name));
+    const fs::path& folder = own.Path();
     const fs::path bmp = folder / "map.bmp";
     const mm::MapGeoref georef { { 55.770833333333336, 37.625 }, 114965.5172413793, { 200, 200 } };
     mm::WriteGeoref(bmp.string(), georef);
     ASSERT_TRUE(mm::ReadGeoref(bmp.string())) << "the good pair is read";
     GetParam().spoil(bmp);
     EXPECT_FALSE(mm::ReadGeoref(bmp.string()));
-    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Georef, SpoiltSidecars, testing::ValuesIn(kSpoilt),
@@ -305,8 +303,8 @@ TEST(Georef, OnlyABitmapNameHasSidecars)
 
 TEST(Georef, ARefusedSidecarLeavesThePictureAndNoStalePair)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / "refused-sidecar";
-    fs::create_directories(folder);
+    const zoravek::testing::TempFolder own("refused-sidecar");
+    const fs::path& folder = own.Path();
     const mm::MapRequest request { "JN58", 200, 3000 };
     const fs::path bmp = folder / "map.bmp";
     // An earlier map of the same name left its pair; the new aux.xml cannot replace a folder.
@@ -320,7 +318,6 @@ TEST(Georef, ARefusedSidecarLeavesThePictureAndNoStalePair)
     EXPECT_EQ(ReadFile(bmp), std::string(picture.begin(), picture.end()));
     EXPECT_FALSE(fs::exists(World(bmp)));
     EXPECT_FALSE(mm::ReadGeoref(bmp.string()));
-    fs::remove_all(folder);
 }
 
 } // namespace

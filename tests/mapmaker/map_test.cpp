@@ -5,6 +5,8 @@
 #include "mapmaker/mapmaker.h"
 #include "mapmaker/worlddata.h"
 
+#include "tests/support/files.h"
+
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
@@ -257,15 +259,13 @@ TEST(MapFile, SameRequestGivesTheSameBytes)
     const auto second = mm::EncodeBmp24(mm::MakeMap(request));
     EXPECT_EQ(first, second);
 
-    const fs::path path = fs::path(testing::TempDir()) / mm::MapFileName(request);
+    const zoravek::testing::TempFolder folder("same-request");
+    const fs::path path = folder.Path() / mm::MapFileName(request);
     EXPECT_EQ(mm::MakeMapFile(request, path.string()), "");
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> written(
         (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, first);
-    fs::remove(path);
-    fs::remove(mm::WorldFilePath(path.string()));
-    fs::remove(mm::AuxXmlPath(path.string()));
 }
 
 } // namespace
@@ -361,10 +361,9 @@ class BadRequestTest : public testing::TestWithParam<BadRequest>
 
 TEST_P(BadRequestTest, WritesNoFile)
 {
-    // A folder per case: ctest runs the cases side by side.
-    const fs::path dir
-        = fs::path(testing::TempDir()) / ("bad-request-" + std::string(GetParam().name));
-    fs::create_directories(dir);
+    // A folder of this test's own: the cases run side by side.
+    const zoravek::testing::TempFolder folder("bad-request");
+    const fs::path& dir = folder.Path();
     const fs::path path = dir / "map.bmp";
     try {
         static_cast<void>(mm::MakeMapFile(GetParam().request, path.string()));
@@ -373,7 +372,6 @@ TEST_P(BadRequestTest, WritesNoFile)
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
     EXPECT_TRUE(fs::is_empty(dir));
-    fs::remove_all(dir);
 }
 
 const BadRequest kBadRequests[] = {
@@ -391,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, BadRequestTest, testing::ValuesIn(kBadRequest
 
 TEST(MapFile, AFolderThatIsNotThereLeavesNothingBehind)
 {
-    const fs::path path = fs::path(testing::TempDir()) / "no-such-folder" / "map.bmp";
+    const zoravek::testing::TempFolder folder("no-folder");
+    const fs::path path = folder.Path() / "no-such-folder" / "map.bmp";
     try {
         static_cast<void>(mm::MakeMapFile({ "KO85", 200, mm::kWholeWorldKm }, path.string()));
         ADD_FAILURE() << "made a map";

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -109,11 +111,22 @@ namespace {
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     }
 
+    // The thread sits in a poll, as the kernel tells.
+    bool WaitsInPoll(pid_t thread)
+    {
+        std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+        long number = -1;
+        call >> number;
+        return number == SYS_poll || number == SYS_ppoll;
+    }
+
     TEST_F(PortTest, ReadTakesBytesThatArriveWhileItWaits)
     {
         port.Open();
+        const pid_t reader = ::gettid();
         std::thread writer([&] {
-            std::this_thread::sleep_for(20ms);
+            // The bytes come once the read is waiting for them.
+            PollFor([&] { return WaitsInPoll(reader); });
             peer.Send("1234567890");
         });
         std::string text;

@@ -180,6 +180,8 @@ namespace {
 
         ASSERT_EQ(Rotctl(mode, sim.Link(), { "S" }).status, 0);
         const Position stopped = Read(mode, sim.Link());
+        // The span is what is tested: turning at 20°/s the rotator would move 10° in it, and a
+        // busy machine only lengthens it.
         std::this_thread::sleep_for(500ms);
         const Position later = Read(mode, sim.Link());
         EXPECT_GT(stopped.azimuth, 190);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/netcontrol.h"
+#include "net/netcontrol.h"
 
 #include <QApplication>
 

@@ -71,7 +71,7 @@ protected:
     }
     void Enter(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(form->Aim1->Edit, Qt::Key_Return, modifiers);
+        QTest::keyClick(form->TargetEntry->Edit, Qt::Key_Return, modifiers);
     }
 
     TempFolder folder { "aim" };
@@ -91,7 +91,7 @@ TEST_F(AimEntryTest, TypingOpensTheEntryAndEnterAimsLikeAClick)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
-    AimEntry& aim = *f.Aim1;
+    AimEntry& aim = *f.TargetEntry;
     EXPECT_FALSE(aim.isVisible());
 
     // Only what starts an entry opens it.
@@ -152,7 +152,7 @@ TEST_F(AimEntryTest, KeysAfterAnAimOrAMapClickNeverQuit)
         { "Esc in the entry",
             [this](TForm1& f) {
                 Type("90");
-                QTest::keyClick(f.Aim1->Edit, Qt::Key_Escape);
+                QTest::keyClick(f.TargetEntry->Edit, Qt::Key_Escape);
             },
             "" },
         { "a map click",
@@ -206,19 +206,19 @@ TEST_F(AimEntryTest, EntriesSendTheirFramesOrSayWhatIsWrong)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.entry);
         tracking.moving = 0;
-        f.Aim1->Open(row.entry);
+        f.TargetEntry->Open(row.entry);
         Enter(row.longPath ? Qt::ShiftModifier : Qt::NoModifier);
         if (*row.frame) {
             EXPECT_EQ(controller.Received(4), row.frame);
             EXPECT_EQ(tracking.moving, 1);
-            EXPECT_FALSE(f.Aim1->isVisible());
+            EXPECT_FALSE(f.TargetEntry->isVisible());
         } else {
             EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(100)), "");
             EXPECT_EQ(tracking.moving, 0);
-            EXPECT_TRUE(f.Aim1->isVisible());
-            EXPECT_EQ(f.Aim1->Hint->text().toStdString(), row.hint);
-            EXPECT_EQ(f.Aim1->Hint->palette().color(QPalette::WindowText), QColor(Qt::red));
-            f.Aim1->Close();
+            EXPECT_TRUE(f.TargetEntry->isVisible());
+            EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), row.hint);
+            EXPECT_EQ(f.TargetEntry->Hint->palette().color(QPalette::WindowText), QColor(Qt::red));
+            f.TargetEntry->Close();
         }
     }
     EXPECT_TRUE(boxes.empty());
@@ -229,21 +229,21 @@ TEST_F(AimEntryTest, MissingStationLocatorIsAskedForAndKept)
     TForm1& f = Start("");
     std::vector<QString> asked;
     std::optional<std::string> answer; // cancelled first
-    f.Aim1->AskStationLocator = [&](const QString& why) {
+    f.TargetEntry->AskStationLocator = [&](const QString& why) {
         asked.push_back(why);
         return answer;
     };
 
-    f.Aim1->Open("PM95");
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString(), "Не задан локатор станции: Enter — указать его");
+    f.TargetEntry->Open("PM95");
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), "Не задан локатор станции: Enter — указать его");
     Enter();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(100)), "");
-    EXPECT_TRUE(f.Aim1->isVisible()) << "cancelled: the entry waits";
+    EXPECT_TRUE(f.TargetEntry->isVisible()) << "cancelled: the entry waits";
 
     answer = "not one";
     Enter();
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString(), "Неверный локатор: not one");
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), "Неверный локатор: not one");
     EXPECT_EQ(settings->ReadSetting("Station", "Locator", "-"), "-");
 
     answer = " jn58TD ";
@@ -253,7 +253,7 @@ TEST_F(AimEntryTest, MissingStationLocatorIsAskedForAndKept)
     EXPECT_EQ(asked.size(), 3u);
 
     // From now on it is not asked for again.
-    f.Aim1->Open("PM95");
+    f.TargetEntry->Open("PM95");
     Enter(Qt::ShiftModifier);
     EXPECT_EQ(controller.Received(4), "221\r");
     EXPECT_EQ(asked.size(), 3u);
@@ -264,22 +264,22 @@ TEST_F(AimEntryTest, MissingStationLocatorIsAskedForAndKept)
 TEST_F(AimEntryTest, StationIsReadOncePerOpeningNotPerKey)
 {
     TForm1& f = Start();
-    f.Aim1->Open("PM9");
+    f.TargetEntry->Open("PM9");
     std::ofstream(iniPath, std::ios::trunc) << "[Station]\nLocator=KO85ts\n";
-    QTest::keyClicks(f.Aim1->Edit, "5");
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 41°, 9\u00A0374 км", 0), 0u)
-        << "still from JN58td: " << f.Aim1->Hint->text().toStdString();
-    f.Aim1->Close();
+    QTest::keyClicks(f.TargetEntry->Edit, "5");
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind("PM95: 41°, 9\u00A0374 км", 0), 0u)
+        << "still from JN58td: " << f.TargetEntry->Hint->text().toStdString();
+    f.TargetEntry->Close();
 
-    f.Aim1->Open("PM95");
-    const std::string fromMoscow = f.Aim1->Hint->text().toStdString();
+    f.TargetEntry->Open("PM95");
+    const std::string fromMoscow = f.TargetEntry->Hint->text().toStdString();
     EXPECT_EQ(fromMoscow.rfind("PM95: 60°, 7\u00A0475 км", 0), 0u) << fromMoscow;
 
     // A write through the program is seen at once, the entry still open.
     settings->WriteSetting("Station", "Locator", "JN58td");
-    QTest::keyClick(f.Aim1->Edit, Qt::Key_Backspace);
-    QTest::keyClicks(f.Aim1->Edit, "5");
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 41°", 0), 0u);
+    QTest::keyClick(f.TargetEntry->Edit, Qt::Key_Backspace);
+    QTest::keyClicks(f.TargetEntry->Edit, "5");
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind("PM95: 41°", 0), 0u);
 }
 
 // In English the entry, its hint and the distances read as an English-speaking operator reads
@@ -288,15 +288,15 @@ TEST_F(AimEntryTest, SpeaksEnglish)
 {
     const SpokenLanguage spoken(Language::English);
     TForm1& f = Start("[Station]\nLocator=KO85ts\n");
-    f.Aim1->Open("PM95");
-    const std::string hint = f.Aim1->Hint->text().toStdString();
+    f.TargetEntry->Open("PM95");
+    const std::string hint = f.TargetEntry->Hint->text().toStdString();
     EXPECT_EQ(hint.rfind("PM95: 60°, 7,475 km; long path 240°, 32,", 0), 0u) << hint;
-    const auto labels = f.Aim1->findChildren<QLabel*>();
+    const auto labels = f.TargetEntry->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(
         labels.begin(), labels.end(), [](const QLabel* l) { return l->text() == "Target:"; }));
-    f.Aim1->Edit->setText("north");
+    f.TargetEntry->Edit->setText("north");
     Enter();
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString(), "Wrong locator: north");
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), "Wrong locator: north");
     EXPECT_EQ(controller.Received(4, std::chrono::milliseconds(50)), "") << "nothing turns";
 }
 
@@ -310,24 +310,24 @@ TEST_F(AimEntryTest, MapSideFilesGiveTheStationWhenNoLocatorIsStored)
         map, mapmaker::MapGeoref { { 48.1458333, 11.625 }, 50'000, { 200, 200 } });
     TForm1& f = Start("[Image]\nImage1=" + map + "\n");
     int asked = 0;
-    f.Aim1->AskStationLocator = [&](const QString&) {
+    f.TargetEntry->AskStationLocator = [&](const QString&) {
         ++asked;
         return std::optional<std::string>();
     };
-    f.Aim1->Open("PM95");
+    f.TargetEntry->Open("PM95");
     EXPECT_EQ(
-        f.Aim1->Hint->text().toStdString().rfind("PM95 (от центра карты): 41°, 9\u00A0374 км", 0),
+        f.TargetEntry->Hint->text().toStdString().rfind("PM95 (от центра карты): 41°, 9\u00A0374 км", 0),
         0u)
-        << f.Aim1->Hint->text().toStdString();
+        << f.TargetEntry->Hint->text().toStdString();
     Enter();
     EXPECT_EQ(controller.Received(4), "041\r");
     EXPECT_EQ(asked, 0);
 
     // A stored locator is the operator's word and comes first.
     settings->WriteSetting("Station", "Locator", "KO85ts");
-    f.Aim1->Open("PM95");
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("PM95: 60°, 7\u00A0475 км", 0), 0u);
-    f.Aim1->Close();
+    f.TargetEntry->Open("PM95");
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind("PM95: 60°, 7\u00A0475 км", 0), 0u);
+    f.TargetEntry->Close();
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -335,10 +335,10 @@ TEST_F(AimEntryTest, PortErrorOfAnAimGoesToTheErrorBox)
 {
     TForm1& f = Start();
     f.ComPort1->Close();
-    f.Aim1->Open("90");
+    f.TargetEntry->Open("90");
     Enter();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_FALSE(f.Aim1->isVisible());
+    EXPECT_FALSE(f.TargetEntry->isVisible());
 }
 
 // A picture of the given size in one colour, placed on the Earth as a made map of it would be.
@@ -476,7 +476,7 @@ TEST_F(AimEntryTest, CallsignsAimAtTheirCountryOnceTheFileIsRead)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
-    AimEntry& aim = *f.Aim1;
+    AimEntry& aim = *f.TargetEntry;
 
     Type("ja1abc");
     const GeoPoint station = LocatorCentre("JN58td");
@@ -515,26 +515,26 @@ TEST_F(AimEntryTest, NoticeOfWhoPointedStaysClearOfTheEntry)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
-    AimNotice& notice = *f.Notice1;
+    AimNotice& notice = *f.Notice;
     notice.Show("rotctld → 180°");
     const QRect corner = notice.geometry();
 
     Type("p");
-    ASSERT_TRUE(f.Aim1->isVisible());
+    ASSERT_TRUE(f.TargetEntry->isVisible());
     const auto clear = [&] {
-        return notice.isVisible() && !notice.geometry().intersects(f.Aim1->geometry())
+        return notice.isVisible() && !notice.geometry().intersects(f.TargetEntry->geometry())
             && f.Image1->rect().contains(notice.geometry());
     };
     EXPECT_TRUE(clear()) << "an open entry moves the notice";
     notice.Show("WSJT-X: JA1ABC PM95 → 60°");
     EXPECT_TRUE(clear()) << "a notice while the entry is open";
-    const int height = f.Aim1->height();
+    const int height = f.TargetEntry->height();
     Type("m95");
-    ASSERT_GT(f.Aim1->height(), height) << "the hint takes two lines";
+    ASSERT_GT(f.TargetEntry->height(), height) << "the hint takes two lines";
     EXPECT_TRUE(clear()) << "the entry grew";
 
-    QTest::keyClick(f.Aim1->Edit, Qt::Key_Escape);
-    ASSERT_FALSE(f.Aim1->isVisible());
+    QTest::keyClick(f.TargetEntry->Edit, Qt::Key_Escape);
+    ASSERT_FALSE(f.TargetEntry->isVisible());
     EXPECT_EQ(notice.geometry().top(), corner.top());
     EXPECT_EQ(notice.geometry().right(), corner.right());
 }
@@ -549,10 +549,10 @@ TEST_F(AimEntryTest, CallsignWithoutACountryFileSaysWhatToInstallAndTurnsNothing
     Type("ja1abc");
     const std::string message = "Нет файла стран " + (dir / "none.dat").string()
         + ": установите пакет hamradio-files или укажите файл в [Station] CountryFile";
-    ASSERT_TRUE(WaitFor([&] { return f.Aim1->Hint->text().toStdString() == message; }))
-        << f.Aim1->Hint->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return f.TargetEntry->Hint->text().toStdString() == message; }))
+        << f.TargetEntry->Hint->text().toStdString();
     Enter();
-    EXPECT_TRUE(f.Aim1->isVisible());
+    EXPECT_TRUE(f.TargetEntry->isVisible());
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
     EXPECT_EQ(tracking.moving, 0);
 }
@@ -619,22 +619,22 @@ TEST_F(PresetsTest, FunctionKeysAimAtTheirPresetsAsEnterDoes)
         EXPECT_EQ(tracking.moving, 1);
         EXPECT_EQ(tracking.clickPoint, BearingEndPoint(tracking.targetAzimuth, MapCentre(400, 400)))
             << "the blue line";
-        EXPECT_FALSE(f.Aim1->isVisible());
+        EXPECT_FALSE(f.TargetEntry->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), f.Image1);
     }
 
     // While something else is being typed, the key still aims at its preset.
     Type("12");
-    ASSERT_TRUE(f.Aim1->isVisible());
+    ASSERT_TRUE(f.TargetEntry->isVisible());
     Key(Qt::Key_F1);
     EXPECT_EQ(controller.Received(4), "270\r");
-    EXPECT_FALSE(f.Aim1->isVisible());
+    EXPECT_FALSE(f.TargetEntry->isVisible());
 
     // A key with no preset sends nothing and says so over the map.
     Key(Qt::Key_F5);
     EXPECT_EQ(Quiet(), "");
-    ASSERT_TRUE(f.Notice1->isVisible());
-    EXPECT_EQ(f.Notice1->text().toStdString(), "F5: направление не задано (Ctrl+D)");
+    ASSERT_TRUE(f.Notice->isVisible());
+    EXPECT_EQ(f.Notice->text().toStdString(), "F5: направление не задано (Ctrl+D)");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -642,22 +642,22 @@ TEST_F(PresetsTest, TypedNameAimsAtItsPresetAndTheHintSaysSo)
 {
     TForm1& f = StartActive("[Presets]\n1=Европа,270\n2=Япония,PM95\n3=KO85,KO85ux\n");
     TypeText("европа");
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString(), "Европа (F1) — Азимут 270°; длинный путь 90°");
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), "Европа (F1) — Азимут 270°; длинный путь 90°");
     Enter();
     EXPECT_EQ(controller.Received(4), "270\r");
 
     TypeText("ЯПОНИЯ");
     EXPECT_EQ(
-        f.Aim1->Hint->text().toStdString().rfind("Япония (F2) — PM95: 41°, 9\u00A0374 км; ", 0), 0u)
-        << f.Aim1->Hint->text().toStdString();
+        f.TargetEntry->Hint->text().toStdString().rfind("Япония (F2) — PM95: 41°, 9\u00A0374 км; ", 0), 0u)
+        << f.TargetEntry->Hint->text().toStdString();
     Enter(Qt::ShiftModifier);
     EXPECT_EQ(controller.Received(4), "221\r");
 
     // A name that reads as a locator is the locator when typed.
     Type("ko85");
-    EXPECT_EQ(f.Aim1->Hint->text().toStdString().rfind("KO85: ", 0), 0u)
-        << f.Aim1->Hint->text().toStdString();
-    QTest::keyClick(f.Aim1->Edit, Qt::Key_Escape);
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind("KO85: ", 0), 0u)
+        << f.TargetEntry->Hint->text().toStdString();
+    QTest::keyClick(f.TargetEntry->Edit, Qt::Key_Escape);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -680,7 +680,7 @@ TEST_F(PresetsTest, WrongEntriesAreSaidOnceAndTheGoodOnesWork)
     TypeText("Европа");
     Enter();
     EXPECT_EQ(controller.Received(4), "270\r");
-    EXPECT_EQ(f.Notice1->text().toStdString(), "F5: направление не задано (Ctrl+D)");
+    EXPECT_EQ(f.Notice->text().toStdString(), "F5: направление не задано (Ctrl+D)");
     EXPECT_EQ(boxes.size(), 1u) << "said once, not per key";
 }
 
@@ -698,7 +698,7 @@ TEST_F(PresetsTest, LongLinesAreSaidShownWholeAndNeverStoredCut)
     boxes.clear();
     Key(Qt::Key_F1);
     EXPECT_EQ(Quiet(), "");
-    EXPECT_EQ(f.Notice1->text().toStdString(), "F1: направление не задано (Ctrl+D)");
+    EXPECT_EQ(f.Notice->text().toStdString(), "F1: направление не задано (Ctrl+D)");
 
     PresetsDialog* dialog = OpenDialog();
     ASSERT_TRUE(dialog);

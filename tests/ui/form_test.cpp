@@ -429,11 +429,23 @@ TEST_F(FormTest, ReportPendingWhileTheWindowClosesIsDropped)
     Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
     Start();
     ASSERT_TRUE(form->ComPort1->Connected());
+    // The hand-over's queued call is taken here and never run: the report stays handed over,
+    // waiting, as when the window goes before its thread comes to the call.
+    struct HandOvers : QObject
+    {
+        int held = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            held += event->type() == QEvent::MetaCall;
+            return event->type() == QEvent::MetaCall;
+        }
+    } handOvers;
+    form->Dispatcher1->installEventFilter(&handOvers);
     tracking.moving = 1;
     controller.Send("090\r");
-    ::usleep(300000); // the event thread hands the report over; nothing handles it yet
+    ASSERT_TRUE(WaitFor([&] { return handOvers.held > 0; })) << "the report is handed over";
     form.reset();
-    EXPECT_EQ(tracking.currentAzimuth, 0);
+    EXPECT_EQ(tracking.currentAzimuth, 0) << "the closing window handled the report";
 }
 
 TEST_F(FormTest, ClickWithoutPortShowsTheTransmitError)
@@ -571,7 +583,7 @@ TEST_F(FormTest, PortPickedRightAfterALostLineStaysOpen)
           };
     lost->HangUp();
     ASSERT_TRUE(WaitFor([&] { return *picked; }));
-    QTest::qWait(100); // anything queued meanwhile has run
+    ASSERT_TRUE(RunQueued()); // anything queued meanwhile has run
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(f.ComPort1->Port(), next.SlavePath());
     EXPECT_TRUE(f.ComPort1->Connected()) << "the lost port's close undid the pick";
@@ -893,7 +905,7 @@ TEST_F(FormTest, ParkKeyAimsAtTheStoredPark)
         QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
         if (row.frame.empty()) {
             EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
-            EXPECT_EQ(f.Notice1->text().toStdString(), "Парковка не задана: [Rotator] Park");
+            EXPECT_EQ(f.Notice->text().toStdString(), "Парковка не задана: [Rotator] Park");
         } else {
             EXPECT_EQ(controller.Received(4), row.frame);
             EXPECT_EQ(tracking.moving, 1) << "the blue line, as a click draws it";
@@ -1081,10 +1093,9 @@ TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
     TForm1& f = Start();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 090"; }));
-    QTest::qWait(50);
 
+    // The label and what a repaint of the strip would cover are painted in one pass: once the
+    // label has painted its new text, the strip has too, if it ever would.
     struct PaintCount : QObject
     {
         int paints = 0;
@@ -1093,11 +1104,17 @@ TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
             paints += event->type() == QEvent::Paint;
             return false;
         }
-    } bevel;
+    } bevel, label;
+    f.Label1->installEventFilter(&label);
+    controller.Send("090\r");
+    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 090"; }));
+    ASSERT_TRUE(WaitFor([&] { return label.paints > 0; }));
+
     f.Bevel1->installEventFilter(&bevel);
+    label.paints = 0;
     controller.Send("270\r");
     ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 270"; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitFor([&] { return label.paints > 0; }));
     EXPECT_EQ(bevel.paints, 0);
 
     // Filled or see-through, the strip shows the very same pixels.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/text.h"
-#include "hamlibline.h"
+#include "station/hamlibline.h"
 
 #include "core/errors.h"
 #include "core/position_report.h"

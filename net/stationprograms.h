@@ -7,13 +7,13 @@
 // a click, and all of them together at a pace the rotator can take.
 
 #include "core/unique_fd.h"
-#include "ui/netcontrol.h"
 #include "net/listen.h"
 #include "net/rotctl.h"
 #include "net/stationdatagrams.h"
 #include "net/stationfollow.h"
 #include "net/udp.h"
 #include "settings/inifile.h"
+#include "station/station.h"
 
 #include <QObject>
 
@@ -31,7 +31,7 @@ class StationPrograms : public QObject
     Q_OBJECT
 public:
     // Whom to ask for a turn and a stop, and where the reported azimuth is read.
-    StationPrograms(NetworkControl& network, QObject* parent = nullptr);
+    explicit StationPrograms(Station& station, QObject* parent = nullptr);
     ~StationPrograms() override;
 
     // Reads [Network] Wsjtx, WsjtxFollow, N1mm, N1mmRotor, N1mmHeading and Senders and listens
@@ -79,7 +79,7 @@ private:
     // The next datagram from a sender datagrams are taken from; nullopt when none waits.
     std::optional<std::string> Receive(int fd);
 
-    NetworkControl& network_;
+    Station& station_;
     UniqueFd wsjtx_;
     UniqueFd n1mm_;
     UniqueFd heading_;

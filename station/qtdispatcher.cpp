@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "qtdispatcher.h"
+#include "station/qtdispatcher.h"
 
 #include <QMetaObject>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/stationprograms.h"
+#include "net/stationprograms.h"
 #include "core/text.h"
 
 #include "aim/aim.h"
@@ -48,9 +48,9 @@ namespace {
 
 } // namespace
 
-StationPrograms::StationPrograms(NetworkControl& network, QObject* parent)
+StationPrograms::StationPrograms(Station& station, QObject* parent)
     : QObject(parent)
-    , network_(network)
+    , station_(station)
     , settled_(new QTimer(this))
     , paced_(new QTimer(this))
 {
@@ -213,7 +213,7 @@ void StationPrograms::ReadN1mm()
         if (packet->stop) {
             pace_.Drop();
             paced_->stop();
-            if (network_.Stop() && OnStop)
+            if (station_.StopForProgram() && OnStop)
                 OnStop(Text::tr("N1MM: %1 — стоп", packet->rotor));
             continue;
         }
@@ -224,20 +224,20 @@ void StationPrograms::ReadN1mm()
 void StationPrograms::Turn(std::int32_t azimuth, const std::string& who)
 {
     if (const auto turn = pace_.Offer({ azimuth, who }, stationnet::Clock::now()))
-        network_.Turn(turn->azimuth, std::nullopt, turn->who);
+        station_.Turn(turn->azimuth, std::nullopt, turn->who);
     Arm(*paced_, pace_.Due());
 }
 
 void StationPrograms::TurnHeld()
 {
     if (const auto turn = pace_.Release(stationnet::Clock::now()))
-        network_.Turn(turn->azimuth, std::nullopt, turn->who);
+        station_.Turn(turn->azimuth, std::nullopt, turn->who);
     Arm(*paced_, pace_.Due());
 }
 
 void StationPrograms::SendHeading(bool always)
 {
-    const auto azimuth = network_.Azimuth();
+    const auto azimuth = station_.ReportedAzimuth();
     if (!azimuth || (!always && azimuth == headingSent_))
         return;
     headingSent_ = azimuth;
