@@ -130,6 +130,13 @@ public:
         }
     }
     void HalfClose() { shutdown(fd_, SHUT_WR); }
+    // Bytes received and not yet read, looked at without taking them.
+    std::size_t Waiting() const
+    {
+        char chunk[256];
+        const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
     void Close()
     {
         if (fd_ >= 0)
@@ -541,6 +548,55 @@ TEST_F(Network, NewerTargetReplacesOneNotYetOnTheLine)
     EXPECT_EQ(client.Ask("P 40 0\nP 50 0\nS\n", 3), "RPRT 0\nRPRT 0\nRPRT 0\n");
     EXPECT_EQ(LineGets(line, 5), "040\r\r");
     EXPECT_EQ(tracking.moving, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Watches a widget for an event and notes whether the client had its reply by then.
+class ReplyFirst : public QObject
+{
+public:
+    ReplyFirst(QWidget& widget, QEvent::Type type, const RawClient& client)
+        : type_(type)
+        , client_(client)
+    {
+        widget.installEventFilter(this);
+    }
+    int seen = 0;
+    int beforeReply = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_) {
+            ++seen;
+            beforeReply += client_.Waiting() == 0;
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    const RawClient& client_;
+};
+
+TEST_F(Network, ThePointReplyGoesOutBeforeTheMapAndTheNoticeAreDrawn)
+{
+    FakeController line;
+    TForm1& f = StartOnFakeLine(line);
+    RawClient client(Port());
+    ASSERT_TRUE(client.Connected());
+    // The connection taken and whatever was still to paint painted before the watch begins.
+    ASSERT_TRUE(WaitFor([&] { return f.Network->Server.Clients() == 1; }));
+    QCoreApplication::processEvents();
+    ReplyFirst notice(*f.Notice, QEvent::Show, client);
+    ReplyFirst map(*f.Image1, QEvent::Paint, client);
+    client.Send("P 90 0\n");
+    ASSERT_TRUE(WaitFor([&] { return notice.seen > 0 && map.seen > 0; }));
+    EXPECT_EQ(notice.beforeReply, 0) << "the notice waits for the reply";
+    EXPECT_EQ(map.beforeReply, 0) << "the map waits for the reply";
+    EXPECT_EQ(f.Notice->text().toStdString(), "rotctld → 90°");
+    EXPECT_EQ(Pixel(300, 200), kBlue) << "the blue line toward 90";
+    EXPECT_EQ(LineGets(line, 4), "090\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
