@@ -586,15 +586,15 @@ TEST_F(Network, ThePointReplyGoesOutBeforeTheMapAndTheNoticeAreDrawn)
     RawClient client(Port());
     ASSERT_TRUE(client.Connected());
     // The connection taken and whatever was still to paint painted before the watch begins.
-    ASSERT_TRUE(WaitFor([&] { return f.Network->Server.Clients() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Network().Server.Clients() == 1; }));
     QCoreApplication::processEvents();
-    ReplyFirst notice(*f.Notice, QEvent::Show, client);
-    ReplyFirst map(*f.Image1, QEvent::Paint, client);
+    ReplyFirst notice(View(f).Notice(), QEvent::Show, client);
+    ReplyFirst map(View(f).MapArea(), QEvent::Paint, client);
     client.Send("P 90 0\n");
     ASSERT_TRUE(WaitFor([&] { return notice.seen > 0 && map.seen > 0; }));
     EXPECT_EQ(notice.beforeReply, 0) << "the notice waits for the reply";
     EXPECT_EQ(map.beforeReply, 0) << "the map waits for the reply";
-    EXPECT_EQ(f.Notice->text().toStdString(), "rotctld → 90°");
+    EXPECT_EQ(View(f).NoticeText(), "rotctld → 90°");
     EXPECT_EQ(Pixel(300, 200), kBlue) << "the blue line toward 90";
     EXPECT_EQ(LineGets(line, 4), "090\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
