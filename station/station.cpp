@@ -477,7 +477,13 @@ void Station::WatchReplies()
 void Station::Click(int x, int y)
 {
     Commanded();
-    MapClick(*tracking_, x, y, centre_(), map_, Line());
+    try {
+        MapClick(*tracking_, x, y, centre_(), map_, Line());
+    } catch (...) {
+        // A frame that failed part-way may have started the antenna all the same.
+        ArmSafety();
+        throw;
+    }
     ArmSafety();
 }
 
@@ -492,13 +498,13 @@ void Station::Point(std::int32_t azimuth, std::optional<double> elevation)
     if (rotator_.Hamlib())
         hamlib_->AimElevation(elevation);
     Commanded();
-    // Watched even when the frame fails part-way: the antenna may be turning all the same.
-    struct Watch
-    {
-        Station& station;
-        ~Watch() { station.ArmSafety(); }
-    } watch { *this };
-    AzimuthCommand(*tracking_, azimuth, centre_(), map_, Line());
+    try {
+        AzimuthCommand(*tracking_, azimuth, centre_(), map_, Line());
+    } catch (...) {
+        ArmSafety();
+        throw;
+    }
+    ArmSafety();
 }
 
 void Station::Stop()
