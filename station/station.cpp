@@ -618,7 +618,9 @@ std::optional<std::string> Station::ReadSafety(const TIniFile& settings)
 {
     std::string problems;
     auto add = [&](const std::string& text, const std::string& value) {
-        problems += (problems.empty() ? "" : "\n") + WithCommentAdvice(text, value);
+        if (!problems.empty())
+            problems += '\n';
+        problems += WithCommentAdvice(text, value);
     };
     const Limit move = ReadLimit(settings, "MoveTimeout", 1, 3600);
     if (!move.fits)
