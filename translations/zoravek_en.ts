@@ -1048,5 +1048,33 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>например 192.168.1.20:4533</source>
         <translation>e.g. 192.168.1.20:4533</translation>
     </message>
+    <message>
+        <source>Вне диапазона %1: </source>
+        <translation>Outside the range %1: </translation>
+    </message>
+    <message>
+        <source>нужно ОТ..ДО, например 0..450 или -180..540</source>
+        <translation>FROM..TO is needed, for example 0..450 or -180..540</translation>
+    </message>
+    <message>
+        <source>Настройка [Rotator] Range=%1 не подходит: %2. Взято 0..360.</source>
+        <translation>The setting [Rotator] Range=%1 does not fit: %2. 0..360 is taken.</translation>
+    </message>
+    <message>
+        <source>трёхзначный протокол считает от 000 до 999</source>
+        <translation>the three-digit protocol counts from 000 to 999</translation>
+    </message>
+    <message>
+        <source>модель поворачивается только в пределах %1..%2</source>
+        <translation>the model turns only within %1..%2</translation>
+    </message>
+    <message>
+        <source>Кабель не закручен: %1 в первом обороте %2</source>
+        <translation>The cable is not wound: %1 is in the first turn of %2</translation>
+    </message>
+    <message>
+        <source>Разматываю кабель: %1 → %2</source>
+        <translation>Unwinding the cable: %1 → %2</translation>
+    </message>
 </context>
 </TS>
