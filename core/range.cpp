@@ -85,6 +85,38 @@ RangeTurn TurnToward(const RotatorRange& range, std::int32_t current, std::int32
     return turn;
 }
 
+std::string TurnText(
+    const RotatorRange& range, std::int32_t current, std::int32_t offset, std::int32_t mapAzimuth)
+{
+    const RangeTurn turn = TurnToward(range, current, ControllerAzimuth(mapAzimuth, offset));
+    std::string text
+        = std::string(turn.clockwise ? "↻ " : "↺ ") + std::to_string(turn.degrees) + "°";
+    if (turn.degrees <= 180)
+        return text;
+    // The side of the compass halfway through the turn; between two, north or south, where
+    // the stops of most rotators are.
+    const std::int32_t middle
+        = CountHeading(MapAzimuth(current, offset) + (turn.clockwise ? 1 : -1) * turn.degrees / 2);
+    const struct
+    {
+        std::int32_t azimuth;
+        const char* via;
+    } sides[] = { { 0, ZORAVEK_TEXT_NOOP("Text", "через север") },
+        { 180, ZORAVEK_TEXT_NOOP("Text", "через юг") },
+        { 90, ZORAVEK_TEXT_NOOP("Text", "через восток") },
+        { 270, ZORAVEK_TEXT_NOOP("Text", "через запад") } };
+    const char* via = sides[0].via;
+    std::int32_t nearest = 360;
+    for (const auto& side : sides) {
+        const std::int32_t apart = std::abs(CountHeading(middle - side.azimuth + 180) - 180);
+        if (apart < nearest) {
+            nearest = apart;
+            via = side.via;
+        }
+    }
+    return text + " " + Text::tr(via);
+}
+
 ReportDisplay RangedReport(
     ReportDisplay display, const std::optional<RotatorRange>& range, std::int32_t offset)
 {

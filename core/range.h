@@ -56,6 +56,11 @@ struct RangeTurn
 };
 RangeTurn TurnToward(const RotatorRange& range, std::int32_t current, std::int32_t heading);
 
+// What a command toward the map azimuth would do from the count, as the map says it under the
+// pointer: "↻ 30°", and for a turn the long way round the side it passes, "↺ 330° через юг".
+std::string TurnText(
+    const RotatorRange& range, std::int32_t current, std::int32_t offset, std::int32_t mapAzimuth);
+
 // A report seen through the rotator's range and the calibration offset. Without a range it is
 // Calibrated as ever. With one, a count within it is valid (past 360 too), its value the compass
 // azimuth (1..360, the offset added), and the status line shows the count beside the azimuth

@@ -1076,5 +1076,45 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <source>Разматываю кабель: %1 → %2</source>
         <translation>Unwinding the cable: %1 → %2</translation>
     </message>
+    <message>
+        <source>через север</source>
+        <translation>through the north</translation>
+    </message>
+    <message>
+        <source>через юг</source>
+        <translation>through the south</translation>
+    </message>
+    <message>
+        <source>через восток</source>
+        <translation>through the east</translation>
+    </message>
+    <message>
+        <source>через запад</source>
+        <translation>through the west</translation>
+    </message>
+    <message>
+        <source>0..360, например 0..450 или -180..180</source>
+        <translation>0..360, for example 0..450 or -180..180</translation>
+    </message>
+    <message>
+        <source>Диапазон поворота:</source>
+        <translation>Rotation range:</translation>
+    </message>
+    <message>
+        <source>Диапазон поворота: нужно ОТ..ДО, например 0..450 или -180..540.</source>
+        <translation>Rotation range: FROM..TO is needed, for example 0..450 or -180..540.</translation>
+    </message>
+    <message>
+        <source>Диапазон поворота %1: %2.</source>
+        <translation>Rotation range %1: %2.</translation>
+    </message>
+    <message>
+        <source>Размотка: диапазон не задан ([Rotator] Range)</source>
+        <translation>Unwind: no range is set ([Rotator] Range)</translation>
+    </message>
+    <message>
+        <source>Размотка: положение антенны ещё не известно</source>
+        <translation>Unwind: where the antenna points is not known yet</translation>
+    </message>
 </context>
 </TS>

@@ -34,6 +34,7 @@ namespace zoravek {
 
 class AimEntry;
 class AimNotice;
+class RangeOverlay;
 class BeamWedge;
 class NetworkControl;
 class PointerReadout;
@@ -97,6 +98,7 @@ public:
     // Painted over the map view, never into the map: the beam, the readout under the pointer and
     // "Цель:", aiming by typing.
     BeamWedge* Beam = nullptr;
+    RangeOverlay* RangeLayer = nullptr;
     PointerReadout* Readout = nullptr;
     AimEntry* TargetEntry = nullptr;
     // WSJT-X and contest loggers; who pointed the antenna from another program, over the view.
@@ -187,7 +189,7 @@ private:
     // Label1, which shows beside a report the elevation of a controller that has one.
     StatusLabel& StatusLine1() const { return *static_cast<StatusLabel*>(Label1); }
 
-    // [Rotator] Park and ParkOnExit, and Ctrl+P (park.cpp).
+    // [Rotator] Park and ParkOnExit, Ctrl+P, and the unwind, Ctrl+U (park.cpp).
     void WirePark();
     // With ParkOnExit, the park goes out before the line closes; true when it did.
     bool ParkForClosing();

@@ -100,6 +100,28 @@ namespace {
         EXPECT_FALSE(back.clockwise);
     }
 
+    TEST(Range, ThePointerSaysWhichWayAClickWouldTurnAndHowFar)
+    {
+        const struct
+        {
+            const char* name;
+            RotatorRange range;
+            std::int32_t current, offset, azimuth;
+            const char* text;
+        } rows[] = {
+            { "on past north", kYaesu, 350, 0, 20, "↻ 30°" },
+            { "back from the overlap", kYaesu, 400, 0, 10, "↺ 30°" },
+            { "the long way, through the south", kYaesu, 350, 0, 100, "↺ 250° через юг" },
+            { "a stop at south: west to east through north", kSouthStop, -90, 0, 90, "↻ 180°" },
+            { "a stop at south: the long way", kSouthStop, -170, 0, 170, "↻ 340° через север" },
+            { "the offset turns the map, not the count", kYaesu, 350, 10, 30, "↻ 30°" },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(TurnText(row.range, row.current, row.offset, row.azimuth), row.text);
+        }
+    }
+
     TEST(Range, ReportsWithinTheRangeAreValidPastNorth)
     {
         const struct

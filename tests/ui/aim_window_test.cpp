@@ -10,6 +10,7 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/pointerreadout.h"
+#include "ui/rangeoverlay.h"
 #include "ui/presetsdialog.h"
 
 #include "mapmaker/georef.h"
@@ -235,7 +236,8 @@ TEST_F(AimEntryTest, MissingStationLocatorIsAskedForAndKept)
     };
 
     f.TargetEntry->Open("PM95");
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), "Не задан локатор станции: Enter — указать его");
+    EXPECT_EQ(
+        f.TargetEntry->Hint->text().toStdString(), "Не задан локатор станции: Enter — указать его");
     Enter();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(100)), "");
@@ -315,8 +317,8 @@ TEST_F(AimEntryTest, MapSideFilesGiveTheStationWhenNoLocatorIsStored)
         return std::optional<std::string>();
     };
     f.TargetEntry->Open("PM95");
-    EXPECT_EQ(
-        f.TargetEntry->Hint->text().toStdString().rfind("PM95 (от центра карты): 41°, 9\u00A0374 км", 0),
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind(
+                  "PM95 (от центра карты): 41°, 9\u00A0374 км", 0),
         0u)
         << f.TargetEntry->Hint->text().toStdString();
     Enter();
@@ -447,6 +449,90 @@ TEST_F(AimEntryTest, BeamWedgeFollowsTheRedLineOverTheView)
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
     EXPECT_EQ(shown(75), green) << "the wedge moved on";
     EXPECT_NE(shown(170), green);
+}
+
+// A Yaesu that turns 450°: the stop at north and east dashed, the first quarter shaded as the
+// overlap, the red line marked while the antenna is in it, the readout saying which way a click
+// would turn; Ctrl+U unwinds. All over the view, nothing in the bitmap.
+TEST_F(AimEntryTest, TheRangeOverTheView)
+{
+    const std::string map = GeorefMap(dir, 400, 50'000.0);
+    TForm1& f = Start("[Image]\nImage1=" + map + "\n[Rotator]\nRange=0..450\n");
+    RangeOverlay* overlay = f.Image1->findChild<RangeOverlay*>();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QColor green(40, 120, 40);
+    auto view = [&] { return f.Image1->grab().toImage(); };
+    // A pixel at a distance from the antenna toward an azimuth, as the view shows it.
+    auto at = [](double azimuth, double distance) {
+        const double a = azimuth * 3.14159265358979 / 180.0;
+        return QPoint(static_cast<int>(std::lround(200 + distance * std::sin(a))),
+            static_cast<int>(std::lround(200 - distance * std::cos(a))));
+    };
+    // Some pixel on the way from the antenna toward the azimuth is dark: a dashed line.
+    auto dashed = [&](const QImage& shown, double azimuth) {
+        for (int d = 10; d < 170; ++d)
+            if (shown.pixelColor(at(azimuth, d)).lightness() < 80)
+                return true;
+        return false;
+    };
+    QImage shown = view();
+    EXPECT_NE(shown.pixelColor(at(45, 100)), green) << "the overlap is shaded";
+    EXPECT_EQ(shown.pixelColor(at(135, 100)), green) << "one way only: not shaded";
+    EXPECT_EQ(shown.pixelColor(at(300, 100)), green);
+    EXPECT_TRUE(dashed(shown, 0)) << "the stop at the start";
+    EXPECT_TRUE(dashed(shown, 90)) << "the stop at the end";
+    EXPECT_FALSE(dashed(shown, 200));
+
+    auto orange = [&](const QImage& shown, std::int32_t azimuth) {
+        const MapPoint end = BearingEndPoint(azimuth, MapCentre(400, 400));
+        for (int dx = -8; dx <= 8; ++dx)
+            for (int dy = -8; dy <= 8; ++dy) {
+                const QColor c
+                    = shown.pixelColor(static_cast<int>(end.x) + dx, static_cast<int>(end.y) + dy);
+                if (c.red() > 200 && c.green() > 90 && c.green() < 190 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    controller.Send("400\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentCount == 400; }));
+    ASSERT_TRUE(WaitFor([&] { return orange(view(), 40); })) << "the red line in the overlap";
+    EXPECT_EQ(f.Label1->text().toStdString(), "Азимут: 040 (400)");
+
+    PointerReadout* readout = f.Image1->findChild<PointerReadout*>();
+    QMouseEvent move(QEvent::MouseMove, at(180, 100), f.Image1->mapToGlobal(at(180, 100)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Image1, &move);
+    const std::string readoutText = readout->text().toStdString();
+    EXPECT_EQ(readoutText.substr(readoutText.rfind("  ")), "  ↺ 220° через запад")
+        << "back out of the overlap past north";
+
+    controller.Send("200\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentCount == 200; }));
+    ASSERT_TRUE(WaitFor([&] { return !orange(view(), 40); })) << "no mark outside the overlap";
+    EXPECT_FALSE(orange(view(), 200));
+    controller.Send("400\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentCount == 400; }));
+
+    QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(controller.Received(4), "040\r");
+    EXPECT_EQ(f.Notice->text().toStdString(), "Разматываю кабель: 400 → 040");
+    EXPECT_EQ(f.Image1->Bitmap().pixelColor(at(45, 100)), green) << "nothing in the bitmap";
+    EXPECT_EQ(f.Image1->Bitmap().pixelColor(at(0, 100)), green);
+}
+
+// Without a range the view shows no overlay and the readout no turn.
+TEST_F(AimEntryTest, NoRangeNoOverlay)
+{
+    TForm1& f = Start();
+    EXPECT_FALSE(f.Image1->findChild<RangeOverlay*>()->isVisible());
+    controller.Send("090\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 90; }));
+    EXPECT_FALSE(f.Image1->findChild<RangeOverlay*>()->isVisible());
+    QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(f.Notice->text().toStdString(), "Размотка: диапазон не задан ([Rotator] Range)");
+    EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
 }
 
 TEST_F(AimEntryTest, NoBeamWidthNoWedge)
@@ -642,13 +728,15 @@ TEST_F(PresetsTest, TypedNameAimsAtItsPresetAndTheHintSaysSo)
 {
     TForm1& f = StartActive("[Presets]\n1=Европа,270\n2=Япония,PM95\n3=KO85,KO85ux\n");
     TypeText("европа");
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), "Европа (F1) — Азимут 270°; длинный путь 90°");
+    EXPECT_EQ(
+        f.TargetEntry->Hint->text().toStdString(), "Европа (F1) — Азимут 270°; длинный путь 90°");
     Enter();
     EXPECT_EQ(controller.Received(4), "270\r");
 
     TypeText("ЯПОНИЯ");
-    EXPECT_EQ(
-        f.TargetEntry->Hint->text().toStdString().rfind("Япония (F2) — PM95: 41°, 9\u00A0374 км; ", 0), 0u)
+    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind(
+                  "Япония (F2) — PM95: 41°, 9\u00A0374 км; ", 0),
+        0u)
         << f.TargetEntry->Hint->text().toStdString();
     Enter(Qt::ShiftModifier);
     EXPECT_EQ(controller.Received(4), "221\r");
