@@ -169,13 +169,18 @@ TEST_F(ControllerDialogTest, OkSavesAndOpensTheNewControllerAtOnce)
     dialog->Select(1);
     dialog->Poll->setValue(100);
     dialog->Offset->setValue(-5);
+    dialog->Range->setText(" -180..180 ");
     dialog->accept();
     ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << boxes.front();
     EXPECT_FALSE(f.ComPort1->Connected()) << "the serial port is let go";
-    EXPECT_NE(File().find("[Rotator]\nModel=1\nSpeed=0\nPoll=100\nOffset=-5\n"), std::string::npos)
+    EXPECT_NE(File().find("[Rotator]\nModel=1\nSpeed=0\nPoll=100\nOffset=-5\nRange=-180..180\n"),
+        std::string::npos)
         << File();
+    EXPECT_EQ(f.TheStation().Range(), (RotatorRange { -180, 180 }));
     EXPECT_EQ(f.ComComboBox1->toolTip().toStdString(), "Контроллер: Hamlib 1 (Hamlib Dummy)");
-    ASSERT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 355"; }));
+    // The dummy at its count 0, north on the controller, shown through the offset.
+    ASSERT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 355 (000)"; }))
+        << f.Label1->text().toStdString();
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -198,6 +203,23 @@ TEST_F(ControllerDialogTest, ChoicesThatCannotWorkAreRefusedAndNothingIsSaved)
     dialog->Address->clear();
     dialog->accept();
     EXPECT_EQ(dialog->Result->text().toStdString(), "Укажите адрес rotctld: хост:порт.");
+
+    // The range is bounded by what the model counts, and the three digits by their own.
+    dialog->Select(603);
+    dialog->Speed->setCurrentIndex(0);
+    dialog->Range->setText("-180..540");
+    dialog->accept();
+    EXPECT_EQ(dialog->Result->text().toStdString(),
+        "Диапазон поворота -180..540: модель поворачивается только в пределах -180..450.");
+    dialog->Select(0);
+    dialog->Range->setText("-180..180");
+    dialog->accept();
+    EXPECT_EQ(dialog->Result->text().toStdString(),
+        "Диапазон поворота -180..180: трёхзначный протокол считает от 000 до 999.");
+    dialog->Range->setText("450");
+    dialog->accept();
+    EXPECT_EQ(dialog->Result->text().toStdString(),
+        "Диапазон поворота: нужно ОТ..ДО, например 0..450 или -180..540.");
 
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(File(), before);
