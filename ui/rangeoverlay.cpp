@@ -9,6 +9,7 @@
 #include "ui/qtext.h"
 
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <cmath>
@@ -91,17 +92,27 @@ void RangeOverlay::ShowAntenna()
     update(dirty);
 }
 
-void RangeOverlay::paintEvent(QPaintEvent*)
+void RangeOverlay::DrawRange()
 {
     const auto& range = station_.Range();
+    const std::int32_t offset = station_.Tracking().offset;
+    const qreal ratio = devicePixelRatioF();
+    if (drawn_ && range && drawn_->first == *range && drawn_->second == offset
+        && range_.size() == size() * ratio)
+        return;
+    range_ = QPixmap(size() * ratio);
+    range_.setDevicePixelRatio(ratio);
+    range_.fill(Qt::transparent);
+    rangeArea_ = QRegion();
+    drawn_.reset();
     if (!range)
         return;
-    const std::int32_t offset = station_.Tracking().offset;
+    drawn_ = std::pair { *range, offset };
     const MapPoint mc = MapCentre(view_.width(), view_.height());
     const QPointF c(mc.x, mc.y);
     // As long as the red line.
     const double r = std::trunc(mc.x - 20.0);
-    QPainter painter(this);
+    QPainter painter(&range_);
     painter.setRenderHint(QPainter::Antialiasing);
 
     const std::int32_t start = MapAzimuth(range->from, offset) % 360;
@@ -116,16 +127,39 @@ void RangeOverlay::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
         painter.setBrush(kOverlap);
         painter.drawPath(path);
+        rangeArea_ += path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     }
 
     QPen stop(kStop, 1.5, Qt::DashLine);
     painter.setPen(stop);
-    painter.drawLine(c, Towards(c, start, r));
     const std::int32_t end = MapAzimuth(range->to, offset) % 360;
-    if (end != start)
-        painter.drawLine(c, Towards(c, end, r));
+    for (const std::int32_t azimuth : { start, end }) {
+        const QLineF line(c, Towards(c, azimuth, r));
+        painter.drawLine(line);
+        rangeArea_
+            += QRectF(line.p1(), line.p2()).normalized().toAlignedRect().adjusted(-2, -2, 2, 2);
+    }
+}
+
+void RangeOverlay::paintEvent(QPaintEvent* event)
+{
+    if (!station_.Range())
+        return;
+    DrawRange();
+    const MapPoint mc = MapCentre(view_.width(), view_.height());
+    const QPointF c(mc.x, mc.y);
+    // A repaint of the lines far from the range and the mark has nothing here to show.
+    const QRegion wanted = event->region() & (mark_ ? rangeArea_ + MarkRect(*mark_) : rangeArea_);
+    if (wanted.isEmpty())
+        return;
+    QPainter painter(this);
+    for (const QRect& rect : wanted)
+        painter.drawPixmap(rect, range_,
+            QRectF(rect.topLeft() * range_.devicePixelRatio(),
+                rect.size() * range_.devicePixelRatio()));
 
     if (mark_) {
+        painter.setRenderHint(QPainter::Antialiasing);
         const MapPoint e = BearingEndPoint(mark_->azimuth, mc);
         const QPointF at(e.x, e.y);
         painter.setPen(QPen(kMark, 2));

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QPixmap>
 #include <QRegion>
 #include <QWidget>
+
+#include "core/range.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,10 +42,16 @@ private:
     std::optional<Mark> MarkNow() const;
     QRect MarkRect(const Mark& mark) const;
     void Fit();
+    // The stop and the overlap, drawn once for the range and the view's size: a repaint of the
+    // lines under them then copies only what it needs.
+    void DrawRange();
 
     QWidget& view_;
     const Station& station_;
     std::optional<Mark> mark_;
+    QPixmap range_;
+    QRegion rangeArea_; // where range_ has anything to show
+    std::optional<std::pair<RotatorRange, std::int32_t>> drawn_; // range_'s range and offset
 };
 
 } // namespace zoravek
