@@ -7,7 +7,7 @@
 
 #include "aim/aim.h"
 #include "core/errors.h"
-#include "settings/inifile.h"
+#include "core/settingpairs.h"
 
 #include <cstddef>
 #include <functional>

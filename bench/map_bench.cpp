@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a report costs the map view: erasing the old lines from the kept map and drawing the
-// bearing line, for maps of several sizes, and the map control's paint afterwards.
+// bearing line, for maps of several sizes, the map control's paint afterwards, and both at once
+// as the window does them.
 #include "ui/mapview.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -80,6 +82,28 @@ void RepaintUnchanged(benchmark::State& state)
     benchmark::DoNotOptimize(target.constBits());
 }
 BENCHMARK(RepaintUnchanged)->Unit(benchmark::kMicrosecond);
+
+// A report while the antenna turns, as the window handles it: the old lines erased, the red
+// line and the blue one drawn, and the window painted at once.
+void ReportPainted(benchmark::State& state)
+{
+    TImage image;
+    image.resize(400, 400);
+    MapView view(image);
+    view.SetMapFilePath(MapFile(400));
+    image.show();
+    QCoreApplication::processEvents(); // exposed, and painted once whole
+    std::int32_t azimuth = 1;
+    for (auto _ : state) {
+        view.DrawBearingLine(azimuth);
+        view.DrawTargetLine({ 37, 5 });
+        QEvent paintNow(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&image, &paintNow);
+        azimuth = (azimuth + 6) % 360 + 1;
+    }
+    benchmark::DoNotOptimize(image.Bitmap().constBits());
+}
+BENCHMARK(ReportPainted)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -211,9 +211,12 @@ void RotctlServer::Serve(std::uint64_t id)
         return;
     client->turnQueued = false;
     // A client that closed (not half-closed) has its commands dropped: nobody waits for them.
-    if (PeerGone(client->fd.Get()))
+    // Asked only of bytes read in an earlier turn: a turn that reads afresh learns it from the
+    // read or from its reply's send, one system call fewer for every request.
+    const bool fresh = client->unread.empty() && !client->ended;
+    if (!fresh && PeerGone(client->fd.Get()))
         return Remove(id);
-    if (client->unread.empty() && !client->ended) {
+    if (fresh) {
         std::array<char, kReadChunk> chunk;
         const ssize_t n = ::recv(client->fd.Get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (n > 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/errors.h"
+#include "core/settingpairs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,24 +47,6 @@ struct IniFileOptions
 // The largest settings file we read: a real one is a few hundred bytes. A larger file is left as it
 // is: read as if empty (every setting at its default) and never written over.
 inline constexpr std::size_t kMaxSettingsBytes = std::size_t { 1 } << 20;
-
-// One key's new value, for writing several in one go.
-struct IniSetting
-{
-    std::string section;
-    std::string key;
-    std::string value;
-    bool remove = false; // the key's line is taken out of the file instead; value unused
-};
-
-// A key of a section and its value, as read.
-struct IniKeyValue
-{
-    std::string key;
-    std::string value;
-
-    bool operator==(const IniKeyValue&) const = default;
-};
 
 // The settings file "options.ini": holds only its path; every read and write goes to the file.
 class TIniFile

@@ -273,8 +273,10 @@ void TForm1::OpenRefused(const std::string& message)
 
 void TForm1::Aimed(const std::string& notice)
 {
+    // Shown from the event loop: a program that pointed the antenna has its reply first.
     if (Notice)
-        Notice->Show(notice);
+        QMetaObject::invokeMethod(
+            Notice, [this, notice] { Notice->Show(notice); }, Qt::QueuedConnection);
 }
 
 } // namespace zoravek

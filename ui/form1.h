@@ -95,27 +95,13 @@ public:
     QFileDialog* OpenPictureDialog1;
     MapView Map;
     NetworkControl* Network = nullptr; // the rotctld-compatible server; started last
-    // Painted over the map view, never into the map: the beam, the readout under the pointer and
-    // "Цель:", aiming by typing.
-    BeamWedge* Beam = nullptr;
-    RangeOverlay* RangeLayer = nullptr;
+    // Painted over the map view, never into the map: the readout under the pointer and "Цель:",
+    // aiming by typing.
     PointerReadout* Readout = nullptr;
     AimEntry* TargetEntry = nullptr;
     // WSJT-X and contest loggers; who pointed the antenna from another program, over the view.
     StationPrograms* Programs = nullptr;
     AimNotice* Notice = nullptr;
-
-    // A command toward a whole azimuth from outside the map (network control, aiming by typing):
-    // what a click toward it does. An elevation within the range of a controller that has one
-    // goes with it. Raises on a port error.
-    void PointAntenna(std::int32_t azimuth, std::optional<double> elevation = std::nullopt)
-    {
-        station_->Point(azimuth, elevation);
-    }
-    // Turns toward [Rotator] Park as a click toward it does, or asks a Hamlib controller that
-    // parks itself for its own park; false when no park is set. Raises on a port error.
-    bool ParkAntenna() { return station_->ParkAntenna(); }
-    bool ParkSet() const { return station_->ParkSet(); }
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();
@@ -126,31 +112,41 @@ public:
     void ComPort1RxFlag(TComPort& sender);
     // What Label1 shows beside a reported azimuth now: the elevation read, or empty.
     QString Label1Aside() const { return StatusLine1().ShownAside(); }
-    // No valid report has come since the controller was shown silent ("Контроллер не отвечает").
-    bool ControllerSilent() const { return station_->Silent(); }
 
     // The rotator: its line, tracking, the line's life, the park, the controller chosen.
     Station& TheStation() { return *station_; }
     const Station& TheStation() const { return *station_; }
-    // What the window tests read of it.
-    RotatorLine& Line() { return station_->Line(); }
+    // The controller's line is open and reports come.
     bool LineConnected() const { return station_->LineConnected(); }
-    bool LineOpening() const { return station_->LineOpening(); }
-    const RotatorChoice& Rotator() const { return station_->Controller(); }
     // The "Контроллер" dialog, from the drop-down's last entry or Ctrl+K; OK saves [Rotator]
     // and opens the new controller at once.
     void OpenControllerDialog();
-    // F1..F8: what Enter in "Цель:" does with that preset's target; a key with no preset only
-    // says so over the map.
-    void AimPreset(int slot);
-    // "Направления", Ctrl+D: the presets to see and edit; OK stores [Presets] in one write.
-    void OpenPresetsDialog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The beam over the map view, never into the map.
+    BeamWedge* Beam = nullptr;
+    RangeOverlay* RangeLayer = nullptr;
+    // A command toward a whole azimuth from outside the map (network control, aiming by typing):
+    // what a click toward it does. An elevation within the range of a controller that has one
+    // goes with it. Raises on a port error.
+    void PointAntenna(std::int32_t azimuth, std::optional<double> elevation = std::nullopt)
+    {
+        station_->Point(azimuth, elevation);
+    }
+    // Turns toward [Rotator] Park as a click toward it does, or asks a Hamlib controller that
+    // parks itself for its own park; false when no park is set. Raises on a port error.
+    bool ParkAntenna() { return station_->ParkAntenna(); }
+    bool LineOpening() const { return station_->LineOpening(); }
+    // F1..F8: what Enter in "Цель:" does with that preset's target; a key with no preset only
+    // says so over the map.
+    void AimPreset(int slot);
+    // "Направления", Ctrl+D: the presets to see and edit; OK stores [Presets] in one write.
+    void OpenPresetsDialog();
+
     void FormClose();
     // Saves on the way out; a refusal is said, in the error box, and closing goes on.
     void SaveForClosing(const std::vector<IniSetting>& settings);

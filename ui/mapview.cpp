@@ -3,8 +3,7 @@
 
 #include "core/geometry.h"
 
-#include <QPainter>
-#include <QPen>
+#include <QColor>
 
 #include <utility>
 
@@ -103,7 +102,8 @@ void MapView::EraseLines()
 
 void MapView::DrawLine(const QColor& colour, MapPoint from, MapPoint to)
 {
-    QImage& bitmap = image_.Canvas();
+    // An empty picture gets its white bitmap now.
+    const QImage& bitmap = image_.Canvas();
     // Nothing to draw on, and QPainter would complain about the 0 by 0 bitmap.
     if (bitmap.isNull())
         return;
@@ -112,13 +112,7 @@ void MapView::DrawLine(const QColor& colour, MapPoint from, MapPoint to)
     const QPoint offset = image_.Offset();
     const QPoint a = QPoint(static_cast<int>(from.x), static_cast<int>(from.y)) - offset;
     const QPoint b = QPoint(static_cast<int>(to.x), static_cast<int>(to.y)) - offset;
-    {
-        QPainter painter(&bitmap);
-        painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        painter.drawLine(a, b);
-    }
-    // The square caps and the pen's width reach at most two pixels past the end points.
-    image_.Changed(QRect(a, b).normalized().adjusted(-2, -2, 2, 2));
+    image_.DrawLine(colour, a, b);
 }
 
 } // namespace zoravek

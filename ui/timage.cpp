@@ -5,7 +5,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -37,18 +39,73 @@ TImage::TImage(QWidget* parent)
     setCursor(Qt::CrossCursor);
 }
 
+namespace {
+    // A stream of lines the window never paints (hidden, no report to erase them) is drawn in
+    // batches of this many.
+    constexpr std::size_t kMostWaiting = 64;
+    // Along a line, the pieces that mark it are this long.
+    constexpr int kPieceLength = 16;
+    // What has been drawn since the map was set is held as at most so many rectangles.
+    constexpr int kMostPieces = 256;
+} // namespace
+
+const QImage& TImage::Bitmap() const
+{
+    DrawWaiting();
+    return bitmap_;
+}
+
+void TImage::DrawLine(const QColor& colour, QPoint a, QPoint b)
+{
+    if (bitmap_.isNull())
+        return;
+    waiting_.push_back(Line { colour.rgb(), a, b });
+    // A slanting line's bounds are mostly map: it is marked as short pieces along it, each the
+    // bounds of its stretch. The pen's width and square caps reach at most two pixels past the
+    // line; each piece's ends are whole pixels within one of it, hence the three.
+    const QPoint d = b - a;
+    const int pieces = std::max(1, std::max(std::abs(d.x()), std::abs(d.y())) / kPieceLength);
+    QRegion area;
+    QPoint from = a;
+    for (int i = 1; i <= pieces; ++i) {
+        const QPoint to = a + QPoint(d.x() * i / pieces, d.y() * i / pieces);
+        area += QRect(from, to).normalized().adjusted(-3, -3, 3, 3);
+        from = to;
+    }
+    Mark(area);
+    if (waiting_.size() >= kMostWaiting)
+        DrawWaiting();
+}
+
+void TImage::DrawWaiting() const
+{
+    if (waiting_.empty())
+        return;
+    QPainter painter(&bitmap_);
+    QPen pen(QColor(), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    for (const Line& line : waiting_) {
+        pen.setColor(QColor::fromRgb(line.colour));
+        painter.setPen(pen);
+        painter.drawLine(line.a, line.b);
+    }
+    waiting_.clear();
+}
+
 void TImage::SetBitmap(QImage bitmap, bool oneBit)
 {
+    // Lines on the bitmap that goes are never drawn.
+    waiting_.clear();
     bitmap_ = std::move(bitmap);
     empty_ = false;
     oneBit_ = oneBit;
     ++generation_;
-    drawn_.clear();
+    drawn_ = QRegion();
     update();
 }
 
 QImage& TImage::Canvas()
 {
+    DrawWaiting();
     if (empty_) {
         QImage blank(width(), height(), QImage::Format_RGB32);
         blank.fill(Qt::white);
@@ -64,20 +121,21 @@ void TImage::Changed()
 
 void TImage::Changed(const QRect& drawn)
 {
-    const QRect inside = drawn.intersected(bitmap_.rect());
+    Mark(QRegion(drawn));
+}
+
+void TImage::Mark(const QRegion& drawn)
+{
+    const QRegion inside = drawn.intersected(bitmap_.rect());
     if (inside.isEmpty())
         return;
-    // Neighbouring lines share their bounds; a long run of clicks must not grow the list.
-    if (drawn_.size() >= 16) {
-        QRect all = inside;
-        for (const QRect& r : drawn_)
-            all |= r;
-        drawn_.assign(1, all);
-    } else {
-        drawn_.push_back(inside);
-    }
+    drawn_ += inside;
+    // A long run of clicks must not grow the region without end: past so many pieces, its
+    // bounds stand for it.
+    if (drawn_.rectCount() > kMostPieces)
+        drawn_ = drawn_.boundingRect();
     // A change of the bottom-left pixel changes the see-through colour of the whole map.
-    if (inside.contains(0, bitmap_.height() - 1))
+    if (inside.contains(QPoint(0, bitmap_.height() - 1)))
         update();
     else
         update(inside.translated(Offset()));
@@ -89,26 +147,31 @@ void TImage::Restore(const QImage& unmarked)
         SetBitmap(unmarked, oneBit_);
         return;
     }
-    std::vector<QRect> drawn;
-    drawn.swap(drawn_);
-    for (const QRect& rect : drawn) {
+    // Lines not yet drawn are erased by never drawing them; their pieces are in drawn_ and are
+    // copied back as well, which leaves those pixels as they are.
+    waiting_.clear();
+    const QRegion drawn = std::exchange(drawn_, QRegion());
+    // Still the very pixels of the unmarked map: nothing was laid down to copy back.
+    if (bitmap_.constBits() != unmarked.constBits()) {
         const int bytesPerPixel = bitmap_.depth() / 8;
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            std::memcpy(bitmap_.scanLine(y) + rect.left() * bytesPerPixel,
-                unmarked.constScanLine(y) + rect.left() * bytesPerPixel,
-                static_cast<std::size_t>(rect.width() * bytesPerPixel));
-        Changed(rect);
+        for (const QRect& rect : drawn)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                std::memcpy(bitmap_.scanLine(y) + rect.left() * bytesPerPixel,
+                    unmarked.constScanLine(y) + rect.left() * bytesPerPixel,
+                    static_cast<std::size_t>(rect.width() * bytesPerPixel));
     }
-    drawn_.clear();
+    Mark(drawn);
+    drawn_ = QRegion();
 }
 
 void TImage::Clear()
 {
+    waiting_.clear();
     bitmap_ = QImage();
     empty_ = true;
     oneBit_ = false;
     ++generation_;
-    drawn_.clear();
+    drawn_ = QRegion();
     update();
 }
 
@@ -121,6 +184,7 @@ void TImage::paintEvent(QPaintEvent* event)
 {
     if (empty_ || bitmap_.isNull())
         return;
+    DrawWaiting();
     // The see-through colour is the bottom-left pixel's as the bitmap is now, so a line drawn
     // over that pixel changes it. Only the parts of a large map that are being repainted are
     // prepared, and none is kept: a map is held once, with its lines.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdint>
@@ -27,7 +28,8 @@ public:
 
     // No bitmap yet.
     bool Empty() const { return empty_; }
-    const QImage& Bitmap() const { return bitmap_; }
+    // With every line drawn so far on it.
+    const QImage& Bitmap() const;
     // The bitmap came from a file of one bit per pixel: white is see-through.
     bool OneBit() const { return oneBit_; }
     // Replaces the bitmap (a null image is the 0 by 0 bitmap, not "empty"); marks the control for
@@ -39,6 +41,10 @@ public:
     // paint. With the bounds of what was drawn (bitmap pixels), only they are repainted.
     void Changed();
     void Changed(const QRect& drawn);
+    // A line two pixels wide with square caps from a to b (bitmap pixels), as the map's lines are
+    // drawn. Its pixels are laid down when the bitmap is next read or painted, all waiting lines
+    // with one painter, so that whoever asked for the line is answered before the drawing.
+    void DrawLine(const QColor& colour, QPoint a, QPoint b);
     // Back to no bitmap at all (start-up whose stored map cannot be loaded).
     void Clear();
 
@@ -61,12 +67,25 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage bitmap_;
+    struct Line
+    {
+        QRgb colour;
+        QPoint a;
+        QPoint b;
+    };
+    // Lays down the lines that wait.
+    void DrawWaiting() const;
+
+    // Mutable: the lines that wait are drawn when the bitmap is read.
+    mutable QImage bitmap_;
+    mutable std::vector<Line> waiting_;
     bool empty_ = true;
     bool oneBit_ = false; // the loaded file had one bit per pixel: white is see-through
     std::uint64_t generation_ = 0;
-    // Bounds of everything drawn since SetBitmap, in bitmap pixels.
-    std::vector<QRect> drawn_;
+    // Marks the pixels drawn (bitmap pixels) for Restore and repaints them.
+    void Mark(const QRegion& drawn);
+    // Every pixel drawn since SetBitmap lies in it, in bitmap pixels.
+    QRegion drawn_;
 };
 
 } // namespace zoravek

@@ -49,8 +49,8 @@ protected:
         EXPECT_TRUE(sim->Ready());
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
-        auto handle = form->ComPort1->OnRxFlag;
-        form->ComPort1->OnRxFlag = [this, handle](TComPort& port) {
+        auto handle = View().Port().OnRxFlag;
+        View().Port().OnRxFlag = [this, handle](TComPort& port) {
             handle(port);
             ++handOvers;
         };

@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, LineNoise,
 TEST_F(Faults, ReportsAreHandledWhileTheErrorBoxIsOpen)
 {
     FakeController line;
-    TForm1& f = StartOn(line);
+    StartOn(line);
     ASSERT_TRUE(ReportHandled(line, 123));
     bool seenInside = false;
     ShowErrorBox = [&](QWidget*, const std::string& message) {
@@ -298,7 +298,8 @@ TEST_F(Faults, ReportsAreHandledWhileTheErrorBoxIsOpen)
         EXPECT_EQ(Pixel(5, 5), kOldMapColour) << "the reload inside the box uses the map path";
         EXPECT_EQ(View().MapFile(), map);
     };
-    f.ChooseMapFile = [&] { return std::optional<std::string>((dir / "missing.bmp").string()); };
+    View().ChooseMapFile()
+        = [&] { return std::optional<std::string>((dir / "missing.bmp").string()); };
     View().PressMap();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Cannot open file " + (dir / "missing.bmp").string());
@@ -310,10 +311,10 @@ TEST_F(Faults, ReportsAreHandledWhileTheErrorBoxIsOpen)
 TEST_F(Faults, ReportsAreHandledWhileTheMapDialogIsOpen)
 {
     FakeController line;
-    TForm1& f = StartOn(line);
+    StartOn(line);
     ASSERT_TRUE(ReportHandled(line, 123));
     bool seenInside = false;
-    f.ChooseMapFile = [&] {
+    View().ChooseMapFile() = [&] {
         line.Send("090\r");
         seenInside = NestedLoopUntil([&] { return Label1() == "Азимут: 090"; });
         EXPECT_EQ(Pixel(5, 5), kOldMapColour) << "the reload inside the dialog uses the old path";
@@ -441,18 +442,18 @@ TEST_F(Faults, SettingsFileOfBinaryGarbageStartsWithDefaults)
 {
     std::string garbage = RandomBytes(8192, 11);
     WriteBytes(ini, garbage);
-    TForm1& f = StartForm(ini.string());
+    StartForm(ini.string());
     EXPECT_EQ(Label1(), "Выберите порт");
     EXPECT_EQ(Label2(), "Выберите карту");
     EXPECT_FALSE(View().PortOpen());
-    EXPECT_TRUE(f.Image1->Empty());
+    EXPECT_TRUE(View().MapEmpty());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     // Nothing is to happen: what start-up left queued has run, and a write would be done.
     ASSERT_TRUE(RunQueued());
     QTest::qWait(50);
     EXPECT_EQ(ReadFile(ini), garbage) << "the file changed before the program wrote it";
 
-    f.Map.SetMapFilePath(map);
+    View().Map().SetMapFilePath(map);
     EndClean();
     const std::string written = ReadFile(ini);
     EXPECT_NE(written.find("[Image]"), std::string::npos);

@@ -15,6 +15,7 @@
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -124,19 +125,16 @@ protected:
         return WaitForSteady([&] { return reports; }, [&] { return tracking.currentAzimuth; });
     }
 
-    void Click(int x, int y)
-    {
-        QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-    }
-    std::string Label1() const { return form->Label1->text().toStdString(); }
-    QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
+    void Click(int x, int y) { View(*form).ClickMap(x, y); }
+    std::string Label1() const { return View(*form).Label1(); }
+    QColor Pixel(int x, int y) const { return View(*form).Pixel(x, y); }
     std::string File() const { return ReadFile(dir / "options.ini"); }
 
     // A click toward 45 turns the antenna and the red line follows it there; then toward 270 and
     // a stop on the way leaves it where it stopped.
     void TurnAndStop(TForm1& f)
     {
-        ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Said();
+        ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Said();
         ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Said();
         Click(399, 1);
         EXPECT_EQ(Pixel(390, 10), QColor(0, 0, 255)) << "the target line at once";
@@ -148,7 +146,7 @@ protected:
 
         Click(0, 200);
         ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 60; }));
-        QTest::mouseClick(f.Button3, Qt::LeftButton);
+        View(f).PressStop();
         ASSERT_TRUE(Resting()) << "still turning after the stop: " << Said();
         EXPECT_LT(tracking.currentAzimuth, 250);
         EXPECT_TRUE(boxes.empty()) << Boxes();
@@ -158,7 +156,7 @@ protected:
     // What the window says, for a failure's message.
     std::string Said() const
     {
-        return "«" + Label1() + "» «" + form->Label2->text().toStdString() + "» " + Boxes() + " at "
+        return "«" + Label1() + "» «" + View(*form).Label2() + "» " + Boxes() + " at "
             + std::to_string(tracking.currentAzimuth);
     }
 
@@ -178,14 +176,14 @@ TEST_F(HamlibWindow, DefaultControllerNeverLoadsHamlib)
     FakeController line;
     Start(line.SlavePath(), "");
     EXPECT_FALSE(HamlibLoaded());
-    EXPECT_EQ(form->ComComboBox1->toolTip().toStdString(), "Контроллер: трёхзначный протокол");
+    EXPECT_EQ(View(*form).DropDown().toolTip().toStdString(), "Контроллер: трёхзначный протокол");
 }
 
 TEST_F(HamlibWindow, DummyRotatorFollowsClicksAndStops)
 {
     TForm1& f = Start("dummy", "Model=1\nPoll=50\n");
     EXPECT_TRUE(HamlibLoaded());
-    EXPECT_EQ(f.ComComboBox1->toolTip().toStdString(), "Контроллер: Hamlib 1 (Hamlib Dummy)");
+    EXPECT_EQ(View(f).DropDown().toolTip().toStdString(), "Контроллер: Hamlib 1 (Hamlib Dummy)");
     TurnAndStop(f);
 }
 
@@ -320,14 +318,14 @@ TEST_F(HamlibWindow, ParkOnExitUsesTheControllersOwnPark)
     Rotctld rotctld;
     ASSERT_TRUE(rotctld.Up());
     TForm1& f = Start(rotctld.Address(), "Model=2\nPoll=50\nPark=90\nParkOnExit=1\n");
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
-    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), rotctld.Address());
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Boxes();
+    EXPECT_EQ(View(f).PortShown(), rotctld.Address());
     Click(399, 200);
     // On its way east: past 15, short of 90 (north reads as 360).
     ASSERT_TRUE(WaitFor([&] {
         return tracking.currentAzimuth >= 15 && tracking.currentAzimuth < 90;
     })) << Said();
-    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    View(f).PressExit();
     EXPECT_FALSE(f.isVisible());
     // Past the worker's end the dummy turns back toward its park, never on toward 90.
     const auto before = RotctldAzimuth(rotctld.Address());
@@ -348,7 +346,7 @@ TEST_F(HamlibWindow, LostRotctldIsNoUnpluggedPort)
     Rotctld rotctld;
     ASSERT_TRUE(rotctld.Up());
     TForm1& f = Start(rotctld.Address(), "Model=2\nPoll=50\n");
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Boxes();
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Label1();
     rotctld.Stop();
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Нет связи с контроллером, жду"; })) << Label1();
@@ -361,7 +359,7 @@ TEST_F(HamlibWindow, SilentControllerNeverHoldsTheWindow)
 {
     FakeController line;
     TForm1& f = Start(line.SlavePath(), "Model=603\n");
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Boxes();
     Click(399, 200);
     EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255));
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Контроллер не отвечает"; }));
@@ -396,7 +394,7 @@ TEST_F(HamlibWindow, RealBackendsOverTheSimulator)
 
         Click(0, 200);
         ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth > 130; }));
-        QTest::mouseClick(f.Button3, Qt::LeftButton);
+        View(f).PressStop();
         ASSERT_TRUE(Resting()) << "still turning after the stop: " << Said();
         EXPECT_LT(tracking.currentAzimuth, 250);
         EXPECT_TRUE(boxes.empty()) << Boxes();
@@ -417,10 +415,11 @@ TEST_F(HamlibWindow, WrongProtocolIsSaidWholeInTheWindowsLanguage)
         Simulator sim({ "--start", "180" }, link);
         ASSERT_TRUE(sim.Ready());
         TForm1& f = Start(link, "Model=603\nPoll=100\n");
-        ASSERT_TRUE(WaitFor([&] { return !f.Label2->text().isEmpty(); })) << Boxes();
-        EXPECT_EQ(f.Label2->text().toStdString(), said);
-        EXPECT_LE(
-            QFontMetrics(f.Label2->font()).horizontalAdvance(f.Label2->text()), f.Label2->width());
+        ASSERT_TRUE(WaitFor([&] { return !View(f).StatusLine2().text().isEmpty(); })) << Boxes();
+        EXPECT_EQ(View(f).Label2(), said);
+        EXPECT_LE(QFontMetrics(View(f).StatusLine2().font())
+                      .horizontalAdvance(View(f).StatusLine2().text()),
+            View(f).StatusLine2().width());
         form.reset();
     }
 }
@@ -435,7 +434,7 @@ TEST_F(HamlibWindow, UnpluggedControllerIsWaitedForAndResumes)
         link);
     ASSERT_TRUE(sim.Ready());
     TForm1& f = Start(link, "Model=603\nPoll=100\n");
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Boxes();
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт отключён, жду подключения"; }));
     ASSERT_TRUE(WaitFor([&] { return Label1().rfind("Азимут: ", 0) == 0; }));
     Click(399, 200);
@@ -463,7 +462,7 @@ TEST_F(HamlibWindow, ChoicesThatCannotWorkSayWhyAndChangeNothingStored)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], row.box);
         EXPECT_EQ(Label1(), "Измените порт");
-        EXPECT_FALSE(form->LineConnected());
+        EXPECT_FALSE(form->TheStation().LineConnected());
         form.reset();
         EXPECT_EQ(File(), before);
     }
@@ -488,19 +487,19 @@ TEST_F(HamlibWindow, SwitchingASilentControllerLeavesTheLineRawAndReadable)
     FakeController line;
     KernelDefaults(line);
     TForm1& f = Start(line.SlavePath(), "Model=603\nPoll=50\n");
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Boxes();
     const std::size_t threads = Threads();
     // A click while the worker waits out a position read: it then takes the target and reads
     // the elevation first. The switch comes inside that read, with a position read to follow.
     ASSERT_EQ(line.ReadUntil('\r'), "C2\r");
     Click(399, 200);
     ASSERT_EQ(line.ReadUntil('\r'), "C2\r");
-    f.OpenControllerDialog();
+    View(f).OpenControllerDialog();
     auto* dialog = f.findChild<ControllerDialog*>();
     ASSERT_NE(dialog, nullptr);
     dialog->Poll->setValue(60);
     dialog->accept();
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Boxes();
     // The old worker's thread has ended, so its close is behind us.
     ASSERT_TRUE(WaitFor([&] { return Threads() <= threads; })) << "workers left behind";
     termios t {};
@@ -526,13 +525,13 @@ TEST_F(HamlibWindow, CommandsWhileTheControllerOpensAreNeverSentLate)
     TForm1& f = Start(line.SlavePath(), "Model=603\nPoll=50\n");
     EXPECT_EQ(Label1(), "Контроллер открывается…");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Порт ещё занят…"; })) << Label1();
-    EXPECT_TRUE(f.LineOpening());
-    EXPECT_FALSE(f.Network->Point(90, std::nullopt)) << "the station program is told";
+    EXPECT_TRUE(f.TheStation().LineOpening());
+    EXPECT_FALSE(View(f).Network().Point(90, std::nullopt)) << "the station program is told";
     Click(399, 200);
     // The age of the click is what is tested: it grows older than a target may wait (3 s).
     QTest::qWait(3500);
     holder.reset();
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Boxes();
     EXPECT_EQ(Label1(), "");
     std::string sent;
     ASSERT_TRUE(WaitFor([&] {
@@ -557,14 +556,13 @@ TEST_F(HamlibWindow, APickWhileALostControllerReopensShowsItsOwnFailure)
     boxes.clear();
     auto holder = HoldDevice(line.SlavePath());
     fs::create_symlink(line.SlavePath(), link);
-    ASSERT_TRUE(WaitFor([&] { return f.LineOpening(); }));
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineOpening(); }));
 
     const std::string notATerminal = (dir / "plain-file").string();
     std::ofstream(notATerminal) << "x";
-    f.ComComboBox1->addItem(QString::fromStdString(notATerminal));
-    const int picked = f.ComComboBox1->count() - 1;
-    f.ComComboBox1->setCurrentIndex(picked);
-    emit f.ComComboBox1->activated(picked);
+    View(f).DropDown().addItem(QString::fromStdString(notATerminal));
+    const int picked = View(f).DropDown().count() - 1;
+    View(f).Pick(picked);
     ASSERT_TRUE(WaitFor([&] { return !boxes.empty(); })) << Label1();
     EXPECT_NE(boxes[0].find("Hamlib 603"), std::string::npos) << boxes[0];
     EXPECT_EQ(Label1(), "Измените порт");
@@ -579,12 +577,12 @@ TEST_F(HamlibWindow, NetworkElevationReachesAnAzimuthElevationController)
 {
     TForm1& f = Start("dummy", "Model=1\nPoll=50\n");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 360"; })) << Label1() << Boxes();
-    auto ask = [&](const char* line) { return rotctl::Execute(line, *f.Network).text; };
+    auto ask = [&](const char* line) { return rotctl::Execute(line, View(f).Network()).text; };
     EXPECT_NE(ask("\\dump_state").find("rot_type=AzEl\n"), std::string::npos);
     EXPECT_EQ(ask("P 10 12"), "RPRT 0\n");
     ASSERT_TRUE(WaitFor([&] { return ask("p") == "10.00\n12.00\n"; }, 20000)) << ask("p");
-    ASSERT_TRUE(WaitFor([&] { return f.Label1Aside() == "Угол места: 12"; }))
-        << f.Label1Aside().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1Aside() == "Угол места: 12"; }))
+        << View(f).Label1Aside().toStdString();
     EXPECT_EQ(Label1(), "Азимут: 010");
     EXPECT_EQ(ask("P 10 90.5"), "RPRT -1\n") << "past the dummy's range";
     EXPECT_EQ(ask("P 10 -1"), "RPRT -1\n");
@@ -596,14 +594,14 @@ TEST_F(HamlibWindow, NetworkElevationReachesAnAzimuthElevationController)
 
     FakeController line;
     TForm1& plain = Start(line.SlavePath(), "");
-    EXPECT_NE(rotctl::Execute("\\dump_state", *plain.Network).text.find("rot_type=Az\n"),
+    EXPECT_NE(rotctl::Execute("\\dump_state", View(plain).Network()).text.find("rot_type=Az\n"),
         std::string::npos);
-    EXPECT_EQ(rotctl::Execute("P 10 45", *plain.Network).text, "RPRT 0\n");
+    EXPECT_EQ(rotctl::Execute("P 10 45", View(plain).Network()).text, "RPRT 0\n");
     EXPECT_EQ(line.Received(4), "010\r");
     line.Send("010\r");
     ASSERT_TRUE(WaitFor([&] { return Label1() == "Азимут: 010"; }));
-    EXPECT_EQ(rotctl::Execute("p", *plain.Network).text, "10.00\n0.00\n");
-    EXPECT_EQ(plain.Label1Aside(), QString());
+    EXPECT_EQ(rotctl::Execute("p", View(plain).Network()).text, "10.00\n0.00\n");
+    EXPECT_EQ(View(plain).Label1Aside(), QString());
 }
 
 // A controller that reads values that are not numbers: an invalid report as the three-digit line
@@ -613,7 +611,7 @@ TEST_F(HamlibWindow, ReadsThatAreNotNumbersAreInvalidReports)
 {
     FakeController line;
     TForm1& f = Start(line.SlavePath(), "Model=202\nPoll=100\n");
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << Boxes();
     // Answers every position read until the window has shown what it should.
     auto answer = [&](const std::string& reply, auto shown) {
         std::string asked;
@@ -626,17 +624,17 @@ TEST_F(HamlibWindow, ReadsThatAreNotNumbersAreInvalidReports)
             return shown();
         });
     };
-    ASSERT_TRUE(answer("AZnan ELnan",
-        [&] { return f.Label2->text().toStdString() == "Поступили некорректные данные: nan"; }));
+    ASSERT_TRUE(answer(
+        "AZnan ELnan", [&] { return View(f).Label2() == "Поступили некорректные данные: nan"; }));
     EXPECT_EQ(Label1().rfind("Азимут: ", 0), std::string::npos) << Label1();
     EXPECT_EQ(tracking.currentAzimuth, 0);
-    EXPECT_EQ(rotctl::Execute("p", *f.Network).text, "RPRT -6\n");
+    EXPECT_EQ(rotctl::Execute("p", View(f).Network()).text, "RPRT -6\n");
     ASSERT_TRUE(answer("AZ725.5 EL0.0", [&] { return Label1() == "Азимут больше 360: 725.5"; }));
-    f.Label2->clear();
-    ASSERT_TRUE(answer("AZnan EL10.0",
-        [&] { return f.Label2->text().toStdString() == "Поступили некорректные данные: nan"; }));
+    View(f).StatusLine2().clear();
+    ASSERT_TRUE(answer(
+        "AZnan EL10.0", [&] { return View(f).Label2() == "Поступили некорректные данные: nan"; }));
     EXPECT_EQ(tracking.currentAzimuth, 0);
-    EXPECT_EQ(rotctl::Execute("p", *f.Network).text, "RPRT -6\n");
+    EXPECT_EQ(rotctl::Execute("p", View(f).Network()).text, "RPRT -6\n");
 
     ASSERT_TRUE(answer("AZ90.0 ELnan", [&] { return Label1() == "Азимут: 090"; }));
 

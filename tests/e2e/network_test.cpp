@@ -11,6 +11,7 @@
 #include "tests/support/qtwait.h"
 #include "tests/support/simulator.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,6 +130,13 @@ public:
         }
     }
     void HalfClose() { shutdown(fd_, SHUT_WR); }
+    // Bytes received and not yet read, looked at without taking them.
+    std::size_t Waiting() const
+    {
+        char chunk[256];
+        const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
     void Close()
     {
         if (fd_ >= 0)
@@ -199,8 +207,8 @@ protected:
         ini.close();
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
-        auto handle = form->ComPort1->OnRxFlag;
-        form->ComPort1->OnRxFlag = [this, handle](TComPort& port) {
+        auto handle = View(*form).Port().OnRxFlag;
+        View(*form).Port().OnRxFlag = [this, handle](TComPort& port) {
             handle(port);
             ++handOvers;
         };
@@ -220,7 +228,7 @@ protected:
         sim = std::make_unique<Simulator>(simArgs, link);
         EXPECT_TRUE(sim->Ready());
         TForm1& f = StartForm(link);
-        EXPECT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+        EXPECT_TRUE(View(f).PortOpen()) << (boxes.empty() ? "" : boxes.front());
         EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth != 0; }));
         return f;
     }
@@ -231,7 +239,7 @@ protected:
         fs::remove(link);
         fs::create_symlink(line.SlavePath(), link);
         TForm1& f = StartForm(link);
-        EXPECT_TRUE(f.ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+        EXPECT_TRUE(View(f).PortOpen()) << (boxes.empty() ? "" : boxes.front());
         line.Send("180\r");
         EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
         return f;
@@ -252,9 +260,9 @@ protected:
         return sent + line.Received(1, std::chrono::milliseconds(20));
     }
 
-    quint16 Port() const { return form->Network->Server.Port(); }
-    std::string Tooltip() const { return form->Label1->toolTip().toStdString(); }
-    QColor Pixel(int x, int y) const { return form->Image1->Bitmap().pixelColor(x, y); }
+    quint16 Port() const { return View(*form).Network().Server.Port(); }
+    std::string Tooltip() const { return View(*form).StatusLine1().toolTip().toStdString(); }
+    QColor Pixel(int x, int y) const { return View(*form).Pixel(x, y); }
 
     // Hamlib's own client, as station programs and scripts run it.
     ClientRun Rotctl(const QStringList& commands)
@@ -276,7 +284,7 @@ protected:
     // A click on the map toward the east sends its frame while network clients are busy.
     void ClickStillWorks()
     {
-        QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+        View(*form).ClickMap(399, 200);
         EXPECT_EQ(tracking.targetAzimuth, 90);
         EXPECT_TRUE(WaitFor([&] { return tracking.moving == 0; })) << "the antenna reaches 90";
     }
@@ -311,7 +319,7 @@ TEST_F(Network, HamlibClientPointsReadsAndStops)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(tracking.targetAzimuth, 180);
     EXPECT_EQ(Pixel(200, 370), kBlue) << "blue line toward 180";
-    EXPECT_EQ(form->Notice->text().toStdString(), "rotctld → 180°") << "who pointed it";
+    EXPECT_EQ(View(*form).NoticeText(), "rotctld → 180°") << "who pointed it";
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }))
         << "the antenna reaches 180";
     EXPECT_EQ(tracking.moving, 0);
@@ -381,7 +389,7 @@ TEST_F(Network, ParkTurnsTowardTheStationsPark)
     EXPECT_EQ(client.Ask("K\n", 1), "RPRT 0\n");
     EXPECT_EQ(LineGets(line, 4), "200\r");
     EXPECT_EQ(tracking.targetAzimuth, 200);
-    EXPECT_EQ(f.Notice->text().toStdString(), "rotctld → парковка");
+    EXPECT_EQ(View(f).NoticeText(), "rotctld → парковка");
     EXPECT_EQ(client.Ask("+\\park\n", 2), "park:\nRPRT 0\n");
     EXPECT_EQ(LineGets(line, 4), "200\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -390,13 +398,13 @@ TEST_F(Network, ParkTurnsTowardTheStationsPark)
 TEST_F(Network, PortErrorsGoToTheStatusLineNeverToABox)
 {
     TForm1& f = StartForm("");
-    ASSERT_EQ(f.Label1->text().toStdString(), "Выберите порт");
+    ASSERT_EQ(View(f).Label1(), "Выберите порт");
     ASSERT_TRUE(boxes.empty());
     Client client(Port());
 
     EXPECT_EQ(client.Ask("p\n", 1), "RPRT -6\n") << "no report yet";
     EXPECT_EQ(client.Ask("P 90 0\n", 1), "RPRT -6\n");
-    const std::string shown = f.Label2->text().toStdString();
+    const std::string shown = View(f).Label2();
     EXPECT_FALSE(shown.empty());
     // The steps before the send stay done, as with a click.
     EXPECT_EQ(tracking.moving, 1);
@@ -407,7 +415,7 @@ TEST_F(Network, PortErrorsGoToTheStatusLineNeverToABox)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     // The same failure from a click at the desk opens the box with the same text.
-    QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+    View(f).ClickMap(399, 200);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front(), shown);
 }
@@ -418,7 +426,7 @@ TEST_F(Network, PositionOnlyWhileTheLineReports)
     StartOnSimulator({ "--start", "77", "--interval", "40", "--hangup-after", "15" });
     Client client(Port());
     EXPECT_EQ(client.Ask("p\n", 2), "77.00\n0.00\n");
-    ASSERT_TRUE(WaitFor([&] { return !form->ComPort1->Connected(); }));
+    ASSERT_TRUE(WaitFor([&] { return !View(*form).PortOpen(); }));
     EXPECT_EQ(tracking.currentAzimuth, 77) << "the state keeps the last report";
     EXPECT_EQ(client.Ask("p\n", 1), "RPRT -6\n") << "but it is not reported as the present one";
     EXPECT_EQ(client.Ask("P 10 0\n", 1), "RPRT -6\n");
@@ -434,12 +442,13 @@ TEST_F(Network, SilentControllerHasNoPosition)
 
     EXPECT_EQ(client.Ask("P 90 0\n", 1), "RPRT 0\n");
     EXPECT_EQ(line.Received(4), "090\r");
-    ASSERT_TRUE(WaitFor([&] { return f.Label1->text() == "Контроллер не отвечает"; }, 10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return View(f).StatusLine1().text() == "Контроллер не отвечает"; }, 10000));
     EXPECT_EQ(client.Ask("p\n", 1), "RPRT -5\n") << "the last report is no longer the truth";
     EXPECT_EQ(client.Ask("+p\n", 2), "get_pos:\nRPRT -5\n");
     // A report out of range replaces the status text but is no answer either.
     line.Send("999\r");
-    ASSERT_TRUE(WaitFor([&] { return f.Label1->text() != "Контроллер не отвечает"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).StatusLine1().text() != "Контроллер не отвечает"; }));
     EXPECT_EQ(client.Ask("p\n", 1), "RPRT -5\n");
 
     line.Send("123\r");
@@ -477,7 +486,7 @@ TEST_F(Network, ARepeatedTargetDoesNotHideASilentController)
         ASSERT_TRUE(position == "RPRT -5\n" || position == "180.00\n0.00\n") << position;
     }
     EXPECT_EQ(position, "RPRT -5\n");
-    EXPECT_EQ(f.Label1->text().toStdString(), "Контроллер не отвечает");
+    EXPECT_EQ(View(f).Label1(), "Контроллер не отвечает");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -494,7 +503,7 @@ TEST_F(Network, WebPageCannotTurnTheAntenna)
                  "Content-Type: text/plain\r\nContent-Length: 16\r\n\r\nP 90 0\nP 270 0\n");
     EXPECT_TRUE(browser.Closed()) << "cut off at its request line";
     EXPECT_EQ(browser.Socket().readAll().toStdString(), "");
-    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return View(*form).Network().Server.Clients() == 1; }));
     EXPECT_EQ(tracking.targetAzimuth, 180);
     EXPECT_EQ(tracking.moving, 0);
     EXPECT_EQ(line.Received(1, std::chrono::milliseconds(300)), "") << "no frame on the line";
@@ -521,7 +530,7 @@ TEST_F(Network, HalfClosedClientGetsEveryReply)
     for (int i = 0; i < 40; ++i)
         expected += "120.00\n0.00\n";
     EXPECT_EQ(*replies, expected);
-    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return View(*form).Network().Server.Clients() == 0; }));
 }
 
 TEST_F(Network, NewerTargetReplacesOneNotYetOnTheLine)
@@ -539,6 +548,55 @@ TEST_F(Network, NewerTargetReplacesOneNotYetOnTheLine)
     EXPECT_EQ(client.Ask("P 40 0\nP 50 0\nS\n", 3), "RPRT 0\nRPRT 0\nRPRT 0\n");
     EXPECT_EQ(LineGets(line, 5), "040\r\r");
     EXPECT_EQ(tracking.moving, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Watches a widget for an event and notes whether the client had its reply by then.
+class ReplyFirst : public QObject
+{
+public:
+    ReplyFirst(QWidget& widget, QEvent::Type type, const RawClient& client)
+        : type_(type)
+        , client_(client)
+    {
+        widget.installEventFilter(this);
+    }
+    int seen = 0;
+    int beforeReply = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_) {
+            ++seen;
+            beforeReply += client_.Waiting() == 0;
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    const RawClient& client_;
+};
+
+TEST_F(Network, ThePointReplyGoesOutBeforeTheMapAndTheNoticeAreDrawn)
+{
+    FakeController line;
+    TForm1& f = StartOnFakeLine(line);
+    RawClient client(Port());
+    ASSERT_TRUE(client.Connected());
+    // The connection taken and whatever was still to paint painted before the watch begins.
+    ASSERT_TRUE(WaitFor([&] { return View(f).Network().Server.Clients() == 1; }));
+    QCoreApplication::processEvents();
+    ReplyFirst notice(View(f).Notice(), QEvent::Show, client);
+    ReplyFirst map(View(f).MapArea(), QEvent::Paint, client);
+    client.Send("P 90 0\n");
+    ASSERT_TRUE(WaitFor([&] { return notice.seen > 0 && map.seen > 0; }));
+    EXPECT_EQ(notice.beforeReply, 0) << "the notice waits for the reply";
+    EXPECT_EQ(map.beforeReply, 0) << "the map waits for the reply";
+    EXPECT_EQ(View(f).NoticeText(), "rotctld → 90°");
+    EXPECT_EQ(Pixel(300, 200), kBlue) << "the blue line toward 90";
+    EXPECT_EQ(LineGets(line, 4), "090\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -576,7 +634,7 @@ TEST_F(Network, FloodOfShortConnectionsOnAStalledLine)
     }
     flood.join();
     EXPECT_GT(answered, 0);
-    ASSERT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }, 5000))
+    ASSERT_TRUE(WaitFor([&] { return View(*form).Network().Server.Clients() == 0; }, 5000))
         << "the closed clients are gone";
     const qint64 elapsed = clock.elapsed();
 
@@ -602,15 +660,15 @@ TEST_F(Network, NoPositionFromBeforeThePortWasOpened)
 {
     StartOnSimulator({ "--start", "77", "--interval", "3000" });
     int reports = 0;
-    const auto handler = form->ComPort1->OnRxFlag;
-    form->ComPort1->OnRxFlag = [&](TComPort& port) {
+    const auto handler = View(*form).Port().OnRxFlag;
+    View(*form).Port().OnRxFlag = [&](TComPort& port) {
         handler(port);
         ++reports;
     };
     Client client(Port());
     ASSERT_TRUE(WaitFor([&] { return reports == 1; }));
     // Right after a report, the next seconds away: the port picked again in the drop-down.
-    form->ComComboBox1Change();
+    View(*form).PortChanged();
     EXPECT_EQ(client.Ask("p\n", 1), "RPRT -6\n");
     ASSERT_TRUE(WaitFor([&] { return reports == 2; }));
     EXPECT_EQ(client.Ask("p\n", 2), "77.00\n0.00\n");
@@ -626,7 +684,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
         clients.push_back(std::make_unique<Client>(Port()));
         ASSERT_TRUE(clients.back()->Connected()) << "client " << i;
     }
-    ASSERT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 32; }));
+    ASSERT_TRUE(WaitFor([&] { return View(*form).Network().Server.Clients() == 32; }));
     EXPECT_NE(Tooltip().find("подключено программ: 32"), std::string::npos) << Tooltip();
 
     // Every place is taken, the first client has just asked: programs beyond the limit still get
@@ -642,7 +700,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
         EXPECT_NE(clients[0]->Socket().state(), QAbstractSocket::UnconnectedState);
         clients[idlest] = std::move(extra);
     }
-    EXPECT_EQ(form->Network->Server.Clients(), 32);
+    EXPECT_EQ(View(*form).Network().Server.Clients(), 32);
 
     // Every client is answered while the antenna turns and reports keep coming.
     const std::int32_t before = tracking.currentAzimuth;
@@ -659,7 +717,7 @@ TEST_F(Network, ManyClientsAtOnceAndOneTooMany)
     // Clients that vanish without a quit cost nothing.
     for (auto& client : clients)
         client->Socket().abort();
-    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return View(*form).Network().Server.Clients() == 0; }));
     EXPECT_NE(Tooltip().find("подключено программ: 0"), std::string::npos) << Tooltip();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -713,7 +771,7 @@ TEST_F(Network, ClientThatNeverReadsIsDisconnected)
         dropped = deaf.Socket().state() == QAbstractSocket::UnconnectedState;
     }
     EXPECT_TRUE(dropped) << "replies piled past the limit";
-    EXPECT_TRUE(WaitFor([&] { return form->Network->Server.Clients() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return View(*form).Network().Server.Clients() == 1; }));
 
     EXPECT_TRUE(IsPosition(other.Ask("p\n", 2)));
     EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth < before - 10; }));
@@ -771,7 +829,8 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     Client connected(Port());
     ASSERT_TRUE(IsPosition(connected.Ask("p\n", 2)));
     int wakeUps = 0;
-    for (QSocketNotifier* notifier : form->Network->Server.findChildren<QSocketNotifier*>()) {
+    for (QSocketNotifier* notifier :
+        View(*form).Network().Server.findChildren<QSocketNotifier*>()) {
         int listening = 0;
         socklen_t length = sizeof listening;
         ::getsockopt(
@@ -832,14 +891,14 @@ TEST_F(Network, StartUpListenSetting)
         boxes.clear();
         TForm1& f = StartForm("", row.listen);
         // The start-up texts of the stored settings stay as they were.
-        EXPECT_EQ(f.Label1->text().toStdString(), "Выберите порт");
-        EXPECT_EQ(f.Label2->text().toStdString(), "");
+        EXPECT_EQ(View(f).Label1(), "Выберите порт");
+        EXPECT_EQ(View(f).Label2(), "");
         if (row.box.empty())
             EXPECT_TRUE(boxes.empty()) << boxes.front();
         else
             EXPECT_EQ(boxes, std::vector<std::string> { row.box });
         EXPECT_EQ(Tooltip().rfind(row.tooltip, 0), 0u) << Tooltip();
-        EXPECT_EQ(f.Label2->toolTip(), f.Label1->toolTip());
+        EXPECT_EQ(View(f).StatusLine2().toolTip(), View(f).StatusLine1().toolTip());
         form.reset();
     }
 }
@@ -854,7 +913,7 @@ TEST_F(Network, StartUpBoxesKeepTheirOrder)
     EXPECT_EQ(boxes[0].rfind("Unable to open com port", 0), 0u) << boxes[0];
     EXPECT_EQ(boxes[1].rfind("Сетевое управление недоступно: ", 0), 0u) << boxes[1];
     // A missing port is waited for.
-    EXPECT_EQ(form->Label1->text().toStdString(), "Порт отключён, жду подключения");
+    EXPECT_EQ(View(*form).Label1(), "Порт отключён, жду подключения");
 }
 
 } // namespace

@@ -141,9 +141,11 @@ TEST_F(Reconnect, AnAdapterIsFollowedToItsNewKernelNameAndTheNewNameIsSaved)
     fs::create_symlink("../../ttyUSB1", devices.byId + "/" + identity);
     ASSERT_TRUE(WaitFor([&] { return View().PortOpen(); }));
     EXPECT_EQ(View().PortName(), "ttyUSB1");
-    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), "ttyUSB1");
+    EXPECT_EQ(View().PortShown(), "ttyUSB1");
     // Its entry says which adapter it is (this machine's sysfs knows no ttyUSB1 of a test).
-    EXPECT_EQ(f.ComComboBox1->itemData(f.ComComboBox1->currentIndex(), Qt::ToolTipRole)
+    EXPECT_EQ(View()
+                  .DropDown()
+                  .itemData(View().DropDown().currentIndex(), Qt::ToolTipRole)
                   .toString()
                   .toStdString(),
         "by-id: " + identity);
@@ -180,7 +182,7 @@ TEST_F(Reconnect, ACancelledCheckLeavesTheWaitAsItWas)
     TForm1& f = Start(link);
     ASSERT_EQ(Label1(), kAwaiting);
     boxes.clear();
-    f.OpenControllerDialog();
+    View().OpenControllerDialog();
     auto* dialog = f.findChild<ControllerDialog*>();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
@@ -198,10 +200,9 @@ TEST_F(Reconnect, ACancelledCheckLeavesTheWaitAsItWas)
 TEST_F(Reconnect, APickEndsTheWait)
 {
     FakeController picked;
-    TForm1& f = Start(link, { picked.SlavePath() });
+    Start(link, { picked.SlavePath() });
     ASSERT_EQ(Label1(), kAwaiting);
-    f.ComComboBox1->setCurrentIndex(0);
-    emit f.ComComboBox1->activated(0);
+    View().Pick(0);
     ASSERT_TRUE(View().PortOpen());
     EXPECT_EQ(View().PortName(), picked.SlavePath());
     EXPECT_EQ(Label1(), "");
@@ -273,9 +274,9 @@ TEST_F(Reconnect, UnpluggedAndPluggedInMidMovementTheAntennaObeysAgain)
             "--hangup-after", "30", "--come-back", "300" },
         link);
     ASSERT_TRUE(sim->Ready());
-    TForm1& f = Start(link);
+    Start(link);
     ASSERT_TRUE(View().PortOpen());
-    QTest::mouseRelease(f.Image1, Qt::LeftButton, {}, QPoint(0, 200)); // toward 270
+    View().ClickMap(0, 200); // toward 270
     ASSERT_TRUE(WaitFor([&] { return Label1() == kAwaiting; }));
     ASSERT_TRUE(WaitFor([&] { return Label1().rfind("Азимут: ", 0) == 0; }));
     const std::int32_t back = tracking.currentAzimuth;

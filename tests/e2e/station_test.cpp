@@ -13,6 +13,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 #include "tests/support/wsjtx_datagram.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ protected:
         settings = std::make_unique<TIniFile>((dir / "options.ini").string());
         form = std::make_unique<TForm1>(*settings, tracking, WithNoHostPorts());
         form->show();
-        EXPECT_TRUE(form->ComPort1->Connected()) << (boxes.empty() ? "" : boxes.front());
+        EXPECT_TRUE(View(*form).PortOpen()) << (boxes.empty() ? "" : boxes.front());
         line.Send("180\r");
         EXPECT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
         line.Received(1, std::chrono::milliseconds(50));
@@ -106,7 +107,7 @@ protected:
 
     std::string Notice() const
     {
-        return form->Notice->isVisible() ? form->Notice->text().toStdString() : "";
+        return View(*form).Notice().isVisible() ? View(*form).NoticeText() : "";
     }
 
     TempFolder folder { "station" };
@@ -122,7 +123,7 @@ protected:
 TEST_F(StationPrograms, WsjtxDxStationTurnsTheAntennaOncePerChange)
 {
     TForm1& f = Start("Wsjtx=127.0.0.1:0\n");
-    const std::uint16_t port = f.Programs->WsjtxPort();
+    const std::uint16_t port = View(f).Programs().WsjtxPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
 
     Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
@@ -148,11 +149,11 @@ TEST_F(StationPrograms, WsjtxDxStationTurnsTheAntennaOncePerChange)
 TEST_F(StationPrograms, FollowingStoppedTurnsNothingUntilResumed)
 {
     TForm1& f = Start("Wsjtx=127.0.0.1:0\nWsjtxFollow=0\n");
-    const std::uint16_t port = f.Programs->WsjtxPort();
+    const std::uint16_t port = View(f).Programs().WsjtxPort();
     Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     EXPECT_EQ(LineGets(1, 600), "");
     QTest::keyClick(&f, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(f.Programs->Following());
+    EXPECT_TRUE(View(f).Programs().Following());
     Send(port, WsjtxStatusDatagram(2, "JA1ABC", "PM95"));
     EXPECT_EQ(LineGets(4), Frame(Toward("PM95")));
 }
@@ -162,7 +163,7 @@ TEST_F(StationPrograms, FollowingStoppedTurnsNothingUntilResumed)
 TEST_F(StationPrograms, WsjtxIsFollowedOnceTheDxStationIsTypedAndNothingOnTheWay)
 {
     TForm1& f = Start("Wsjtx=127.0.0.1:0\n");
-    const std::uint16_t port = f.Programs->WsjtxPort();
+    const std::uint16_t port = View(f).Programs().WsjtxPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
     auto type = [&](const std::string& call, const std::vector<std::string>& grids = {}) {
         for (std::size_t n = 1; n <= call.size(); ++n)
@@ -188,7 +189,7 @@ TEST_F(StationPrograms, WsjtxIsFollowedOnceTheDxStationIsTypedAndNothingOnTheWay
     EXPECT_EQ(LineGets(4), Frame(sydney));
     EXPECT_EQ(Notice(), "WSJT-X: VK2ABC QF56od → " + std::to_string(sydney) + "°");
     EXPECT_EQ(LineGets(1, 600), "");
-    EXPECT_EQ(f.Label2->text().toStdString(), "") << "no country looked up on the way";
+    EXPECT_EQ(View(f).Label2(), "") << "no country looked up on the way";
 
     // A grid alone: the notice names the grid alone.
     Send(port, WsjtxStatusDatagram(2, "", "PM95"));
@@ -199,9 +200,8 @@ TEST_F(StationPrograms, WsjtxIsFollowedOnceTheDxStationIsTypedAndNothingOnTheWay
     for (const std::string call : { "270", "35.68 139.69" }) {
         Send(port, WsjtxStatusDatagram(2, call, ""));
         EXPECT_TRUE(WaitFor([&] {
-            return f.Label2->text().toStdString()
-                == "WSJT-X: " + call + ": «" + call + "» — не позывной";
-        })) << f.Label2->text().toStdString();
+            return View(f).Label2() == "WSJT-X: " + call + ": «" + call + "» — не позывной";
+        })) << View(f).Label2();
     }
     EXPECT_EQ(LineGets(1, 600), "");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -212,7 +212,7 @@ TEST_F(StationPrograms, WsjtxIsFollowedOnceTheDxStationIsTypedAndNothingOnTheWay
 TEST_F(StationPrograms, AFloodOfLoggerPacketsIsPacedAndTheNewestWins)
 {
     TForm1& f = Start("N1mm=127.0.0.1:0\nN1mmRotor=mast\n");
-    const std::uint16_t port = f.Programs->N1mmPort();
+    const std::uint16_t port = View(f).Programs().N1mmPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
     auto packet = [](int azimuth) {
         return "<N1MMRotor><rotor>mast</rotor><goazi>" + std::to_string(azimuth)
@@ -251,7 +251,7 @@ TEST_F(StationPrograms, LoggerTurnsAndStopsItsOwnRotorAndHearsTheHeading)
     const std::uint16_t headingPort = stationnet::LocalPort(logger.Get());
     TForm1& f = Start("N1mm=127.0.0.1:0\nN1mmRotor=mast\nN1mmHeading=127.0.0.1:"
         + std::to_string(headingPort) + "\n");
-    const std::uint16_t port = f.Programs->N1mmPort();
+    const std::uint16_t port = View(f).Programs().N1mmPort();
     ASSERT_NE(port, 0) << (boxes.empty() ? "" : boxes.front());
 
     // The heading reported so far reaches the logger.
@@ -289,8 +289,8 @@ TEST_F(StationPrograms, AddressesThatDoNotFitAreToldAndTheRestWorks)
     TForm1& f = Start("Wsjtx=nowhere\nN1mm=127.0.0.1:0\n");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes.front().find("WSJT-X"), std::string::npos) << boxes.front();
-    EXPECT_EQ(f.Programs->WsjtxPort(), 0);
-    EXPECT_NE(f.Programs->N1mmPort(), 0);
+    EXPECT_EQ(View(f).Programs().WsjtxPort(), 0);
+    EXPECT_NE(View(f).Programs().N1mmPort(), 0);
 }
 
 // A datagram from 198.51.100.7, an address of no computer here, as a host on the network would
@@ -319,15 +319,16 @@ TEST_F(StationPrograms, AnotherHostSteersNothingAndTheTooltipCountsIt)
     if (!foreign)
         GTEST_SKIP() << "sending from another host's address needs CAP_NET_ADMIN";
     TForm1& f = Start("N1mm=0.0.0.0:0\nN1mmRotor=mast\n");
-    const rotctl::ListenAddress to { "127.0.0.1", f.Programs->N1mmPort() };
+    const rotctl::ListenAddress to { "127.0.0.1", View(f).Programs().N1mmPort() };
     ASSERT_EQ(stationnet::SendDatagram(foreign->Get(), to, kMastTo200), 0);
     EXPECT_TRUE(WaitFor([&] {
-        return f.Label2->toolTip().toStdString().find(
+        return View(f).StatusLine2().toolTip().toStdString().find(
                    "Отброшено датаграмм с чужих адресов: 1 (другие компьютеры станции — в "
                    "[Network] Senders)")
             != std::string::npos;
-    })) << f.Label2->toolTip().toStdString();
-    EXPECT_NE(f.Label2->toolTip().toStdString().find("N1MM: датаграммы принимаются на 0.0.0.0:0"),
+    })) << View(f).StatusLine2().toolTip().toStdString();
+    EXPECT_NE(View(f).StatusLine2().toolTip().toStdString().find(
+                  "N1MM: датаграммы принимаются на 0.0.0.0:0"),
         std::string::npos);
     EXPECT_EQ(LineGets(1, 600), "");
     // This computer's own datagram still turns it.
@@ -342,7 +343,7 @@ TEST_F(StationPrograms, ASenderNamedInTheSettingsSteers)
     if (!foreign)
         GTEST_SKIP() << "sending from another host's address needs CAP_NET_ADMIN";
     TForm1& f = Start("N1mm=0.0.0.0:0\nN1mmRotor=mast\nSenders=192.168.1.20, 198.51.100.7\n");
-    const rotctl::ListenAddress to { "127.0.0.1", f.Programs->N1mmPort() };
+    const rotctl::ListenAddress to { "127.0.0.1", View(f).Programs().N1mmPort() };
     ASSERT_EQ(stationnet::SendDatagram(foreign->Get(), to, kMastTo200), 0);
     EXPECT_EQ(LineGets(4), Frame(200));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -356,7 +357,7 @@ TEST_F(StationPrograms, SendersThatAreNoAddressesAreTold)
         "Станционные программы недоступны:\nневерный адрес «logger-pc» в [Network] Senders: "
         "нужны IP-адреса через запятую, например 192.168.1.20");
     // This computer's programs still steer.
-    Send(f.Programs->N1mmPort(), kMastTo200);
+    Send(View(f).Programs().N1mmPort(), kMastTo200);
     EXPECT_EQ(LineGets(4), Frame(200));
 }
 
@@ -364,13 +365,13 @@ TEST_F(StationPrograms, AHeadingThatCannotBeSentIsToldOnce)
 {
     TForm1& f = Start("N1mmRotor=mast\nN1mmHeading=127.0.0.1:0\n");
     int told = 0;
-    const auto show = f.Programs->OnTrouble;
-    f.Programs->OnTrouble = [&](const std::string& text) {
+    const auto show = View(f).Programs().OnTrouble;
+    View(f).Programs().OnTrouble = [&](const std::string& text) {
         ++told;
         show(text);
     };
     EXPECT_TRUE(WaitFor([&] { return told > 0; }));
-    EXPECT_EQ(f.Label2->text().toStdString(),
+    EXPECT_EQ(View(f).Label2(),
         std::string("N1MM: курс не отправляется на 127.0.0.1:0: ") + std::strerror(EINVAL));
     // New headings fail as well, and are not told again.
     line.Send("190\r");

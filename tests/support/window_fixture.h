@@ -6,6 +6,7 @@
 // the language spoken for one test.
 
 #include "tests/support/files.h"
+#include "tests/support/window_view.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "translation/translation.h"
@@ -52,10 +53,12 @@ public:
 };
 
 // Label1's text is whole, not hidden under СТОП beside it, in the label's own font.
-inline bool Label1FitsBesideStop(const TForm1& form)
+inline bool Label1FitsBesideStop(TForm1& form)
 {
-    const int room = form.Button3->x() - form.Label1->x();
-    return QFontMetrics(form.Label1->font()).horizontalAdvance(form.Label1->text()) <= room;
+    const WindowView view(form);
+    const QLabel& label = view.StatusLine1();
+    const int room = view.StopButton().x() - label.x();
+    return QFontMetrics(label.font()).horizontalAdvance(label.text()) <= room;
 }
 
 // The program speaks the language while this lives, and Russian again after it.

@@ -18,6 +18,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -59,7 +60,7 @@ protected:
             return ScreenLayout { { QRect(0, 0, 1920, 1080) }, QRect(0, 0, 1920, 1050) };
         };
         form = std::make_unique<TForm1>(*settings, tracking, options);
-        EXPECT_TRUE(form->ComPort1->Connected());
+        EXPECT_TRUE(View(*form).PortOpen());
         form->show();
         return *form;
     }
@@ -72,7 +73,7 @@ protected:
     }
     void Enter(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(form->TargetEntry->Edit, Qt::Key_Return, modifiers);
+        QTest::keyClick(View(*form).Entry().Edit, Qt::Key_Return, modifiers);
     }
 
     TempFolder folder { "aim" };
@@ -91,20 +92,21 @@ TEST_F(AimEntryTest, TypingOpensTheEntryAndEnterAimsLikeAClick)
     TForm1& f = Start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
-    AimEntry& aim = *f.TargetEntry;
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
+    AimEntry& aim = View(f).Entry();
     EXPECT_FALSE(aim.isVisible());
 
     // Only what starts an entry opens it.
-    QTest::keyClick(f.Button2, Qt::Key_Plus);
-    QTest::keyClick(f.Button2, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(&View(f).ExitButton(), Qt::Key_Plus);
+    QTest::keyClick(&View(f).ExitButton(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_FALSE(aim.isVisible());
 
     Type("p");
     ASSERT_TRUE(aim.isVisible());
     EXPECT_EQ(aim.Edit->text(), "p");
     EXPECT_EQ(QApplication::focusWidget(), aim.Edit);
-    EXPECT_TRUE(aim.geometry().top() < 50 && f.Image1->isAncestorOf(&aim)) << "over the map's top";
+    EXPECT_TRUE(aim.geometry().top() < 50 && View(f).MapArea().isAncestorOf(&aim))
+        << "over the map's top";
     Type("m95");
     EXPECT_EQ(aim.Hint->text().toStdString(),
         "PM95: 41°, 9\u00A0374 км; длинный путь 221°, "
@@ -115,7 +117,7 @@ TEST_F(AimEntryTest, TypingOpensTheEntryAndEnterAimsLikeAClick)
     EXPECT_EQ(tracking.targetAzimuth, 41);
     EXPECT_EQ(tracking.clickPoint, BearingEndPoint(41, MapCentre(400, 400))) << "the blue line";
     EXPECT_FALSE(aim.isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), f.Image1) << "the focus goes to the map";
+    EXPECT_EQ(QApplication::focusWidget(), &View(f).MapArea()) << "the focus goes to the map";
 
     // The minus sign opens it too; Shift+Enter takes the long path.
     Type("-33.9, 151.2");
@@ -124,7 +126,7 @@ TEST_F(AimEntryTest, TypingOpensTheEntryAndEnterAimsLikeAClick)
     EXPECT_EQ(controller.Received(4), "259\r");
 
     // Ctrl+L opens it empty; Esc closes it and nothing is sent.
-    QTest::keyClick(f.Button2, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(&View(f).ExitButton(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(aim.isVisible());
     EXPECT_EQ(aim.Edit->text(), "");
     Type("90");
@@ -153,12 +155,13 @@ TEST_F(AimEntryTest, KeysAfterAnAimOrAMapClickNeverQuit)
         { "Esc in the entry",
             [this](TForm1& f) {
                 Type("90");
-                QTest::keyClick(f.TargetEntry->Edit, Qt::Key_Escape);
+                QTest::keyClick(View(f).Entry().Edit, Qt::Key_Escape);
             },
             "" },
         { "a map click",
             [](TForm1& f) {
-                QTest::mouseClick(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+                QTest::mouseClick(
+                    &View(f).MapArea(), Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
             },
             "090\r" },
     };
@@ -170,10 +173,11 @@ TEST_F(AimEntryTest, KeysAfterAnAimOrAMapClickNeverQuit)
             TForm1& f = Start();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
             f.activateWindow();
-            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+            ASSERT_TRUE(
+                WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
             row.action(f);
             EXPECT_EQ(controller.Received(4, std::chrono::milliseconds(200)), row.sent);
-            EXPECT_EQ(QApplication::focusWidget(), f.Image1);
+            EXPECT_EQ(QApplication::focusWidget(), &View(f).MapArea());
             QTest::keyClick(QApplication::focusWidget(), key);
             EXPECT_TRUE(f.isVisible());
             EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
@@ -207,19 +211,19 @@ TEST_F(AimEntryTest, EntriesSendTheirFramesOrSayWhatIsWrong)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.entry);
         tracking.moving = 0;
-        f.TargetEntry->Open(row.entry);
+        View(f).Entry().Open(row.entry);
         Enter(row.longPath ? Qt::ShiftModifier : Qt::NoModifier);
         if (*row.frame) {
             EXPECT_EQ(controller.Received(4), row.frame);
             EXPECT_EQ(tracking.moving, 1);
-            EXPECT_FALSE(f.TargetEntry->isVisible());
+            EXPECT_FALSE(View(f).Entry().isVisible());
         } else {
             EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(100)), "");
             EXPECT_EQ(tracking.moving, 0);
-            EXPECT_TRUE(f.TargetEntry->isVisible());
-            EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), row.hint);
-            EXPECT_EQ(f.TargetEntry->Hint->palette().color(QPalette::WindowText), QColor(Qt::red));
-            f.TargetEntry->Close();
+            EXPECT_TRUE(View(f).Entry().isVisible());
+            EXPECT_EQ(View(f).Hint(), row.hint);
+            EXPECT_EQ(View(f).Entry().Hint->palette().color(QPalette::WindowText), QColor(Qt::red));
+            View(f).Entry().Close();
         }
     }
     EXPECT_TRUE(boxes.empty());
@@ -230,22 +234,21 @@ TEST_F(AimEntryTest, MissingStationLocatorIsAskedForAndKept)
     TForm1& f = Start("");
     std::vector<QString> asked;
     std::optional<std::string> answer; // cancelled first
-    f.TargetEntry->AskStationLocator = [&](const QString& why) {
+    View(f).Entry().AskStationLocator = [&](const QString& why) {
         asked.push_back(why);
         return answer;
     };
 
-    f.TargetEntry->Open("PM95");
-    EXPECT_EQ(
-        f.TargetEntry->Hint->text().toStdString(), "Не задан локатор станции: Enter — указать его");
+    View(f).Entry().Open("PM95");
+    EXPECT_EQ(View(f).Hint(), "Не задан локатор станции: Enter — указать его");
     Enter();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(100)), "");
-    EXPECT_TRUE(f.TargetEntry->isVisible()) << "cancelled: the entry waits";
+    EXPECT_TRUE(View(f).Entry().isVisible()) << "cancelled: the entry waits";
 
     answer = "not one";
     Enter();
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), "Неверный локатор: not one");
+    EXPECT_EQ(View(f).Hint(), "Неверный локатор: not one");
     EXPECT_EQ(settings->ReadSetting("Station", "Locator", "-"), "-");
 
     answer = " jn58TD ";
@@ -255,7 +258,7 @@ TEST_F(AimEntryTest, MissingStationLocatorIsAskedForAndKept)
     EXPECT_EQ(asked.size(), 3u);
 
     // From now on it is not asked for again.
-    f.TargetEntry->Open("PM95");
+    View(f).Entry().Open("PM95");
     Enter(Qt::ShiftModifier);
     EXPECT_EQ(controller.Received(4), "221\r");
     EXPECT_EQ(asked.size(), 3u);
@@ -266,22 +269,22 @@ TEST_F(AimEntryTest, MissingStationLocatorIsAskedForAndKept)
 TEST_F(AimEntryTest, StationIsReadOncePerOpeningNotPerKey)
 {
     TForm1& f = Start();
-    f.TargetEntry->Open("PM9");
+    View(f).Entry().Open("PM9");
     std::ofstream(iniPath, std::ios::trunc) << "[Station]\nLocator=KO85ts\n";
-    QTest::keyClicks(f.TargetEntry->Edit, "5");
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind("PM95: 41°, 9\u00A0374 км", 0), 0u)
-        << "still from JN58td: " << f.TargetEntry->Hint->text().toStdString();
-    f.TargetEntry->Close();
+    QTest::keyClicks(View(f).Entry().Edit, "5");
+    EXPECT_EQ(View(f).Hint().rfind("PM95: 41°, 9\u00A0374 км", 0), 0u)
+        << "still from JN58td: " << View(f).Hint();
+    View(f).Entry().Close();
 
-    f.TargetEntry->Open("PM95");
-    const std::string fromMoscow = f.TargetEntry->Hint->text().toStdString();
+    View(f).Entry().Open("PM95");
+    const std::string fromMoscow = View(f).Hint();
     EXPECT_EQ(fromMoscow.rfind("PM95: 60°, 7\u00A0475 км", 0), 0u) << fromMoscow;
 
     // A write through the program is seen at once, the entry still open.
     settings->WriteSetting("Station", "Locator", "JN58td");
-    QTest::keyClick(f.TargetEntry->Edit, Qt::Key_Backspace);
-    QTest::keyClicks(f.TargetEntry->Edit, "5");
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind("PM95: 41°", 0), 0u);
+    QTest::keyClick(View(f).Entry().Edit, Qt::Key_Backspace);
+    QTest::keyClicks(View(f).Entry().Edit, "5");
+    EXPECT_EQ(View(f).Hint().rfind("PM95: 41°", 0), 0u);
 }
 
 // In English the entry, its hint and the distances read as an English-speaking operator reads
@@ -290,15 +293,15 @@ TEST_F(AimEntryTest, SpeaksEnglish)
 {
     const SpokenLanguage spoken(Language::English);
     TForm1& f = Start("[Station]\nLocator=KO85ts\n");
-    f.TargetEntry->Open("PM95");
-    const std::string hint = f.TargetEntry->Hint->text().toStdString();
+    View(f).Entry().Open("PM95");
+    const std::string hint = View(f).Hint();
     EXPECT_EQ(hint.rfind("PM95: 60°, 7,475 km; long path 240°, 32,", 0), 0u) << hint;
-    const auto labels = f.TargetEntry->findChildren<QLabel*>();
+    const auto labels = View(f).Entry().findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(
         labels.begin(), labels.end(), [](const QLabel* l) { return l->text() == "Target:"; }));
-    f.TargetEntry->Edit->setText("north");
+    View(f).Entry().Edit->setText("north");
     Enter();
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString(), "Wrong locator: north");
+    EXPECT_EQ(View(f).Hint(), "Wrong locator: north");
     EXPECT_EQ(controller.Received(4, std::chrono::milliseconds(50)), "") << "nothing turns";
 }
 
@@ -312,35 +315,33 @@ TEST_F(AimEntryTest, MapSideFilesGiveTheStationWhenNoLocatorIsStored)
         map, mapmaker::MapGeoref { { 48.1458333, 11.625 }, 50'000, { 200, 200 } });
     TForm1& f = Start("[Image]\nImage1=" + map + "\n");
     int asked = 0;
-    f.TargetEntry->AskStationLocator = [&](const QString&) {
+    View(f).Entry().AskStationLocator = [&](const QString&) {
         ++asked;
         return std::optional<std::string>();
     };
-    f.TargetEntry->Open("PM95");
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind(
-                  "PM95 (от центра карты): 41°, 9\u00A0374 км", 0),
-        0u)
-        << f.TargetEntry->Hint->text().toStdString();
+    View(f).Entry().Open("PM95");
+    EXPECT_EQ(View(f).Hint().rfind("PM95 (от центра карты): 41°, 9\u00A0374 км", 0), 0u)
+        << View(f).Hint();
     Enter();
     EXPECT_EQ(controller.Received(4), "041\r");
     EXPECT_EQ(asked, 0);
 
     // A stored locator is the operator's word and comes first.
     settings->WriteSetting("Station", "Locator", "KO85ts");
-    f.TargetEntry->Open("PM95");
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind("PM95: 60°, 7\u00A0475 км", 0), 0u);
-    f.TargetEntry->Close();
+    View(f).Entry().Open("PM95");
+    EXPECT_EQ(View(f).Hint().rfind("PM95: 60°, 7\u00A0475 км", 0), 0u);
+    View(f).Entry().Close();
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(AimEntryTest, PortErrorOfAnAimGoesToTheErrorBox)
 {
     TForm1& f = Start();
-    f.ComPort1->Close();
-    f.TargetEntry->Open("90");
+    View(f).Port().Close();
+    View(f).Entry().Open("90");
     Enter();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_FALSE(f.TargetEntry->isVisible());
+    EXPECT_FALSE(View(f).Entry().isVisible());
 }
 
 // A picture of the given size in one colour, placed on the Earth as a made map of it would be.
@@ -392,32 +393,32 @@ TEST_F(AimEntryTest, ReadoutFollowsThePointerOverTheViewOnly)
 {
     const std::string map = GeorefMap(dir, 600, 10'000.0);
     TForm1& f = Start("[Image]\nImage1=" + map + "\n");
-    const QImage before = f.Image1->Bitmap();
-    PointerReadout* readout = f.Image1->findChild<PointerReadout*>();
+    const QImage before = View(f).Bitmap();
+    PointerReadout* readout = View(f).MapArea().findChild<PointerReadout*>();
     ASSERT_TRUE(readout);
     EXPECT_FALSE(readout->isVisible());
 
     auto move = [&](QPoint at) {
-        QMouseEvent event(QEvent::MouseMove, at, f.Image1->mapToGlobal(at), Qt::NoButton,
+        QMouseEvent event(QEvent::MouseMove, at, View(f).MapArea().mapToGlobal(at), Qt::NoButton,
             Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(f.Image1, &event);
+        QApplication::sendEvent(&View(f).MapArea(), &event);
     };
     move({ 300, 200 });
     ASSERT_TRUE(readout->isVisible());
     EXPECT_EQ(readout->text().toStdString().rfind("90°, 1\u00A0000 км, ", 0), 0u);
-    EXPECT_TRUE(f.Image1->geometry().contains(readout->geometry()));
+    EXPECT_TRUE(View(f).MapArea().geometry().contains(readout->geometry()));
     move({ 200, 200 });
     EXPECT_FALSE(readout->isVisible()) << "the centre has no direction";
     move({ 0, 200 });
     EXPECT_EQ(readout->text().toStdString().rfind("270°, 2\u00A0000 км", 0), 0u);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(f.Image1, &leave);
+    QApplication::sendEvent(&View(f).MapArea(), &leave);
     EXPECT_FALSE(readout->isVisible());
-    EXPECT_EQ(f.Image1->Bitmap(), before) << "nothing is drawn into the map";
+    EXPECT_EQ(View(f).Bitmap(), before) << "nothing is drawn into the map";
 
     // Without its two files beside it the map shows the azimuth alone.
     fs::remove(mapmaker::WorldFilePath(map));
-    f.Map.LoadMapPicture(map);
+    View(f).Map().LoadMapPicture(map);
     move({ 300, 200 });
     EXPECT_EQ(readout->text().toStdString(), "90°");
 }
@@ -426,7 +427,7 @@ TEST_F(AimEntryTest, BeamWedgeFollowsTheRedLineOverTheView)
 {
     const std::string map = GeorefMap(dir, 400, 50'000.0);
     TForm1& f = Start("[Image]\nImage1=" + map + "\n[Rotator]\nBeamWidth=40\n");
-    BeamWedge* wedge = f.Image1->findChild<BeamWedge*>();
+    BeamWedge* wedge = View(f).MapArea().findChild<BeamWedge*>();
     ASSERT_TRUE(wedge);
     EXPECT_FALSE(wedge->isVisible()) << "nothing before the first report";
 
@@ -436,14 +437,14 @@ TEST_F(AimEntryTest, BeamWedgeFollowsTheRedLineOverTheView)
         const double a = azimuth * 3.14159265358979 / 180.0;
         const QPoint at(
             static_cast<int>(200 + 100 * std::sin(a)), static_cast<int>(200 - 100 * std::cos(a)));
-        return f.Image1->grab().toImage().pixelColor(at);
+        return View(f).MapArea().grab().toImage().pixelColor(at);
     };
     controller.Send("090\r");
     ASSERT_TRUE(WaitFor([&] { return wedge->isVisible(); }));
     EXPECT_NE(shown(75), green) << "inside the beam";
     EXPECT_NE(shown(105), green);
     EXPECT_EQ(shown(115), green) << "outside the beam";
-    EXPECT_EQ(f.Image1->Bitmap().pixelColor(200 + 97, 200 - 26), green) << "not in the bitmap";
+    EXPECT_EQ(View(f).Pixel(200 + 97, 200 - 26), green) << "not in the bitmap";
 
     controller.Send("180\r");
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
@@ -458,11 +459,11 @@ TEST_F(AimEntryTest, TheRangeOverTheView)
 {
     const std::string map = GeorefMap(dir, 400, 50'000.0);
     TForm1& f = Start("[Image]\nImage1=" + map + "\n[Rotator]\nRange=0..450\n");
-    RangeOverlay* overlay = f.Image1->findChild<RangeOverlay*>();
+    RangeOverlay* overlay = View(f).MapArea().findChild<RangeOverlay*>();
     ASSERT_TRUE(overlay);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     const QColor green(40, 120, 40);
-    auto view = [&] { return f.Image1->grab().toImage(); };
+    auto view = [&] { return View(f).MapArea().grab().toImage(); };
     // A pixel at a distance from the antenna toward an azimuth, as the view shows it.
     auto at = [](double azimuth, double distance) {
         const double a = azimuth * 3.14159265358979 / 180.0;
@@ -498,12 +499,12 @@ TEST_F(AimEntryTest, TheRangeOverTheView)
     controller.Send("400\r");
     ASSERT_TRUE(WaitFor([&] { return tracking.currentCount == 400; }));
     ASSERT_TRUE(WaitFor([&] { return orange(view(), 40); })) << "the red line in the overlap";
-    EXPECT_EQ(f.Label1->text().toStdString(), "Азимут: 040 (400)");
+    EXPECT_EQ(View(f).Label1(), "Азимут: 040 (400)");
 
-    PointerReadout* readout = f.Image1->findChild<PointerReadout*>();
-    QMouseEvent move(QEvent::MouseMove, at(180, 100), f.Image1->mapToGlobal(at(180, 100)),
+    PointerReadout* readout = View(f).MapArea().findChild<PointerReadout*>();
+    QMouseEvent move(QEvent::MouseMove, at(180, 100), View(f).MapArea().mapToGlobal(at(180, 100)),
         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(f.Image1, &move);
+    QApplication::sendEvent(&View(f).MapArea(), &move);
     const std::string readoutText = readout->text().toStdString();
     EXPECT_EQ(readoutText.substr(readoutText.rfind("  ")), "  ↺ 220° через запад")
         << "back out of the overlap past north";
@@ -517,21 +518,21 @@ TEST_F(AimEntryTest, TheRangeOverTheView)
 
     QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
     EXPECT_EQ(controller.Received(4), "040\r");
-    EXPECT_EQ(f.Notice->text().toStdString(), "Разматываю кабель: 400 → 040");
-    EXPECT_EQ(f.Image1->Bitmap().pixelColor(at(45, 100)), green) << "nothing in the bitmap";
-    EXPECT_EQ(f.Image1->Bitmap().pixelColor(at(0, 100)), green);
+    EXPECT_EQ(View(f).NoticeText(), "Разматываю кабель: 400 → 040");
+    EXPECT_EQ(View(f).Bitmap().pixelColor(at(45, 100)), green) << "nothing in the bitmap";
+    EXPECT_EQ(View(f).Bitmap().pixelColor(at(0, 100)), green);
 }
 
 // Without a range the view shows no overlay and the readout no turn.
 TEST_F(AimEntryTest, NoRangeNoOverlay)
 {
     TForm1& f = Start();
-    EXPECT_FALSE(f.Image1->findChild<RangeOverlay*>()->isVisible());
+    EXPECT_FALSE(View(f).MapArea().findChild<RangeOverlay*>()->isVisible());
     controller.Send("090\r");
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 90; }));
-    EXPECT_FALSE(f.Image1->findChild<RangeOverlay*>()->isVisible());
+    EXPECT_FALSE(View(f).MapArea().findChild<RangeOverlay*>()->isVisible());
     QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
-    EXPECT_EQ(f.Notice->text().toStdString(), "Размотка: диапазон не задан ([Rotator] Range)");
+    EXPECT_EQ(View(f).NoticeText(), "Размотка: диапазон не задан ([Rotator] Range)");
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
 }
 
@@ -544,7 +545,7 @@ TEST_F(AimEntryTest, NoBeamWidthNoWedge)
         TForm1& f = Start(std::string("[Rotator]\nBeamWidth=") + value + "\n");
         controller.Send("090\r");
         ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 90; }));
-        EXPECT_FALSE(f.Image1->findChild<BeamWedge*>()->isVisible());
+        EXPECT_FALSE(View(f).MapArea().findChild<BeamWedge*>()->isVisible());
     }
 }
 
@@ -561,8 +562,8 @@ TEST_F(AimEntryTest, CallsignsAimAtTheirCountryOnceTheFileIsRead)
     TForm1& f = Start("[Station]\nLocator=JN58td\nCountryFile=" + countries.string() + "\n");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
-    AimEntry& aim = *f.TargetEntry;
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
+    AimEntry& aim = View(f).Entry();
 
     Type("ja1abc");
     const GeoPoint station = LocatorCentre("JN58td");
@@ -600,27 +601,27 @@ TEST_F(AimEntryTest, NoticeOfWhoPointedStaysClearOfTheEntry)
     TForm1& f = Start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
-    AimNotice& notice = *f.Notice;
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
+    AimNotice& notice = View(f).Notice();
     notice.Show("rotctld → 180°");
     const QRect corner = notice.geometry();
 
     Type("p");
-    ASSERT_TRUE(f.TargetEntry->isVisible());
+    ASSERT_TRUE(View(f).Entry().isVisible());
     const auto clear = [&] {
-        return notice.isVisible() && !notice.geometry().intersects(f.TargetEntry->geometry())
-            && f.Image1->rect().contains(notice.geometry());
+        return notice.isVisible() && !notice.geometry().intersects(View(f).Entry().geometry())
+            && View(f).MapArea().rect().contains(notice.geometry());
     };
     EXPECT_TRUE(clear()) << "an open entry moves the notice";
     notice.Show("WSJT-X: JA1ABC PM95 → 60°");
     EXPECT_TRUE(clear()) << "a notice while the entry is open";
-    const int height = f.TargetEntry->height();
+    const int height = View(f).Entry().height();
     Type("m95");
-    ASSERT_GT(f.TargetEntry->height(), height) << "the hint takes two lines";
+    ASSERT_GT(View(f).Entry().height(), height) << "the hint takes two lines";
     EXPECT_TRUE(clear()) << "the entry grew";
 
-    QTest::keyClick(f.TargetEntry->Edit, Qt::Key_Escape);
-    ASSERT_FALSE(f.TargetEntry->isVisible());
+    QTest::keyClick(View(f).Entry().Edit, Qt::Key_Escape);
+    ASSERT_FALSE(View(f).Entry().isVisible());
     EXPECT_EQ(notice.geometry().top(), corner.top());
     EXPECT_EQ(notice.geometry().right(), corner.right());
 }
@@ -631,14 +632,13 @@ TEST_F(AimEntryTest, CallsignWithoutACountryFileSaysWhatToInstallAndTurnsNothing
         = Start("[Station]\nLocator=JN58td\nCountryFile=" + (dir / "none.dat").string() + "\n");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
     Type("ja1abc");
     const std::string message = "Нет файла стран " + (dir / "none.dat").string()
         + ": установите пакет hamradio-files или укажите файл в [Station] CountryFile";
-    ASSERT_TRUE(WaitFor([&] { return f.TargetEntry->Hint->text().toStdString() == message; }))
-        << f.TargetEntry->Hint->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return View(f).Hint() == message; })) << View(f).Hint();
     Enter();
-    EXPECT_TRUE(f.TargetEntry->isVisible());
+    EXPECT_TRUE(View(f).Entry().isVisible());
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
     EXPECT_EQ(tracking.moving, 0);
 }
@@ -657,7 +657,7 @@ protected:
         TForm1& f = Start("[Station]\nLocator=JN58td\n" + extra);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         f.activateWindow();
-        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
         return f;
     }
 
@@ -705,22 +705,22 @@ TEST_F(PresetsTest, FunctionKeysAimAtTheirPresetsAsEnterDoes)
         EXPECT_EQ(tracking.moving, 1);
         EXPECT_EQ(tracking.clickPoint, BearingEndPoint(tracking.targetAzimuth, MapCentre(400, 400)))
             << "the blue line";
-        EXPECT_FALSE(f.TargetEntry->isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), f.Image1);
+        EXPECT_FALSE(View(f).Entry().isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), &View(f).MapArea());
     }
 
     // While something else is being typed, the key still aims at its preset.
     Type("12");
-    ASSERT_TRUE(f.TargetEntry->isVisible());
+    ASSERT_TRUE(View(f).Entry().isVisible());
     Key(Qt::Key_F1);
     EXPECT_EQ(controller.Received(4), "270\r");
-    EXPECT_FALSE(f.TargetEntry->isVisible());
+    EXPECT_FALSE(View(f).Entry().isVisible());
 
     // A key with no preset sends nothing and says so over the map.
     Key(Qt::Key_F5);
     EXPECT_EQ(Quiet(), "");
-    ASSERT_TRUE(f.Notice->isVisible());
-    EXPECT_EQ(f.Notice->text().toStdString(), "F5: направление не задано (Ctrl+D)");
+    ASSERT_TRUE(View(f).Notice().isVisible());
+    EXPECT_EQ(View(f).NoticeText(), "F5: направление не задано (Ctrl+D)");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -728,24 +728,20 @@ TEST_F(PresetsTest, TypedNameAimsAtItsPresetAndTheHintSaysSo)
 {
     TForm1& f = StartActive("[Presets]\n1=Европа,270\n2=Япония,PM95\n3=KO85,KO85ux\n");
     TypeText("европа");
-    EXPECT_EQ(
-        f.TargetEntry->Hint->text().toStdString(), "Европа (F1) — Азимут 270°; длинный путь 90°");
+    EXPECT_EQ(View(f).Hint(), "Европа (F1) — Азимут 270°; длинный путь 90°");
     Enter();
     EXPECT_EQ(controller.Received(4), "270\r");
 
     TypeText("ЯПОНИЯ");
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind(
-                  "Япония (F2) — PM95: 41°, 9\u00A0374 км; ", 0),
-        0u)
-        << f.TargetEntry->Hint->text().toStdString();
+    EXPECT_EQ(View(f).Hint().rfind("Япония (F2) — PM95: 41°, 9\u00A0374 км; ", 0), 0u)
+        << View(f).Hint();
     Enter(Qt::ShiftModifier);
     EXPECT_EQ(controller.Received(4), "221\r");
 
     // A name that reads as a locator is the locator when typed.
     Type("ko85");
-    EXPECT_EQ(f.TargetEntry->Hint->text().toStdString().rfind("KO85: ", 0), 0u)
-        << f.TargetEntry->Hint->text().toStdString();
-    QTest::keyClick(f.TargetEntry->Edit, Qt::Key_Escape);
+    EXPECT_EQ(View(f).Hint().rfind("KO85: ", 0), 0u) << View(f).Hint();
+    QTest::keyClick(View(f).Entry().Edit, Qt::Key_Escape);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -768,7 +764,7 @@ TEST_F(PresetsTest, WrongEntriesAreSaidOnceAndTheGoodOnesWork)
     TypeText("Европа");
     Enter();
     EXPECT_EQ(controller.Received(4), "270\r");
-    EXPECT_EQ(f.Notice->text().toStdString(), "F5: направление не задано (Ctrl+D)");
+    EXPECT_EQ(View(f).NoticeText(), "F5: направление не задано (Ctrl+D)");
     EXPECT_EQ(boxes.size(), 1u) << "said once, not per key";
 }
 
@@ -786,7 +782,7 @@ TEST_F(PresetsTest, LongLinesAreSaidShownWholeAndNeverStoredCut)
     boxes.clear();
     Key(Qt::Key_F1);
     EXPECT_EQ(Quiet(), "");
-    EXPECT_EQ(f.Notice->text().toStdString(), "F1: направление не задано (Ctrl+D)");
+    EXPECT_EQ(View(f).NoticeText(), "F1: направление не задано (Ctrl+D)");
 
     PresetsDialog* dialog = OpenDialog();
     ASSERT_TRUE(dialog);

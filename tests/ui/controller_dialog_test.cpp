@@ -11,6 +11,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -91,16 +92,15 @@ TEST_F(ControllerDialogTest, DropDownEntryAndShortcutOpenItAndThePortStays)
     FakeController line;
     ports = std::vector<std::string> { line.SlavePath() };
     TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
-    ASSERT_TRUE(f.ComPort1->Connected());
-    const int last = f.ComComboBox1->count() - 1;
-    EXPECT_EQ(f.ComComboBox1->itemText(last).toStdString(), "Контроллер…");
-    f.ComComboBox1->setCurrentIndex(last);
-    emit f.ComComboBox1->activated(last);
-    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), line.SlavePath());
+    ASSERT_TRUE(View(f).PortOpen());
+    const int last = View(f).DropDown().count() - 1;
+    EXPECT_EQ(View(f).DropDown().itemText(last).toStdString(), "Контроллер…");
+    View(f).Pick(last);
+    EXPECT_EQ(View(f).PortShown(), line.SlavePath());
     ControllerDialog* dialog = Dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->SelectedModel(), 0) << "the three-digit protocol is chosen";
-    EXPECT_TRUE(f.ComPort1->Connected()) << "opening the dialog touches nothing";
+    EXPECT_TRUE(View(f).PortOpen()) << "opening the dialog touches nothing";
     dialog->reject();
     ASSERT_TRUE(WaitFor([&] { return form->findChild<ControllerDialog*>() == nullptr; }));
 
@@ -117,7 +117,7 @@ TEST_F(ControllerDialogTest, AddressPlaceholderFitsItsField)
         const SpokenLanguage spoken(language);
         form.reset();
         TForm1& f = Start("");
-        f.OpenControllerDialog();
+        View(f).OpenControllerDialog();
         ControllerDialog* dialog = Dialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -135,7 +135,7 @@ TEST_F(ControllerDialogTest, AddressPlaceholderFitsItsField)
 TEST_F(ControllerDialogTest, SearchFindsModelsByMakerNameOrNumber)
 {
     Start("");
-    form->OpenControllerDialog();
+    View(*form).OpenControllerDialog();
     ControllerDialog* dialog = Dialog();
     ASSERT_NE(dialog, nullptr);
     const struct
@@ -163,24 +163,24 @@ TEST_F(ControllerDialogTest, OkSavesAndOpensTheNewControllerAtOnce)
 {
     FakeController line;
     TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
-    ASSERT_TRUE(f.ComPort1->Connected());
-    f.OpenControllerDialog();
+    ASSERT_TRUE(View(f).PortOpen());
+    View(f).OpenControllerDialog();
     ControllerDialog* dialog = Dialog();
     dialog->Select(1);
     dialog->Poll->setValue(100);
     dialog->Offset->setValue(-5);
     dialog->Range->setText(" -180..180 ");
     dialog->accept();
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); })) << boxes.front();
-    EXPECT_FALSE(f.ComPort1->Connected()) << "the serial port is let go";
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << boxes.front();
+    EXPECT_FALSE(View(f).PortOpen()) << "the serial port is let go";
     EXPECT_NE(File().find("[Rotator]\nModel=1\nSpeed=0\nPoll=100\nOffset=-5\nRange=-180..180\n"),
         std::string::npos)
         << File();
     EXPECT_EQ(f.TheStation().Range(), (RotatorRange { -180, 180 }));
-    EXPECT_EQ(f.ComComboBox1->toolTip().toStdString(), "Контроллер: Hamlib 1 (Hamlib Dummy)");
+    EXPECT_EQ(View(f).DropDown().toolTip().toStdString(), "Контроллер: Hamlib 1 (Hamlib Dummy)");
     // The dummy at its count 0, north on the controller, shown through the offset.
-    ASSERT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 355 (000)"; }))
-        << f.Label1->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 355 (000)"; }))
+        << View(f).Label1();
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -189,7 +189,7 @@ TEST_F(ControllerDialogTest, ChoicesThatCannotWorkAreRefusedAndNothingIsSaved)
     FakeController line;
     TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
     const std::string before = File();
-    f.OpenControllerDialog();
+    View(f).OpenControllerDialog();
     ControllerDialog* dialog = Dialog();
 
     dialog->Select(603);
@@ -223,19 +223,19 @@ TEST_F(ControllerDialogTest, ChoicesThatCannotWorkAreRefusedAndNothingIsSaved)
 
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(File(), before);
-    EXPECT_TRUE(f.ComPort1->Connected());
+    EXPECT_TRUE(View(f).PortOpen());
 }
 
 TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)
 {
     FakeController line;
     TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
-    f.OpenControllerDialog();
+    View(f).OpenControllerDialog();
     ControllerDialog* dialog = Dialog();
 
     // The three-digit protocol: the window lets go of the port for the check.
     QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
-    EXPECT_FALSE(f.ComPort1->Connected());
+    EXPECT_FALSE(View(f).PortOpen());
     // Each result names the port the check opened.
     const std::string port = line.SlavePath() + ": ";
     line.Send("123\r");
@@ -256,8 +256,8 @@ TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)
 
     // Cancel: the window takes its port again, as it was.
     dialog->reject();
-    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
-    EXPECT_EQ(f.Rotator().model, 0);
+    ASSERT_TRUE(WaitFor([&] { return View(f).PortOpen(); }));
+    EXPECT_EQ(f.TheStation().Controller().model, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -270,8 +270,8 @@ TEST_F(ControllerDialogTest, ThePortChosenIsTheOneCheckedAndSaved)
     FakeController other;
     ports = std::vector<std::string> { "ttyFAKE7" };
     TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
-    ASSERT_TRUE(f.ComPort1->Connected());
-    f.OpenControllerDialog();
+    ASSERT_TRUE(View(f).PortOpen());
+    View(f).OpenControllerDialog();
     ControllerDialog* dialog = Dialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->PortName->count(), 2);
@@ -296,7 +296,7 @@ TEST_F(ControllerDialogTest, ThePortChosenIsTheOneCheckedAndSaved)
         dialog->PortName->setCurrentText(QString::fromStdString(row.typed));
         QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
         EXPECT_EQ(dialog->Result->text().toStdString(), row.result);
-        EXPECT_TRUE(f.ComPort1->Connected()) << "the window's port is not let go";
+        EXPECT_TRUE(View(f).PortOpen()) << "the window's port is not let go";
         dialog->Result->clear();
         dialog->accept();
         EXPECT_EQ(dialog->Result->text().toStdString(), row.result);
@@ -310,12 +310,12 @@ TEST_F(ControllerDialogTest, ThePortChosenIsTheOneCheckedAndSaved)
         return dialog->Result->text().toStdString() == other.SlavePath() + ": Азимут: 123";
     })) << dialog->Result->text().toStdString();
     dialog->accept();
-    ASSERT_TRUE(WaitFor([&] { return f.ComPort1->Connected(); }));
-    EXPECT_EQ(f.ComPort1->Port(), other.SlavePath());
+    ASSERT_TRUE(WaitFor([&] { return View(f).PortOpen(); }));
+    EXPECT_EQ(View(f).PortName(), other.SlavePath());
     EXPECT_NE(File().find("[ComPort]\nComPort1=" + other.SlavePath() + "\n"), std::string::npos)
         << File();
-    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), other.SlavePath());
-    QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+    EXPECT_EQ(View(f).PortShown(), other.SlavePath());
+    View(f).ClickMap(399, 200);
     EXPECT_EQ(other.Received(4), "090\r");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -326,7 +326,7 @@ TEST_F(ControllerDialogTest, ThePortChosenIsTheOneCheckedAndSaved)
 TEST_F(ControllerDialogTest, ANewControllerStartsWithoutTheOldTarget)
 {
     auto pixels = [&](QRgb colour) {
-        const QImage& bitmap = form->Image1->Bitmap();
+        const QImage& bitmap = View(*form).Bitmap();
         int n = 0;
         for (int y = 0; y < bitmap.height(); ++y)
             for (int x = 0; x < bitmap.width(); ++x)
@@ -341,24 +341,23 @@ TEST_F(ControllerDialogTest, ANewControllerStartsWithoutTheOldTarget)
         FakeController line;
         ports = std::vector<std::string> { line.SlavePath() };
         TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
-        ASSERT_TRUE(f.ComPort1->Connected());
-        QTest::mouseRelease(f.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(399, 200));
+        ASSERT_TRUE(View(f).PortOpen());
+        View(f).ClickMap(399, 200);
         ASSERT_EQ(line.Received(4), "090\r");
         if (reported) {
             line.Send("045\r");
-            ASSERT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 045"; }));
+            ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 045"; }));
         }
 
-        f.ComComboBox1->showPopup();
-        f.ComComboBox1->hidePopup();
-        const int index = f.ComComboBox1->findText(QString::fromStdString(line.SlavePath()));
+        View(f).DropDown().showPopup();
+        View(f).DropDown().hidePopup();
+        const int index = View(f).DropDown().findText(QString::fromStdString(line.SlavePath()));
         ASSERT_GE(index, 0);
-        f.ComComboBox1->setCurrentIndex(index);
-        emit f.ComComboBox1->activated(index);
+        View(f).Pick(index);
         EXPECT_EQ(tracking.moving, 1) << "a pick in the drop-down keeps the target";
         ASSERT_GT(pixels(blue), 0);
 
-        f.OpenControllerDialog();
+        View(f).OpenControllerDialog();
         ControllerDialog* dialog = Dialog();
         ASSERT_NE(dialog, nullptr);
         dialog->Select(1);
@@ -366,7 +365,7 @@ TEST_F(ControllerDialogTest, ANewControllerStartsWithoutTheOldTarget)
         EXPECT_EQ(tracking.moving, 0);
         EXPECT_EQ(pixels(blue), 0) << "the old target's line goes at once";
         EXPECT_EQ(pixels(red) > 0, reported);
-        ASSERT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 360"; }));
+        ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 360"; }));
         EXPECT_EQ(pixels(blue), 0) << "and the new controller's reports do not draw it again";
         EXPECT_EQ(tracking.targetAzimuth, 360);
         EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -390,7 +389,7 @@ TEST_F(ControllerDialogTest, EveryWayOutEndsTheCheckBeforeTheWindowTakesThePortB
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.way);
-        f.OpenControllerDialog();
+        View(f).OpenControllerDialog();
         ControllerDialog* dialog = Dialog();
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
@@ -398,14 +397,13 @@ TEST_F(ControllerDialogTest, EveryWayOutEndsTheCheckBeforeTheWindowTakesThePortB
             << "the controller is silent";
         row.leave(*dialog);
         ASSERT_TRUE(WaitFor([&] { return f.findChild<ControllerDialog*>() == nullptr; }));
-        EXPECT_TRUE(f.ComPort1->Connected());
-        EXPECT_EQ(f.Label1->text().toStdString(), "");
+        EXPECT_TRUE(View(f).PortOpen());
+        EXPECT_EQ(View(f).Label1(), "");
         EXPECT_TRUE(boxes.empty()) << boxes.front();
         boxes.clear();
         const std::string azimuth = std::to_string(201 + (&row - rows));
         line.Send(azimuth + "\r");
-        EXPECT_TRUE(
-            WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: " + azimuth; }));
+        EXPECT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: " + azimuth; }));
     }
 }
 
@@ -418,7 +416,7 @@ TEST_F(ControllerDialogTest, RefusedSaveStillOpensTheChosenControllerAndSaysSo)
     // A folder in the file's place refuses the write, even to root.
     fs::remove(iniPath);
     fs::create_directory(iniPath);
-    f.OpenControllerDialog();
+    View(f).OpenControllerDialog();
     ControllerDialog* dialog = Dialog();
     dialog->Select(1);
     QTest::mouseClick(dialog->CheckButton, Qt::LeftButton);
@@ -426,9 +424,9 @@ TEST_F(ControllerDialogTest, RefusedSaveStillOpensTheChosenControllerAndSaysSo)
         return dialog->Result->text().toStdString() == line.SlavePath() + ": Азимут: 360";
     }));
     dialog->accept();
-    ASSERT_TRUE(WaitFor([&] { return f.LineConnected(); }));
-    EXPECT_EQ(f.Rotator().model, 1);
-    EXPECT_TRUE(WaitFor([&] { return f.Label1->text().toStdString() == "Азимут: 360"; }));
+    ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); }));
+    EXPECT_EQ(f.TheStation().Controller().model, 1);
+    EXPECT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 360"; }));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Unable to write to", 0), 0u) << boxes[0];
 }

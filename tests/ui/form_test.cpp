@@ -13,6 +13,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,18 +45,13 @@ using namespace zoravek::testing;
 
 namespace {
 
-std::string LabelText(const QLabel* label)
-{
-    return label->text().toStdString();
-}
-
 // The two ways the operator closes the window: ВЫХОД, and the title bar's close.
 const struct
 {
     const char* name;
     std::function<void(TForm1&)> close;
 } kWaysOut[] = {
-    { "ВЫХОД", [](TForm1& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); } },
+    { "ВЫХОД", [](TForm1& f) { View(f).PressExit(); } },
     { "the title bar", [](TForm1& f) { EXPECT_TRUE(f.close()); } },
 };
 
@@ -91,10 +87,10 @@ protected:
 
     void Click(int x, int y, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseRelease(form->Image1, button, Qt::NoModifier, QPoint(x, y));
+        View(*form).ClickMap(x, y, button);
     }
 
-    QColor Pixel(int x, int y) { return form->Image1->Bitmap().pixelColor(x, y); }
+    QColor Pixel(int x, int y) { return View(*form).Pixel(x, y); }
 
     TempFolder folder { "form" };
     const fs::path& dir = folder.Path();
@@ -111,13 +107,13 @@ protected:
 TEST_F(FormTest, FirstStartWithoutSettingsFile)
 {
     TForm1& f = Start();
-    EXPECT_EQ(LabelText(f.Label1), "Выберите порт");
-    EXPECT_EQ(LabelText(f.Label2), "Выберите карту");
-    EXPECT_FALSE(f.ComPort1->Connected());
-    EXPECT_EQ(f.ComPort1->Port(), "ttyS0");
+    EXPECT_EQ(View(f).Label1(), "Выберите порт");
+    EXPECT_EQ(View(f).Label2(), "Выберите карту");
+    EXPECT_FALSE(View(f).PortOpen());
+    EXPECT_EQ(View(f).PortName(), "ttyS0");
     EXPECT_EQ(f.pos(), QPoint(833, 131));
     EXPECT_EQ(f.windowTitle().toStdString(), "Зоравек");
-    EXPECT_TRUE(f.Image1->Empty());
+    EXPECT_TRUE(View(f).MapEmpty());
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(fs::exists(iniPath)) << "start-up writes nothing";
 }
@@ -151,12 +147,12 @@ TEST_F(FormTest, SpeaksTheChosenLanguage)
         const SpokenLanguage spoken(c.language);
         Store("[Rotator]\nPoll=5\n");
         TForm1& f = Start();
-        EXPECT_EQ(f.Button2->text().toStdString(), c.buttons[0]);
-        EXPECT_EQ(f.Button1->text().toStdString(), c.buttons[1]);
-        EXPECT_EQ(f.Button3->text().toStdString(), c.buttons[2]);
+        EXPECT_EQ(View(f).ExitButton().text().toStdString(), c.buttons[0]);
+        EXPECT_EQ(View(f).MapButton().text().toStdString(), c.buttons[1]);
+        EXPECT_EQ(View(f).StopButton().text().toStdString(), c.buttons[2]);
         EXPECT_EQ(f.windowTitle().toStdString(), c.title);
-        EXPECT_EQ(LabelText(f.Label1), c.choosePort);
-        EXPECT_EQ(LabelText(f.Label2), c.chooseMap);
+        EXPECT_EQ(View(f).Label1(), c.choosePort);
+        EXPECT_EQ(View(f).Label2(), c.chooseMap);
         EXPECT_EQ(boxes, std::vector<std::string> { c.box });
         boxes.clear();
         form.reset();
@@ -165,11 +161,9 @@ TEST_F(FormTest, SpeaksTheChosenLanguage)
         Store("[ComPort]\r\nComPort1=" + controller.SlavePath() + "\r\n");
         TForm1& g = Start();
         controller.Send("090\r");
-        EXPECT_TRUE(WaitFor([&] { return LabelText(g.Label1) == c.report; }))
-            << LabelText(g.Label1);
+        EXPECT_TRUE(WaitFor([&] { return View(g).Label1() == c.report; })) << View(g).Label1();
         controller.Send("361\r");
-        EXPECT_TRUE(WaitFor([&] { return LabelText(g.Label1) == c.outOfRange; }))
-            << LabelText(g.Label1);
+        EXPECT_TRUE(WaitFor([&] { return View(g).Label1() == c.outOfRange; })) << View(g).Label1();
         form.reset();
     }
 }
@@ -182,8 +176,8 @@ TEST_F(FormTest, EnglishTextsFitWhereTheRussianOnesDo)
         "Порт отключён, жду подключения", "Нет связи с контроллером, жду", "Контроллер не отвечает",
         "Контроллер открывается…", "Порт ещё занят…", "Азимут больше 360: 999" };
     TForm1& f = Start();
-    const QFontMetrics metrics(f.Label1->font());
-    const int room = f.Button3->x() - f.Label1->x();
+    const QFontMetrics metrics(View(f).StatusLine1().font());
+    const int room = View(f).StopButton().x() - View(f).StatusLine1().x();
     const SpokenLanguage spoken(Language::English);
     for (const char* russian : label1) {
         const std::string english = std::string(russian).rfind("Азимут больше 360: ", 0) == 0
@@ -195,8 +189,9 @@ TEST_F(FormTest, EnglishTextsFitWhereTheRussianOnesDo)
             << english;
     }
     for (const char* caption : { "ВЫХОД", "КАРТА", "СТОП" }) {
-        const QFontMetrics buttonMetrics(f.Button2->font());
-        EXPECT_LT(buttonMetrics.horizontalAdvance(Q(Text::tr(caption))), f.Button2->width() - 8)
+        const QFontMetrics buttonMetrics(View(f).ExitButton().font());
+        EXPECT_LT(
+            buttonMetrics.horizontalAdvance(Q(Text::tr(caption))), View(f).ExitButton().width() - 8)
             << caption;
     }
 }
@@ -212,9 +207,9 @@ TEST_F(FormTest, SettingsFileOverTheCapStartsWithDefaultsAndIsKept)
         std::vector<std::string> { "Файл настроек " + iniPath.string()
             + " больше 1 МиБ: программа работает с настройками по умолчанию и не изменит его" });
     EXPECT_EQ(f.pos(), QPoint(833, 131));
-    EXPECT_EQ(LabelText(f.Label2), "Выберите карту");
+    EXPECT_EQ(View(f).Label2(), "Выберите карту");
     boxes.clear();
-    f.Button2->click();
+    View(f).ExitButton().click();
     EXPECT_EQ(fs::file_size(iniPath), huge.size());
     EXPECT_EQ(FolderEntries(dir), std::set<std::string> { "options.ini" });
 }
@@ -225,29 +220,30 @@ TEST_F(FormTest, LayoutFocusAndResize)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_EQ(f.size(), QSize(400, 491));
-    EXPECT_EQ(f.Image1->geometry(), QRect(0, 0, 400, 400));
-    EXPECT_EQ(f.Label1->geometry(), QRect(96, 419, 241, 21));
-    EXPECT_EQ(f.Button2->geometry(), QRect(336, 451, 51, 25));
-    EXPECT_EQ(f.Button2->text().toStdString(), "ВЫХОД");
-    EXPECT_EQ(f.Button1->text().toStdString(), "КАРТА");
-    EXPECT_EQ(f.Button3->text().toStdString(), "СТОП");
-    EXPECT_EQ(f.Image1->cursor().shape(), Qt::CrossCursor);
-    EXPECT_EQ(f.Button3->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_EQ(f.Label1->font().pixelSize(), 13);
+    EXPECT_EQ(View(f).MapArea().geometry(), QRect(0, 0, 400, 400));
+    EXPECT_EQ(View(f).StatusLine1().geometry(), QRect(96, 419, 241, 21));
+    EXPECT_EQ(View(f).ExitButton().geometry(), QRect(336, 451, 51, 25));
+    EXPECT_EQ(View(f).ExitButton().text().toStdString(), "ВЫХОД");
+    EXPECT_EQ(View(f).MapButton().text().toStdString(), "КАРТА");
+    EXPECT_EQ(View(f).StopButton().text().toStdString(), "СТОП");
+    EXPECT_EQ(View(f).MapArea().cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(View(f).StopButton().cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(View(f).StatusLine1().palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(View(f).StatusLine1().font().pixelSize(), 13);
 
     f.activateWindow();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
-    EXPECT_EQ(QApplication::focusWidget(), f.Button2);
+    EXPECT_EQ(QApplication::focusWidget(), &View(f).ExitButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), f.ComComboBox1);
+    EXPECT_EQ(QApplication::focusWidget(), &View(f).DropDown());
 
     f.resize(500, 591);
-    EXPECT_EQ(f.Image1->geometry(), QRect(0, 0, 400, 400)) << "the map neither moves nor scales";
-    EXPECT_EQ(f.Label1->geometry(), QRect(96, 519, 241, 21));
-    EXPECT_EQ(f.Button2->geometry(), QRect(436, 551, 51, 25));
-    EXPECT_EQ(f.Bevel1->geometry(), QRect(8, 511, 485, 73));
-    EXPECT_EQ(f.ComComboBox1->geometry(), QRect(16, 519, 75, 21));
+    EXPECT_EQ(View(f).MapArea().geometry(), QRect(0, 0, 400, 400))
+        << "the map neither moves nor scales";
+    EXPECT_EQ(View(f).StatusLine1().geometry(), QRect(96, 519, 241, 21));
+    EXPECT_EQ(View(f).ExitButton().geometry(), QRect(436, 551, 51, 25));
+    EXPECT_EQ(View(f).Strip().geometry(), QRect(8, 511, 485, 73));
+    EXPECT_EQ(View(f).DropDown().geometry(), QRect(16, 519, 75, 21));
 }
 
 TEST_F(FormTest, StoredSettingsAreRestored)
@@ -258,13 +254,13 @@ TEST_F(FormTest, StoredSettingsAreRestored)
         + "\r\n[Form]\r\nForm1Top= 40\r\nForm1Left=-20\r\n");
     TForm1& f = Start();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    EXPECT_TRUE(f.ComPort1->Connected());
-    EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
-    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), controller.SlavePath());
-    EXPECT_EQ(f.Map.MapFilePath(), map);
-    EXPECT_EQ(f.Image1->Bitmap().size(), QSize(400, 400));
-    EXPECT_EQ(LabelText(f.Label1), "");
-    EXPECT_EQ(LabelText(f.Label2), "");
+    EXPECT_TRUE(View(f).PortOpen());
+    EXPECT_EQ(View(f).PortName(), controller.SlavePath());
+    EXPECT_EQ(View(f).PortShown(), controller.SlavePath());
+    EXPECT_EQ(View(f).MapFile(), map);
+    EXPECT_EQ(View(f).Bitmap().size(), QSize(400, 400));
+    EXPECT_EQ(View(f).Label1(), "");
+    EXPECT_EQ(View(f).Label2(), "");
     EXPECT_EQ(f.pos(), QPoint(-20, 40));
 }
 
@@ -280,11 +276,11 @@ TEST_F(FormTest, FailingStoredSettingsAreReportedAndLeftAtDefaults)
             + " не найден: проверьте, что адаптер подключён.");
     EXPECT_EQ(boxes[1], "Cannot open file " + missingMap);
     EXPECT_EQ(boxes[2], "'abc' is not a valid integer value");
-    EXPECT_FALSE(f.ComPort1->Connected());
-    EXPECT_EQ(LabelText(f.Label1), "Порт отключён, жду подключения");
-    EXPECT_EQ(LabelText(f.Label2), "Выберите карту");
-    EXPECT_TRUE(f.Image1->Empty());
-    EXPECT_EQ(f.Map.MapFilePath(), missingMap) << "the stored path is kept and saved again";
+    EXPECT_FALSE(View(f).PortOpen());
+    EXPECT_EQ(View(f).Label1(), "Порт отключён, жду подключения");
+    EXPECT_EQ(View(f).Label2(), "Выберите карту");
+    EXPECT_TRUE(View(f).MapEmpty());
+    EXPECT_EQ(View(f).MapFile(), missingMap) << "the stored path is kept and saved again";
     EXPECT_EQ(f.pos(), QPoint(100, 131));
 
     // A position that puts the window on no screen at all falls back to the design position.
@@ -315,10 +311,9 @@ TEST_F(FormTest, PortStatusTextsFitBesideTheStopButton)
         form.reset();
         Store(row.port.empty() ? "" : "[ComPort]\nComPort1=" + row.port + "\n");
         TForm1& f = Start();
-        if (f.ComPort1->Connected())
+        if (View(f).PortOpen())
             Click(399, 200); // a command that gets no answer
-        ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == row.label1; }))
-            << LabelText(f.Label1);
+        ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == row.label1; })) << View(f).Label1();
         EXPECT_TRUE(Label1FitsBesideStop(f));
     }
 }
@@ -328,7 +323,7 @@ TEST_F(FormTest, ClicksSendTheirFrames)
     FakeController controller;
     Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
     TForm1& f = Start();
-    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_TRUE(View(f).PortOpen());
     const struct
     {
         int x, y;
@@ -359,7 +354,7 @@ TEST_F(FormTest, ClicksSendTheirFrames)
     EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
     EXPECT_EQ(tracking.moving, 0);
 
-    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    View(f).PressStop();
     EXPECT_EQ(controller.Received(1), "\r");
 }
 
@@ -370,15 +365,15 @@ TEST_F(FormTest, OffsetShiftsTargetsAndReports)
     FakeController controller;
     Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Rotator]\nOffset=-15\n");
     TForm1& f = Start();
-    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_TRUE(View(f).PortOpen());
     Click(200, 0); // north on the map
     EXPECT_EQ(controller.Received(4), "015\r");
     controller.Send("015\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 360"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 360"; }));
     EXPECT_EQ(tracking.currentAzimuth, 360);
     EXPECT_EQ(tracking.moving, 1) << "360 has not reached 0, as without an offset";
     controller.Send("020\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 005"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 005"; }));
     EXPECT_EQ(tracking.moving, 0);
 }
 
@@ -392,8 +387,8 @@ TEST_F(FormTest, RotatorValuesThatDoNotFitAreReportedAndLeftAtDefaults)
         "Настройка [Rotator] Model=abc не подходит: нужно целое число от 0 до 99999999. Взято 0.");
     EXPECT_EQ(boxes[1],
         "Настройка [Rotator] Poll=5 не подходит: нужно целое число от 20 до 60000. Взято 250.");
-    EXPECT_EQ(f.Rotator().model, 0);
-    EXPECT_EQ(f.Rotator().speed, 9600);
+    EXPECT_EQ(f.TheStation().Controller().model, 0);
+    EXPECT_EQ(f.TheStation().Controller().speed, 9600);
     EXPECT_EQ(tracking.offset, 0);
     form.reset();
     EXPECT_EQ(ReadFile(iniPath), before) << "nothing of [Rotator] is written back";
@@ -403,20 +398,20 @@ TEST_F(FormTest, RotatorValuesThatDoNotFitAreReportedAndLeftAtDefaults)
 TEST_F(FormTest, HamlibErrorKindsFitTheLowerLine)
 {
     TForm1& f = Start();
-    const QFontMetrics metrics(f.Label2->font());
+    const QFontMetrics metrics(View(f).StatusLine2().font());
     std::vector<std::string> russian;
     for (const hamlib::ErrorKind& kind : hamlib::kErrorKinds)
         russian.push_back(hamlib::ErrorKindText(-kind.code));
     russian.push_back(hamlib::ErrorKindText(-99));
     for (std::size_t i = 0; i < russian.size(); ++i) {
         SCOPED_TRACE(russian[i]);
-        EXPECT_LE(metrics.horizontalAdvance(Q(russian[i])), f.Label2->width());
+        EXPECT_LE(metrics.horizontalAdvance(Q(russian[i])), View(f).StatusLine2().width());
         const SpokenLanguage spoken(Language::English);
         const std::string english = i < std::size(hamlib::kErrorKinds)
             ? hamlib::ErrorKindText(hamlib::kErrorKinds[i].code)
             : hamlib::ErrorKindText(99);
         EXPECT_NE(english, russian[i]) << "untranslated";
-        EXPECT_LE(metrics.horizontalAdvance(Q(english)), f.Label2->width()) << english;
+        EXPECT_LE(metrics.horizontalAdvance(Q(english)), View(f).StatusLine2().width()) << english;
     }
     EXPECT_EQ(russian.back(), "Ошибка Hamlib 99");
 }
@@ -428,7 +423,7 @@ TEST_F(FormTest, ReportPendingWhileTheWindowClosesIsDropped)
     FakeController controller;
     Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
     Start();
-    ASSERT_TRUE(form->ComPort1->Connected());
+    ASSERT_TRUE(View(*form).PortOpen());
     // The hand-over's queued call is taken here and never run: the report stays handed over,
     // waiting, as when the window goes before its thread comes to the call.
     struct HandOvers : QObject
@@ -440,7 +435,7 @@ TEST_F(FormTest, ReportPendingWhileTheWindowClosesIsDropped)
             return event->type() == QEvent::MetaCall;
         }
     } handOvers;
-    form->Dispatcher1->installEventFilter(&handOvers);
+    View(*form).Dispatcher().installEventFilter(&handOvers);
     tracking.moving = 1;
     controller.Send("090\r");
     ASSERT_TRUE(WaitFor([&] { return handOvers.held > 0; })) << "the report is handed over";
@@ -457,7 +452,7 @@ TEST_F(FormTest, ClickWithoutPortShowsTheTransmitError)
     // What came before the send stands: the flag, the target and the blue line.
     EXPECT_EQ(tracking.moving, 1);
     EXPECT_EQ(tracking.targetAzimuth, 90);
-    EXPECT_EQ(f.Image1->Bitmap().pixelColor(300, 200), QColor(0, 0, 255));
+    EXPECT_EQ(View(f).Pixel(300, 200), QColor(0, 0, 255));
 }
 
 TEST_F(FormTest, ReportsFollowTheOutcomeTable)
@@ -466,37 +461,34 @@ TEST_F(FormTest, ReportsFollowTheOutcomeTable)
     const std::string map = MakeMap("map.bmp");
     Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Image]\nImage1=" + map + "\n");
     TForm1& f = Start();
-    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_TRUE(View(f).PortOpen());
 
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 090"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 090"; }));
     EXPECT_EQ(tracking.currentAzimuth, 90);
     EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "red bearing line toward 90";
 
     controller.Send("abc\r");
-    ASSERT_TRUE(
-        WaitFor([&] { return LabelText(f.Label2) == "Поступили некорректные данные: abc"; }));
-    EXPECT_EQ(LabelText(f.Label1), "Азимут: 090") << "kept through a report that is not a number";
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label2() == "Поступили некорректные данные: abc"; }));
+    EXPECT_EQ(View(f).Label1(), "Азимут: 090") << "kept through a report that is not a number";
 
     controller.Send("5\r");
-    ASSERT_TRUE(
-        WaitFor([&] { return LabelText(f.Label2) == "Поступило неполное число: 5\u240D"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label2() == "Поступило неполное число: 5\u240D"; }));
 
     // One character per byte: code page 1251 above 0x7F, control pictures below 0x20.
     controller.Send(std::string("\xC0\0\x7F\r", 4));
     ASSERT_TRUE(WaitFor([&] {
-        return LabelText(f.Label2) == "Поступили некорректные данные: А\u2400\u2421";
-    })) << LabelText(f.Label2);
+        return View(f).Label2() == "Поступили некорректные данные: А\u2400\u2421";
+    })) << View(f).Label2();
 
     controller.Send("361\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут больше 360: 361"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут больше 360: 361"; }));
     EXPECT_EQ(tracking.currentAzimuth, 90);
 
     // Markup from the line is shown as it came, never interpreted.
     controller.Send("<b>\r");
-    ASSERT_TRUE(
-        WaitFor([&] { return LabelText(f.Label2) == "Поступили некорректные данные: <b>"; }));
-    EXPECT_EQ(f.Label2->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label2() == "Поступили некорректные данные: <b>"; }));
+    EXPECT_EQ(View(f).StatusLine2().textFormat(), Qt::PlainText);
 }
 
 TEST_F(FormTest, BlueLineUntilArrivalThenRedAlone)
@@ -505,20 +497,20 @@ TEST_F(FormTest, BlueLineUntilArrivalThenRedAlone)
     const std::string map = MakeMap("map.bmp");
     Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Image]\nImage1=" + map + "\n");
     TForm1& f = Start();
-    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_TRUE(View(f).PortOpen());
 
     Click(399, 200); // straight right: 90
     EXPECT_EQ(controller.Received(4), "090\r");
     EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255));
 
     controller.Send("180\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 180"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 180"; }));
     EXPECT_EQ(Pixel(200, 300), QColor(255, 0, 0)) << "bearing toward 180";
     EXPECT_EQ(Pixel(300, 200), QColor(0, 0, 255)) << "still turning: the target line again";
     EXPECT_EQ(tracking.moving, 1);
 
     controller.Send("095\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 095"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 095"; }));
     EXPECT_EQ(tracking.moving, 0) << "within 5 degrees counts as arrived";
     EXPECT_EQ(Pixel(200, 300), QColor(40, 120, 40)) << "the reload erased the old lines";
     EXPECT_EQ(Pixel(350, 213), QColor(255, 0, 0));
@@ -532,15 +524,15 @@ TEST_F(FormTest, ReportWithUnreadableMapStillShowsTheAzimuth)
     TForm1& f = Start();
     fs::remove(map);
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 090"; }));
-    EXPECT_EQ(LabelText(f.Label2), "Cannot open file " + map);
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 090"; }));
+    EXPECT_EQ(View(f).Label2(), "Cannot open file " + map);
     EXPECT_EQ(Pixel(300, 200), QColor(255, 0, 0)) << "drawn on a blank picture";
     EXPECT_EQ(Pixel(100, 100), QColor(255, 255, 255));
     EXPECT_TRUE(boxes.empty()) << "no modal box from a report";
 
     // Later reports are still handled.
     controller.Send("180\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 180"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 180"; }));
 }
 
 TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
@@ -549,13 +541,13 @@ TEST_F(FormTest, LostLineClosesThePortAndAsksForAnother)
     const std::string port = controller->SlavePath();
     Store("[ComPort]\nComPort1=" + port + "\n");
     TForm1& f = Start();
-    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_TRUE(View(f).PortOpen());
     controller->HangUp();
-    ASSERT_TRUE(WaitFor([&] { return !f.ComPort1->Connected(); }));
-    EXPECT_EQ(LabelText(f.Label1), "Измените порт");
-    EXPECT_NE(LabelText(f.Label2).find("ReadFile function failed"), std::string::npos)
-        << LabelText(f.Label2);
-    EXPECT_EQ(f.ComPort1->Port(), port) << "the name is kept for the next close to save";
+    ASSERT_TRUE(WaitFor([&] { return !View(f).PortOpen(); }));
+    EXPECT_EQ(View(f).Label1(), "Измените порт");
+    EXPECT_NE(View(f).Label2().find("ReadFile function failed"), std::string::npos)
+        << View(f).Label2();
+    EXPECT_EQ(View(f).PortName(), port) << "the name is kept for the next close to save";
 }
 
 // The operator picks another port while the lost one's hand-over is still on the stack: the pick
@@ -567,27 +559,26 @@ TEST_F(FormTest, PortPickedRightAfterALostLineStaysOpen)
     Store("[ComPort]\nComPort1=" + lost->SlavePath() + "\n");
     ports = std::vector<std::string> { next.SlavePath() };
     TForm1& f = Start();
-    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_TRUE(View(f).PortOpen());
     // The hook outlives this body: `next` hangs up as the test ends and its loss may be handed
     // over while the window closes, so it holds nothing of this body by reference.
     auto picked = std::make_shared<bool>(false);
-    f.ComPort1->OnLineLost
-        = [&f, lineLost = f.ComPort1->OnLineLost, picked](TComPort& port, const EComPort& error) {
-              lineLost(port, error);
-              if (*picked)
-                  return;
-              f.ComComboBox1DropDown();
-              f.ComComboBox1->setCurrentIndex(0);
-              emit f.ComComboBox1->activated(0);
-              *picked = true;
-          };
+    View(f).Port().OnLineLost = [&f, lineLost = View(f).Port().OnLineLost, picked](
+                                    TComPort& port, const EComPort& error) {
+        lineLost(port, error);
+        if (*picked)
+            return;
+        View(f).DropDownOpened();
+        View(f).Pick(0);
+        *picked = true;
+    };
     lost->HangUp();
     ASSERT_TRUE(WaitFor([&] { return *picked; }));
     ASSERT_TRUE(RunQueued()); // anything queued meanwhile has run
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    EXPECT_EQ(f.ComPort1->Port(), next.SlavePath());
-    EXPECT_TRUE(f.ComPort1->Connected()) << "the lost port's close undid the pick";
-    EXPECT_EQ(LabelText(f.Label1), "");
+    EXPECT_EQ(View(f).PortName(), next.SlavePath());
+    EXPECT_TRUE(View(f).PortOpen()) << "the lost port's close undid the pick";
+    EXPECT_EQ(View(f).Label1(), "");
     Click(399, 200);
     EXPECT_EQ(next.Received(4), "090\r");
 }
@@ -602,28 +593,28 @@ TEST_F(FormTest, MapButton)
     photo.save(QString::fromStdString(jpeg), "JPG");
     const std::string missing = (dir / "typed name.bmp").string();
     std::optional<std::string> chosen;
-    f.ChooseMapFile = [&] { return chosen; };
+    View(f).ChooseMapFile() = [&] { return chosen; };
 
-    QTest::mouseClick(f.Button1, Qt::LeftButton); // cancelled
+    QTest::mouseClick(&View(f).MapButton(), Qt::LeftButton); // cancelled
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(LabelText(f.Label2), "Выберите карту");
+    EXPECT_EQ(View(f).Label2(), "Выберите карту");
 
     chosen = good;
-    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QTest::mouseClick(&View(f).MapButton(), Qt::LeftButton);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(f.Map.MapFilePath(), good);
-    EXPECT_EQ(LabelText(f.Label2), "");
-    const QImage loaded = f.Image1->Bitmap();
+    EXPECT_EQ(View(f).MapFile(), good);
+    EXPECT_EQ(View(f).Label2(), "");
+    const QImage loaded = View(f).Bitmap();
 
     for (const std::string& bad : { jpeg, missing }) {
         chosen = bad;
-        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        QTest::mouseClick(&View(f).MapButton(), Qt::LeftButton);
     }
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "Bitmap image is not valid");
     EXPECT_EQ(boxes[1], "Cannot open file " + missing);
-    EXPECT_EQ(f.Map.MapFilePath(), good) << "a failed load keeps the previous map";
-    EXPECT_EQ(f.Image1->Bitmap(), loaded);
+    EXPECT_EQ(View(f).MapFile(), good) << "a failed load keeps the previous map";
+    EXPECT_EQ(View(f).Bitmap(), loaded);
 }
 
 // Such a name is legal on Linux, but the settings file could never hold it and every later close
@@ -632,9 +623,9 @@ TEST_F(FormTest, MapNameWithALineBreakIsRefused)
 {
     TForm1& f = Start();
     const std::string good = MakeMap("good.bmp");
-    f.ChooseMapFile = [&] { return std::optional<std::string>(good); };
-    QTest::mouseClick(f.Button1, Qt::LeftButton);
-    const QImage loaded = f.Image1->Bitmap();
+    View(f).ChooseMapFile() = [&] { return std::optional<std::string>(good); };
+    QTest::mouseClick(&View(f).MapButton(), Qt::LeftButton);
+    const QImage loaded = View(f).Bitmap();
     const struct
     {
         const char* name;
@@ -645,12 +636,12 @@ TEST_F(FormTest, MapNameWithALineBreakIsRefused)
         SCOPED_TRACE(row.name);
         boxes.clear();
         const std::string path = MakeMap(row.file, 200, 200); // a map that would load
-        f.ChooseMapFile = [&] { return std::optional<std::string>(path); };
-        QTest::mouseClick(f.Button1, Qt::LeftButton);
+        View(f).ChooseMapFile() = [&] { return std::optional<std::string>(path); };
+        QTest::mouseClick(&View(f).MapButton(), Qt::LeftButton);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], "Имя файла карты не может содержать перевод строки");
-        EXPECT_EQ(f.Map.MapFilePath(), good);
-        EXPECT_EQ(f.Image1->Bitmap(), loaded);
+        EXPECT_EQ(View(f).MapFile(), good);
+        EXPECT_EQ(View(f).Bitmap(), loaded);
     }
     boxes.clear();
     EXPECT_TRUE(f.close()) << "the window still closes and saves";
@@ -693,7 +684,7 @@ TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwoEachInOneReplace)
         f.move(-20, 35);
         f.show();
         ReplaceCount replaces(dir);
-        QTest::mouseClick(f.Button2, Qt::LeftButton);
+        View(f).PressExit();
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(replaces.Taken(), 1);
     }
@@ -718,8 +709,8 @@ TEST_F(FormTest, EnterRightAfterStartPressesExit)
     TForm1& f = Start();
     f.show();
     f.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Button2; }));
-    QTest::keyClick(f.Button2, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
+    QTest::keyClick(&View(f).ExitButton(), Qt::Key_Return);
     EXPECT_FALSE(f.isVisible());
     EXPECT_NE(ReadFile(iniPath).find("Form1Left="), std::string::npos);
 }
@@ -766,29 +757,30 @@ TEST_F(FormTest, DropDownListsPortsAndOpensTheChosenOne)
 {
     FakeController controller;
     TForm1& f = Start();
-    f.ListPorts = [&] {
+    View(f).ListPorts() = [&] {
         return std::optional<std::vector<std::string>>({ "ttyS0", controller.SlavePath() });
     };
     f.show();
-    f.ComComboBox1->showPopup();
-    EXPECT_EQ(f.ComComboBox1->count(), 5)
+    View(f).DropDown().showPopup();
+    EXPECT_EQ(View(f).DropDown().count(), 5)
         << "two ports, a separator, a port by name and the controller entry";
-    EXPECT_EQ(f.ComComboBox1->currentIndex(), -1) << "refilling clears the selection";
-    f.ComComboBox1->hidePopup();
+    EXPECT_EQ(View(f).DropDown().currentIndex(), -1) << "refilling clears the selection";
+    View(f).DropDown().hidePopup();
 
     // Arrow keys change the selection while the list is closed.
-    f.ComComboBox1->setFocus();
-    QTest::keyClick(f.ComComboBox1, Qt::Key_Down);
-    QTest::keyClick(f.ComComboBox1, Qt::Key_Down);
-    EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
-    EXPECT_TRUE(f.ComPort1->Connected());
-    EXPECT_EQ(LabelText(f.Label1), "");
+    View(f).DropDown().setFocus();
+    QTest::keyClick(&View(f).DropDown(), Qt::Key_Down);
+    QTest::keyClick(&View(f).DropDown(), Qt::Key_Down);
+    EXPECT_EQ(View(f).PortName(), controller.SlavePath());
+    EXPECT_TRUE(View(f).PortOpen());
+    EXPECT_EQ(View(f).Label1(), "");
 
     // The enumeration that finds nothing leaves no port to choose.
-    f.ListPorts = NoHostPorts;
-    f.ComComboBox1->showPopup();
-    EXPECT_EQ(f.ComComboBox1->count(), 4) << "only the open port reached by its path stays listed";
-    f.ComComboBox1->hidePopup();
+    View(f).ListPorts() = NoHostPorts;
+    View(f).DropDown().showPopup();
+    EXPECT_EQ(View(f).DropDown().count(), 4)
+        << "only the open port reached by its path stays listed";
+    View(f).DropDown().hidePopup();
 }
 
 // "Другой порт…" takes a port the list does not find, by name: checked, then opened as a pick is,
@@ -799,20 +791,19 @@ TEST_F(FormTest, PortTypedByNameIsCheckedThenOpened)
     FakeController typed;
     Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n");
     TForm1& f = Start();
-    f.ListPorts
+    View(f).ListPorts()
         = [&] { return std::optional<std::vector<std::string>>({ controller.SlavePath() }); };
     f.show();
-    ASSERT_TRUE(f.ComPort1->Connected());
+    ASSERT_TRUE(View(f).PortOpen());
     const std::string plainFile = (dir / "not-a-port").string();
     std::ofstream(plainFile) << "x";
     const std::string missing = (dir / "ttyGONE").string();
     auto pick = [&](const QString& entry) {
-        f.ComComboBox1->showPopup();
-        f.ComComboBox1->hidePopup();
-        const int index = f.ComComboBox1->findText(entry);
+        View(f).DropDown().showPopup();
+        View(f).DropDown().hidePopup();
+        const int index = View(f).DropDown().findText(entry);
         ASSERT_GE(index, 0);
-        f.ComComboBox1->setCurrentIndex(index);
-        emit f.ComComboBox1->activated(index);
+        View(f).Pick(index);
     };
     // The name typed, or nullopt to cancel.
     auto type = [&](const std::optional<std::string>& name) {
@@ -822,8 +813,7 @@ TEST_F(FormTest, PortTypedByNameIsCheckedThenOpened)
             dialog = f.findChild<QInputDialog*>(QStringLiteral("PortNameDialog"));
             return dialog != nullptr;
         }));
-        EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), f.ComPort1->Port())
-            << "the list shows the port in use";
+        EXPECT_EQ(View(f).PortShown(), View(f).PortName()) << "the list shows the port in use";
         if (!name) {
             dialog->reject();
             return;
@@ -848,27 +838,27 @@ TEST_F(FormTest, PortTypedByNameIsCheckedThenOpened)
         boxes.clear();
         type(row.typed);
         EXPECT_EQ(boxes, row.boxes);
-        EXPECT_TRUE(f.ComPort1->Connected());
-        EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath()) << "nothing changed";
-        EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), controller.SlavePath())
+        EXPECT_TRUE(View(f).PortOpen());
+        EXPECT_EQ(View(f).PortName(), controller.SlavePath()) << "nothing changed";
+        EXPECT_EQ(View(f).PortShown(), controller.SlavePath())
             << "the drop-down still shows the port in use";
     }
 
     boxes.clear();
     type("  " + typed.SlavePath() + " ");
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(f.ComPort1->Port(), typed.SlavePath());
-    EXPECT_TRUE(f.ComPort1->Connected());
-    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), typed.SlavePath());
+    EXPECT_EQ(View(f).PortName(), typed.SlavePath());
+    EXPECT_TRUE(View(f).PortOpen());
+    EXPECT_EQ(View(f).PortShown(), typed.SlavePath());
     Click(399, 200);
     EXPECT_EQ(typed.Received(4), "090\r");
 
     // Another port picked: the typed one stays listed, and can be picked again.
     pick(QString::fromStdString(controller.SlavePath()));
-    EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
+    EXPECT_EQ(View(f).PortName(), controller.SlavePath());
     pick(QString::fromStdString(typed.SlavePath()));
-    EXPECT_EQ(f.ComPort1->Port(), typed.SlavePath());
-    EXPECT_TRUE(f.ComPort1->Connected());
+    EXPECT_EQ(View(f).PortName(), typed.SlavePath());
+    EXPECT_TRUE(View(f).PortOpen());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -898,14 +888,14 @@ TEST_F(FormTest, ParkKeyAimsAtTheStoredPark)
         Store("[ComPort]\nComPort1=" + controller.SlavePath() + "\n[Rotator]\n" + row.park + "\n");
         TForm1& f = Start();
         f.show();
-        ASSERT_TRUE(f.ComPort1->Connected());
-        EXPECT_EQ(f.ParkSet(), !row.frame.empty());
+        ASSERT_TRUE(View(f).PortOpen());
+        EXPECT_EQ(f.TheStation().ParkSet(), !row.frame.empty());
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
         QTest::keyClick(&f, Qt::Key_P, Qt::ControlModifier);
         if (row.frame.empty()) {
             EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
-            EXPECT_EQ(f.Notice->text().toStdString(), "Парковка не задана: [Rotator] Park");
+            EXPECT_EQ(View(f).NoticeText(), "Парковка не задана: [Rotator] Park");
         } else {
             EXPECT_EQ(controller.Received(4), row.frame);
             EXPECT_EQ(tracking.moving, 1) << "the blue line, as a click draws it";
@@ -927,9 +917,9 @@ TEST_F(FormTest, ParkOnExitSendsTheParkBeforeClosing)
                 + (parkOnExit ? "ParkOnExit=1\n" : ""));
             TForm1& f = Start();
             f.show();
-            ASSERT_TRUE(f.ComPort1->Connected());
+            ASSERT_TRUE(View(f).PortOpen());
             way.close(f);
-            EXPECT_FALSE(f.ComPort1->Connected());
+            EXPECT_FALSE(View(f).PortOpen());
             EXPECT_FALSE(f.isVisible());
             EXPECT_EQ(controller.Received(parkOnExit ? 4 : 1, std::chrono::milliseconds(300)),
                 parkOnExit ? "225\r" : "");
@@ -946,17 +936,17 @@ TEST_F(FormTest, WheelOverTheClosedDropDownChangesNothing)
     ports = std::vector<std::string> { controller.SlavePath(), other.SlavePath() };
     TForm1& f = Start();
     f.show();
-    ASSERT_TRUE(f.ComPort1->Connected());
-    ASSERT_EQ(f.ComComboBox1->currentIndex(), 0);
+    ASSERT_TRUE(View(f).PortOpen());
+    ASSERT_EQ(View(f).DropDown().currentIndex(), 0);
     for (int delta : { -120, 120, -120 }) {
         SCOPED_TRACE(delta);
         const QPoint at(20, 10);
-        QWheelEvent wheel(at, f.ComComboBox1->mapToGlobal(at), QPoint(), QPoint(0, delta),
+        QWheelEvent wheel(at, View(f).DropDown().mapToGlobal(at), QPoint(), QPoint(0, delta),
             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(f.ComComboBox1, &wheel);
-        EXPECT_EQ(f.ComComboBox1->currentIndex(), 0);
-        EXPECT_EQ(f.ComPort1->Port(), controller.SlavePath());
-        EXPECT_TRUE(f.ComPort1->Connected());
+        QApplication::sendEvent(&View(f).DropDown(), &wheel);
+        EXPECT_EQ(View(f).DropDown().currentIndex(), 0);
+        EXPECT_EQ(View(f).PortName(), controller.SlavePath());
+        EXPECT_TRUE(View(f).PortOpen());
     }
     EXPECT_TRUE(boxes.empty());
 }
@@ -966,10 +956,9 @@ TEST_F(FormTest, PortListIsTheOneGivenFromTheStart)
 {
     ports = std::vector<std::string> { "ttyFAKE7", "ttyS0" };
     TForm1& f = Start();
-    ASSERT_EQ(f.ComComboBox1->count(), 5);
-    EXPECT_EQ(f.ComComboBox1->itemText(0).toStdString(), "ttyFAKE7");
-    EXPECT_EQ(f.ComComboBox1->currentText().toStdString(), "ttyS0")
-        << "the design-time port is selected when present";
+    ASSERT_EQ(View(f).DropDown().count(), 5);
+    EXPECT_EQ(View(f).DropDown().itemText(0).toStdString(), "ttyFAKE7");
+    EXPECT_EQ(View(f).PortShown(), "ttyS0") << "the design-time port is selected when present";
 }
 
 TEST_F(FormTest, WindowOffEveryScreenIsCentredOnTheStationDisplay)
@@ -1105,28 +1094,28 @@ TEST_F(FormTest, AReportRepaintsItsLabelAloneAndLooksTheSame)
             return false;
         }
     } bevel, label;
-    f.Label1->installEventFilter(&label);
+    View(f).StatusLine1().installEventFilter(&label);
     controller.Send("090\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 090"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 090"; }));
     ASSERT_TRUE(WaitFor([&] { return label.paints > 0; }));
 
-    f.Bevel1->installEventFilter(&bevel);
+    View(f).Strip().installEventFilter(&bevel);
     label.paints = 0;
     controller.Send("270\r");
-    ASSERT_TRUE(WaitFor([&] { return LabelText(f.Label1) == "Азимут: 270"; }));
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 270"; }));
     ASSERT_TRUE(WaitFor([&] { return label.paints > 0; }));
     EXPECT_EQ(bevel.paints, 0);
 
     // Filled or see-through, the strip shows the very same pixels.
-    const QRect strip = f.Bevel1->geometry();
+    const QRect strip = View(f).Strip().geometry();
     const QImage filled = f.grab(strip).toImage();
-    for (QLabel* label : { f.Label1, f.Label2 })
+    for (QLabel* label : { &View(f).StatusLine1(), &View(f).StatusLine2() })
         label->setAutoFillBackground(false);
     EXPECT_EQ(f.grab(strip).toImage(), filled);
 
     // A window made shorter than the design puts the labels over the map, which shows through.
     f.resize(400, 470);
-    ASSERT_EQ(f.Label1->geometry(), QRect(96, 398, 241, 21));
-    EXPECT_FALSE(f.Label1->autoFillBackground());
+    ASSERT_EQ(View(f).StatusLine1().geometry(), QRect(96, 398, 241, 21));
+    EXPECT_FALSE(View(f).StatusLine1().autoFillBackground());
     EXPECT_EQ(f.grab(QRect(330, 398, 1, 1)).toImage().pixelColor(0, 0), QColor(40, 120, 40));
 }

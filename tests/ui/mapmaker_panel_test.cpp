@@ -11,6 +11,7 @@
 #include "tests/support/files.h"
 #include "tests/support/qtwait.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 using namespace zoravek;
 using zoravek::testing::NoHostPorts;
 using zoravek::testing::ReadFile;
+using zoravek::testing::View;
 using zoravek::testing::WaitFor;
 
 namespace {
@@ -193,16 +195,16 @@ TEST_F(MapMakerPanelTest, TheDialogSelectsTheMadeMapAndTheWindowLoadsIt)
     TIniFile settings(iniPath.string());
     TrackingState tracking;
     TForm1 form(settings, tracking);
-    form.ListPorts = NoHostPorts;
+    View(form).ListPorts() = NoHostPorts;
 
     bool driven = false;
     QTimer::singleShot(0, [&] {
-        QFileDialog* dialog = form.OpenPictureDialog1;
+        QFileDialog* dialog = View(form).MapDialog();
         ASSERT_NE(dialog, nullptr);
         auto* panel = dialog->findChild<MapMakerPanel*>();
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(panel->isVisible());
-        EXPECT_EQ(panel->SizeBox->value(), form.Image1->width());
+        EXPECT_EQ(panel->SizeBox->value(), View(form).MapArea().width());
         panel->LocatorEdit->setText("IN80do");
         // Enter in the locator box makes the map and leaves the dialog open.
         QTest::keyClick(panel->LocatorEdit, Qt::Key_Return);
@@ -224,16 +226,16 @@ TEST_F(MapMakerPanelTest, TheDialogSelectsTheMadeMapAndTheWindowLoadsIt)
         else
             dialog->reject();
     });
-    form.Button1Click();
+    View(form).MapButtonHandler();
     ASSERT_TRUE(driven);
 
     const std::string path = (maps / "IN80do-400.bmp").string();
-    EXPECT_EQ(form.Map.MapFilePath(), path);
-    ASSERT_EQ(form.Image1->Bitmap().size(), QSize(400, 400));
-    EXPECT_TRUE(form.Label2->text().isEmpty());
+    EXPECT_EQ(View(form).MapFile(), path);
+    ASSERT_EQ(View(form).Bitmap().size(), QSize(400, 400));
+    EXPECT_TRUE(View(form).StatusLine2().text().isEmpty());
 
-    form.Map.DrawBearingLine(90);
-    const QImage& bitmap = form.Image1->Bitmap();
+    View(form).Map().DrawBearingLine(90);
+    const QImage& bitmap = View(form).Bitmap();
     EXPECT_EQ(bitmap.pixelColor(300, 200), QColor(255, 0, 0));
     EXPECT_EQ(bitmap.pixelColor(370, 200), QColor(255, 0, 0));
     // The red line starts on the station's cross: the pixel next to the centre is the line's.
@@ -254,16 +256,16 @@ TEST_F(MapMakerPanelTest, ANameTypedAfterALoadedMapIsTakenAlone)
     TIniFile settings(iniPath.string());
     TrackingState tracking;
     TForm1 form(settings, tracking);
-    form.ListPorts = NoHostPorts;
+    View(form).ListPorts() = NoHostPorts;
     const auto run = [&](const std::function<void(QFileDialog&)>& operate) {
         QTimer::singleShot(0, [&] {
-            ASSERT_NE(form.OpenPictureDialog1, nullptr);
-            operate(*form.OpenPictureDialog1);
-            if (form.OpenPictureDialog1->isVisible())
-                form.OpenPictureDialog1->reject();
+            ASSERT_NE(View(form).MapDialog(), nullptr);
+            operate(*View(form).MapDialog());
+            if (View(form).MapDialog()->isVisible())
+                View(form).MapDialog()->reject();
         });
         try {
-            form.Button1Click();
+            View(form).MapButtonHandler();
         } catch (const Exception& e) {
             ADD_FAILURE() << e.what();
         }
@@ -274,7 +276,7 @@ TEST_F(MapMakerPanelTest, ANameTypedAfterALoadedMapIsTakenAlone)
         dialog.selectFile(QString::fromStdString(first));
         static_cast<QDialog&>(dialog).accept();
     });
-    ASSERT_EQ(form.Map.MapFilePath(), first);
+    ASSERT_EQ(View(form).MapFile(), first);
 
     // Then a name typed where the dialog's focus is, and Enter.
     std::string held;
@@ -285,7 +287,7 @@ TEST_F(MapMakerPanelTest, ANameTypedAfterALoadedMapIsTakenAlone)
         QTest::keyClicks(name, "second.bmp");
         QTest::keyClick(name, Qt::Key_Return);
     });
-    EXPECT_EQ(form.Map.MapFilePath(), second) << "the box held «" << held << "»";
-    EXPECT_EQ(form.Image1->Bitmap().pixelColor(200, 200), QColor(Qt::green));
+    EXPECT_EQ(View(form).MapFile(), second) << "the box held «" << held << "»";
+    EXPECT_EQ(View(form).Pixel(200, 200), QColor(Qt::green));
     EXPECT_TRUE(boxes.messages.empty());
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -833,6 +834,36 @@ TEST_F(MapViewTest, SeeThroughColourFollowsTheBottomLeftPixel)
     EXPECT_EQ(shown.pixel(250, 250), kSand);
     EXPECT_EQ(shown.pixel(399, 0), Background());
     EXPECT_EQ(shown.pixel(20, 20), kGreen);
+}
+
+TEST_F(MapViewTest, WhatEachReportRepaintsIsWhatAWholePaintShows)
+{
+    // Only the pixels near the lines are painted again: the window must show just what a paint
+    // of the whole control would, report after report, clicks between them.
+    view.SetMapFilePath(SaveMap(Map(400, kSand)));
+    image.show();
+    QBackingStore& store = *image.backingStore();
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return static_cast<QImage*>(store.paintDevice())
+            ->copy(image.rect())
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    view.DrawBearingLine(1);
+    ASSERT_EQ(onScreen(), Shown());
+    for (const std::int32_t azimuth : { 17, 45, 90, 133, 180, 224, 270, 301, 359, 360, 1, 200 }) {
+        SCOPED_TRACE(azimuth);
+        view.DrawTargetLine(
+            { static_cast<float>(azimuth % 400), static_cast<float>(399 - azimuth % 7) });
+        view.DrawBearingLine(azimuth);
+        view.DrawTargetLine({ 37, 5 });
+        EXPECT_EQ(onScreen(), Shown());
+    }
+    // A line over the bottom-left pixel changes what is see-through everywhere.
+    view.DrawTargetLine({ 0, 399 });
+    EXPECT_EQ(onScreen(), Shown());
+    view.DrawBearingLine(90);
+    EXPECT_EQ(onScreen(), Shown());
 }
 
 TEST_F(MapViewTest, WhiteIsSeeThroughOnAOneBitMap)
