@@ -226,6 +226,23 @@ TEST_F(ControllerDialogTest, ChoicesThatCannotWorkAreRefusedAndNothingIsSaved)
     EXPECT_TRUE(View(f).PortOpen());
 }
 
+// A stored range past what the Hamlib model counts is said at start and left at 0..360; one
+// within it is the station's.
+TEST_F(ControllerDialogTest, AStoredRangeIsBoundByTheModelsLimits)
+{
+    TForm1& f = Start("[ComPort]\nComPort1=dummy\n[Rotator]\nModel=1\nRange=-180..540\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+        "Настройка [Rotator] Range=-180..540 не подходит: модель поворачивается только в "
+        "пределах -180..450. Взято 0..360.");
+    EXPECT_EQ(f.TheStation().Range(), std::nullopt);
+    form.reset();
+    boxes.clear();
+    TForm1& g = Start("[ComPort]\nComPort1=dummy\n[Rotator]\nModel=1\nRange=0..450\n");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(g.TheStation().Range(), (RotatorRange { 0, 450 }));
+}
+
 TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)
 {
     FakeController line;
