@@ -7,6 +7,7 @@
 
 #include "bench/bench_line.h"
 #include "bench/stats.h"
+#include "core/range.h"
 #include "core/tracking.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
@@ -55,6 +56,40 @@ void CountPerCommand()
             = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kCommands;
         std::printf("count chosen per command, range %-22s %.1f ns   (checksum %lld)\n", row.name,
             ns, static_cast<long long>(sum));
+    }
+}
+
+// A report's judging and tracking step, the part of its way that the range changes: in the
+// overlap on 0..450 against the same report without a range.
+void ReportInTheOverlap()
+{
+    constexpr int kReports = 1'000'000;
+    struct NoMap : MapDrawing
+    {
+        void DrawTargetLine(MapPoint) override { }
+        void DrawBearingLine(std::int32_t) override { }
+    } map;
+    const struct
+    {
+        const char* name;
+        const char* report;
+        std::optional<RotatorRange> range;
+    } rows[] = { { "040, no range", "040\r", std::nullopt },
+        { "400 in the overlap of 0..450", "400\r", RotatorRange { 0, 450 } } };
+    for (const auto& row : rows) {
+        TrackingState state;
+        state.range = row.range;
+        std::int64_t sum = 0;
+        const auto start = Clock::now();
+        for (int i = 0; i < kReports; ++i) {
+            const ReportDisplay display = RangedReport(JudgeReport(row.report), row.range, 0);
+            ReportStep(state, display.judgement.value, display.judgement.count, map);
+            sum += display.judgement.value + static_cast<std::int64_t>(display.label1->size());
+        }
+        const double ns
+            = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kReports;
+        std::printf("report judged and tracked, %-30s %.1f ns   (checksum %lld)\n", row.name, ns,
+            static_cast<long long>(sum));
     }
 }
 
@@ -131,6 +166,7 @@ int main(int argc, char* argv[])
     };
     PrepareApplication(application, zoravek::Language::Russian);
     CountPerCommand();
+    ReportInTheOverlap();
     ClickToFrame(argc > 1 ? std::atoi(argv[1]) : 2000);
     std::printf("Targets: the count chosen per command <= 1 us; click -> frame with a range within "
                 "1.1x of without.\n");
