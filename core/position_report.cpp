@@ -49,6 +49,7 @@ ReportDisplay PositionReport(double azimuth)
         display.judgement.value = static_cast<std::int32_t>(
             std::clamp(std::trunc(azimuth), double { std::numeric_limits<std::int32_t>::min() },
                 double { std::numeric_limits<std::int32_t>::max() }));
+        display.judgement.count = display.judgement.value;
         display.judgement.text = ReadText(azimuth);
         display.label1 = text::OutOfRangePrefix() + display.judgement.text;
         return display;
@@ -57,6 +58,7 @@ ReportDisplay PositionReport(double azimuth)
     const std::int32_t v = MapAzimuth(static_cast<std::int32_t>(whole), 0);
     display.judgement.outcome = ReportOutcome::Valid;
     display.judgement.value = v;
+    display.judgement.count = static_cast<std::int32_t>(std::round(azimuth));
     display.judgement.text = AzimuthText(v);
     display.label2 = std::string();
     display.label1 = text::AzimuthPrefix() + display.judgement.text;

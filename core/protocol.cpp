@@ -145,6 +145,7 @@ ReportJudgement ParseReportFrame(std::string_view read, int count)
         return judgement;
     }
     judgement.value = *value;
+    judgement.count = *value;
     judgement.outcome = (*value < line::kMinReportedAzimuth || *value > line::kMaxReportedAzimuth)
         ? ReportOutcome::OutOfRange
         : ReportOutcome::Valid;

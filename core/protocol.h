@@ -69,6 +69,9 @@ struct ReportJudgement
 {
     ReportOutcome outcome = ReportOutcome::Incomplete;
     std::int32_t value = 0; // for OutOfRange and Valid
+    // The controller's own count, before any folding into the compass or offset (for OutOfRange
+    // and Valid): 400 for a rotator in the overlap past north.
+    std::int32_t count = 0;
     std::string text; // the report text: the frame without its last character (empty if incomplete)
 };
 

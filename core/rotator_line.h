@@ -8,7 +8,8 @@
 namespace zoravek {
 
 // The controller under the map as target tracking drives it: a command toward an azimuth as the
-// controller counts it (0..359), and a stop. Both raise the line's error on failure.
+// controller counts it (0..359, or any count within the rotator's range), and a stop. Both raise
+// the line's error on failure.
 class RotatorLine
 {
 public:

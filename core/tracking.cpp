@@ -9,14 +9,14 @@ namespace zoravek {
 
 namespace {
 
-    void Command(TrackingState& state, MapPoint point, std::int32_t azimuth, MapDrawing& map,
-        RotatorLine& controller)
+    void Command(TrackingState& state, MapPoint point, std::int32_t azimuth, std::int32_t sent,
+        MapDrawing& map, RotatorLine& controller)
     {
         state.moving = 1;
         state.clickPoint = point;
         map.DrawTargetLine(point);
         state.targetAzimuth = azimuth;
-        const std::int32_t sent = ControllerAzimuth(azimuth, state.offset);
+        state.sentCount = sent;
         state.pendingCommand = BuildCommandFrame(sent);
         state.pendingCount = static_cast<std::int32_t>(state.pendingCommand.size());
 
@@ -38,24 +38,49 @@ void MapClick(
     const auto azimuth = AzimuthFromPoint(point, centre);
     if (!azimuth)
         return; // the centre has no direction: nothing to command
-    Command(state, point, *azimuth, map, controller);
+    Command(state, point, *azimuth, CommandCount(state, *azimuth), map, controller);
 }
 
 void AzimuthCommand(TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map,
     RotatorLine& controller)
 {
-    Command(state, BearingEndPoint(azimuth, centre), azimuth, map, controller);
+    Command(state, BearingEndPoint(azimuth, centre), azimuth, CommandCount(state, azimuth), map,
+        controller);
+}
+
+void CountCommand(TrackingState& state, std::int32_t count, MapPoint centre, MapDrawing& map,
+    RotatorLine& controller)
+{
+    const std::int32_t azimuth = MapAzimuth(count, state.offset);
+    Command(state, BearingEndPoint(azimuth, centre), azimuth, count, map, controller);
+}
+
+std::int32_t CommandCount(const TrackingState& state, std::int32_t azimuth)
+{
+    const std::int32_t heading = ControllerAzimuth(azimuth, state.offset);
+    if (!state.range)
+        return heading;
+    const std::int32_t bound = state.moving != 0 ? state.sentCount : state.currentCount;
+    return NearestCount(*state.range, bound, heading);
 }
 
 void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map)
 {
+    ReportStep(state, v, state.currentCount, map);
+}
+
+void ReportStep(TrackingState& state, std::int32_t v, std::int32_t count, MapDrawing& map)
+{
     state.currentAzimuth = v;
+    state.currentCount = count;
     if (state.moving == 0)
         state.targetAzimuth = v;
 
-    // The plain difference, no wrap-around: a report of 360 has not reached a target of 0.
-    const std::int64_t d
-        = std::llabs(static_cast<std::int64_t>(state.currentAzimuth) - state.targetAzimuth);
+    // The plain difference, no wrap-around: a report of 360 has not reached a target of 0. With
+    // a range the counts tell: 040 is not 400, though both point north-east.
+    const std::int64_t d = state.range
+        ? (state.moving == 0 ? 0 : std::llabs(std::int64_t { count } - state.sentCount))
+        : std::llabs(static_cast<std::int64_t>(state.currentAzimuth) - state.targetAzimuth);
     map.DrawBearingLine(state.currentAzimuth);
     if (d <= line::kArrivalTolerance)
         state.moving = 0;

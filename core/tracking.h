@@ -2,9 +2,11 @@
 #pragma once
 
 #include "geometry.h"
+#include "range.h"
 #include "rotator_line.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace zoravek {
 
@@ -28,6 +30,11 @@ struct TrackingState
     CommandFrame pendingCommand {}; // the last command's frame, as the controller counts it
     std::int32_t pendingCount = 0;
     std::int32_t offset = 0; // the calibration offset: targets go to the controller minus it
+    // The rotator's range once the operator has set one: every command then takes the count
+    // nearest the antenna's, and arrival is judged on counts. Without one, targets go as 0..359.
+    std::optional<RotatorRange> range;
+    std::int32_t currentCount = 0; // the controller's count last reported
+    std::int32_t sentCount = 0; // the count the last command went to
 };
 
 // A mouse release on the map at (x, y); centre is the map centre from the control's current size.
@@ -38,8 +45,18 @@ void MapClick(
 // click whose point is the end of the bearing line toward that azimuth.
 void AzimuthCommand(TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map,
     RotatorLine& controller);
+// A command toward a count within the range, sent as it stands (a network client chose it, or the
+// cable is being unwound).
+void CountCommand(TrackingState& state, std::int32_t count, MapPoint centre, MapDrawing& map,
+    RotatorLine& controller);
+// The count a command toward the map azimuth goes to: with a range, the one nearest where the
+// antenna is bound (the count on its way to while it turns, so a target that moves slowly never
+// unwinds mid-run), else the controller's 0..359.
+std::int32_t CommandCount(const TrackingState& state, std::int32_t azimuth);
 // A valid report with the azimuth v as the map shows it (1..360, the offset already added).
 void ReportStep(TrackingState& state, std::int32_t v, MapDrawing& map);
+// The same with the controller's count beside it, for a rotator with a range.
+void ReportStep(TrackingState& state, std::int32_t v, std::int32_t count, MapDrawing& map);
 // The stop button.
 void StopButton(TrackingState& state, RotatorLine& controller);
 // Another controller takes over: it was asked for nothing, so no target is turned toward and the

@@ -38,6 +38,8 @@ namespace {
         info.parks = caps.park != nullptr;
         info.minSpeed = caps.serial_rate_min;
         info.maxSpeed = caps.serial_rate_max;
+        info.minAz = caps.min_az;
+        info.maxAz = caps.max_az;
         return info;
     }
 

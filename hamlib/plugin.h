@@ -27,6 +27,7 @@ struct ModelInfo
     bool readsPosition = false;
     bool parks = false; // has a park of its own
     int minSpeed = 0, maxSpeed = 0; // bit/s, serial models
+    double minAz = 0, maxAz = 0; // the azimuths the model counts, as its caps give them
 };
 
 struct OpenSettings

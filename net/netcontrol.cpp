@@ -46,6 +46,16 @@ bool NetworkControl::Point(std::int32_t azimuth, std::optional<double> elevation
     return station_.Turn(azimuth, elevation, "rotctld");
 }
 
+bool NetworkControl::PointCount(std::int32_t count, std::optional<double> elevation)
+{
+    return station_.TurnToCount(count, elevation, "rotctld");
+}
+
+std::optional<RotatorRange> NetworkControl::Range() const
+{
+    return station_.Range();
+}
+
 bool NetworkControl::Stop()
 {
     return station_.StopForProgram();
@@ -70,7 +80,7 @@ rotctl::Code NetworkControl::Park()
 
 std::optional<std::int32_t> NetworkControl::Azimuth() const
 {
-    return station_.ReportedAzimuth();
+    return station_.ReportedCount();
 }
 
 std::optional<rotctl::ElevationRange> NetworkControl::Elevations() const

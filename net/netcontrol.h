@@ -36,6 +36,8 @@ public:
     RotctlServer Server;
 
     bool Point(std::int32_t azimuth, std::optional<double> elevation) override;
+    bool PointCount(std::int32_t count, std::optional<double> elevation) override;
+    std::optional<RotatorRange> Range() const override;
     bool Stop() override;
     rotctl::Code Park() override;
     std::optional<std::int32_t> Azimuth() const override;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 #ifndef ZORAVEK_VERSION
@@ -48,7 +49,13 @@ namespace {
 
     Code SetPosition(Rotator& rotator, std::span<const double> arguments, Values&)
     {
-        const auto azimuth = CompassAzimuth(arguments[0]);
+        // A count within the rotator's range is the client's choice of the two ways round.
+        const auto range = rotator.Range();
+        const std::optional<std::int32_t> count
+            = range && arguments[0] >= range->from - 0.5 && arguments[0] < range->to + 0.5
+            ? std::optional<std::int32_t>(static_cast<std::int32_t>(std::round(arguments[0])))
+            : std::nullopt;
+        const auto azimuth = count ? count : CompassAzimuth(arguments[0]);
         if (!azimuth
             || !(arguments[1] >= limits::kMinElevation && arguments[1] <= limits::kMaxElevation))
             return kInvalid;
@@ -59,6 +66,8 @@ namespace {
                 return kInvalid; // Hamlib's own answer to an elevation past the controller's limits
             elevation = arguments[1];
         }
+        if (count)
+            return rotator.PointCount(*count, elevation) ? kOk : kIoError;
         return rotator.Point(*azimuth, elevation) ? kOk : kIoError;
     }
 
@@ -91,9 +100,11 @@ namespace {
 
     Code DumpState(Rotator& rotator, std::span<const double>, Values& results)
     {
-        results = { "1", "1", Fixed(limits::kMinAzimuth, 6), Fixed(limits::kMaxAzimuth, 6),
-            Fixed(limits::kMinElevation, 6), Fixed(limits::kMaxElevation, 6), "0",
-            rotator.Elevations() ? "AzEl" : "Az", "done" };
+        const auto range = rotator.Range();
+        const double minAz = range ? range->from : limits::kMinAzimuth;
+        const double maxAz = range ? range->to : limits::kMaxAzimuth;
+        results = { "1", "1", Fixed(minAz, 6), Fixed(maxAz, 6), Fixed(limits::kMinElevation, 6),
+            Fixed(limits::kMaxElevation, 6), "0", rotator.Elevations() ? "AzEl" : "Az", "done" };
         return kOk;
     }
 

@@ -6,6 +6,7 @@
 // received bytes to a Session and writes back what it returns.
 
 #include "core/numbers.h"
+#include "core/range.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,15 @@ public:
     virtual std::optional<std::int32_t> Azimuth() const = 0;
     // The controller has let a command or a movement go unanswered: the last report is stale.
     virtual bool Silent() const = 0;
+    // The rotator's range in its own count, once the operator set one: dump_state announces it,
+    // a set_pos within it goes to that count as asked, and get_pos answers the count (Azimuth()
+    // then gives the count, as Hamlib's rotctld answers its controller's).
+    virtual std::optional<RotatorRange> Range() const { return std::nullopt; }
+    // Turns to a count within Range(), as it stands; false on a port error.
+    virtual bool PointCount(std::int32_t count, std::optional<double> elevation)
+    {
+        return Point(CountHeading(count), elevation);
+    }
 };
 
 // The program's name and version, the reply to get_info.

@@ -7,6 +7,8 @@
 #include "core/calibration.h"
 #include "core/errors.h"
 #include "core/numbers.h"
+#include "core/position_report.h"
+#include "core/range.h"
 #include "core/text.h"
 
 #include <QSocketNotifier>
@@ -152,7 +154,7 @@ Station::Station(StationListener& listener, MapDrawing& map, std::function<MapPo
     hamlib_->OnPosition = [this](double azimuth, double) {
         // As with the port's reports: trouble while one is shown goes to the status line.
         try {
-            ShowReport(Calibrated(PositionReport(azimuth), tracking_->offset));
+            ShowReport(RangedReport(PositionReport(azimuth), tracking_->range, tracking_->offset));
         } catch (const std::exception& e) {
             listener_.Problem(e.what());
         }
@@ -178,6 +180,7 @@ void Station::ChooseController(const RotatorChoice& choice)
 {
     rotator_ = choice;
     tracking_->offset = choice.offset;
+    tracking_->range = choice.range;
 }
 
 void Station::SwitchController(const RotatorChoice& choice, const std::string& port)
@@ -476,9 +479,30 @@ void Station::WatchReplies()
 
 void Station::Click(int x, int y)
 {
+    Watched([&] { MapClick(*tracking_, x, y, centre_(), map_, Line()); });
+}
+
+namespace {
+    // Only this command carries the elevation; the next click keeps the one read.
+    struct AimOnce
+    {
+        HamlibLine& line;
+        ~AimOnce() { line.AimElevation(std::nullopt); }
+    };
+} // namespace
+
+void Station::Point(std::int32_t azimuth, std::optional<double> elevation)
+{
+    AimOnce aim { *hamlib_ };
+    Aim(elevation);
+    Watched([&] { AzimuthCommand(*tracking_, azimuth, centre_(), map_, Line()); });
+}
+
+void Station::Watched(const std::function<void()>& command)
+{
     Commanded();
     try {
-        MapClick(*tracking_, x, y, centre_(), map_, Line());
+        command();
     } catch (...) {
         // A frame that failed part-way may have started the antenna all the same.
         ArmSafety();
@@ -487,24 +511,10 @@ void Station::Click(int x, int y)
     ArmSafety();
 }
 
-void Station::Point(std::int32_t azimuth, std::optional<double> elevation)
+void Station::Aim(std::optional<double> elevation)
 {
-    // Only this command carries the elevation; the next click keeps the one read.
-    struct AimOnce
-    {
-        HamlibLine& line;
-        ~AimOnce() { line.AimElevation(std::nullopt); }
-    } aim { *hamlib_ };
     if (rotator_.Hamlib())
         hamlib_->AimElevation(elevation);
-    Commanded();
-    try {
-        AzimuthCommand(*tracking_, azimuth, centre_(), map_, Line());
-    } catch (...) {
-        ArmSafety();
-        throw;
-    }
-    ArmSafety();
 }
 
 void Station::Stop()
@@ -518,18 +528,39 @@ void Station::Stop()
 
 bool Station::Turn(std::int32_t azimuth, std::optional<double> elevation, const std::string& who)
 {
+    return ProgramTurn(azimuth, elevation, who, std::nullopt);
+}
+
+bool Station::TurnToCount(
+    std::int32_t count, std::optional<double> elevation, const std::string& who)
+{
+    return ProgramTurn(MapAzimuth(count, tracking_->offset) % 360, elevation, who, count);
+}
+
+bool Station::ProgramTurn(std::int32_t azimuth, std::optional<double> elevation,
+    const std::string& who, std::optional<std::int32_t> count)
+{
     // Nothing reaches a controller still being opened: the program is told at once rather than
     // its target going out seconds later.
     if (LineOpening())
         return false;
     // The last frame still has the line: this target waits for it, in place of any older one.
     if (LineBusy() && LineConnected()) {
-        held_ = Held { azimuth, elevation, who };
+        held_ = Held { azimuth, elevation, who, count };
         return true;
     }
     try {
-        Point(azimuth, elevation);
-        listener_.Aimed(who + " → " + std::to_string(azimuth) + "°");
+        std::string where = std::to_string(azimuth) + "°";
+        if (count) {
+            AimOnce aim { *hamlib_ };
+            Aim(elevation);
+            Watched([&] { CountCommand(*tracking_, *count, centre_(), map_, Line()); });
+            if (*count != azimuth)
+                where += " (" + std::to_string(*count) + ")";
+        } else {
+            Point(azimuth, elevation);
+        }
+        listener_.Aimed(who + " → " + where);
         return true;
     } catch (const Exception& e) {
         // Nobody at the desk asked for this command: the status line, never a modal box.
@@ -541,7 +572,7 @@ bool Station::Turn(std::int32_t azimuth, std::optional<double> elevation, const 
 void Station::SendHeld()
 {
     if (const auto held = std::exchange(held_, std::nullopt))
-        Turn(held->azimuth, held->elevation, held->who);
+        ProgramTurn(held->azimuth, held->elevation, held->who, held->count);
 }
 
 bool Station::StopForProgram()
@@ -570,6 +601,31 @@ std::optional<std::int32_t> Station::ReportedAzimuth() const
     if (!reported_)
         return std::nullopt;
     return tracking_->currentAzimuth;
+}
+
+std::optional<std::int32_t> Station::ReportedCount() const
+{
+    const auto azimuth = ReportedAzimuth();
+    if (!azimuth || !tracking_->range)
+        return azimuth;
+    return tracking_->currentCount;
+}
+
+// --- the cable ---
+
+std::optional<std::string> Station::Unwind()
+{
+    const auto& range = tracking_->range;
+    const auto count = ReportedCount();
+    if (!range || !count)
+        return std::nullopt;
+    const std::int32_t free = FirstTurnCount(*range, CountHeading(*count));
+    if (free == *count)
+        return Text::tr(
+            "Кабель не закручен: %1 в первом обороте %2", AzimuthText(*count), RangeText(*range));
+    held_.reset();
+    Watched([&] { CountCommand(*tracking_, free, centre_(), map_, Line()); });
+    return Text::tr("Разматываю кабель: %1 → %2", AzimuthText(*count), AzimuthText(free));
 }
 
 // --- the park ---
@@ -700,7 +756,7 @@ void Station::PortReport(TComPort& sender)
 {
     std::string read;
     sender.ReadStr(read, line::kReportReadCount);
-    ShowReport(Calibrated(JudgeReport(read), tracking_->offset));
+    ShowReport(RangedReport(JudgeReport(read), tracking_->range, tracking_->offset));
     // Reports arrive unsolicited; purge so the next one starts clean.
     sender.ClearBuffer(true, false);
 }
@@ -711,7 +767,7 @@ void Station::ShowReport(const ReportDisplay& display)
         listener_.Problem(*display.label2);
     if (display.runTrackingStep) {
         reported_ = true;
-        ReportStep(*tracking_, display.judgement.value, map_);
+        ReportStep(*tracking_, display.judgement.value, display.judgement.count, map_);
         ArmSafety();
     }
     if (display.label1)

@@ -140,6 +140,8 @@ public:
     // held while the last frame still has the line (the newest held target wins), told to the
     // listener with who once it is on the way. Trouble goes to the listener, never raised.
     bool Turn(std::int32_t azimuth, std::optional<double> elevation, const std::string& who);
+    // A program's turn to a count within the range, sent as it stands: the program chose it.
+    bool TurnToCount(std::int32_t count, std::optional<double> elevation, const std::string& who);
     // A program's stop; trouble goes to the listener.
     bool StopForProgram();
     // A held program target is dropped (a park asked meanwhile).
@@ -153,6 +155,17 @@ public:
     void Trouble(const std::string& text) { listener_.Problem(text); }
     // The azimuth last reported on the line open now; nullopt before any valid report.
     std::optional<std::int32_t> ReportedAzimuth() const;
+    // The controller's own count last reported (400 in the overlap past north, where the
+    // azimuth is 40); the azimuth when no range is set.
+    std::optional<std::int32_t> ReportedCount() const;
+    // The range the operator set, none for the compass as ever.
+    const std::optional<RotatorRange>& Range() const { return tracking_->range; }
+
+    // --- the cable ---
+    // Turns to the same direction at its count within the range's first turn, to free the
+    // cable. Returns the notice; nothing is sent (and nullopt returned) without a range or a
+    // report. Raises the line's error.
+    std::optional<std::string> Unwind();
 
     // --- the park ---
     // Reads [Rotator] Park and ParkOnExit; returns the error box's text for a Park that does not
@@ -193,7 +206,12 @@ private:
     void SendHeld();
     // A command from anyone but the guards themselves: the idle time starts again.
     void Commanded(bool park = false);
+    // A command that may start a turn: the guards look at it, also when its frame fails.
+    void Watched(const std::function<void()>& command);
     void ArmSafety();
+    bool ProgramTurn(std::int32_t azimuth, std::optional<double> elevation, const std::string& who,
+        std::optional<std::int32_t> count);
+    void Aim(std::optional<double> elevation);
 
     StationListener& listener_;
     MapDrawing& map_;
@@ -221,6 +239,7 @@ private:
         std::int32_t azimuth;
         std::optional<double> elevation;
         std::string who;
+        std::optional<std::int32_t> count;
     };
     std::optional<Held> held_;
     QTimer* lineFree_;

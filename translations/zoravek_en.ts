@@ -942,6 +942,86 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
         <translation>e.g. 192.168.1.20:4533</translation>
     </message>
     <message>
+        <source>Вне диапазона %1: </source>
+        <translation>Outside the range %1: </translation>
+    </message>
+    <message>
+        <source>нужно ОТ..ДО, например 0..450 или -180..540</source>
+        <translation>FROM..TO is needed, for example 0..450 or -180..540</translation>
+    </message>
+    <message>
+        <source>Настройка [Rotator] Range=%1 не подходит: %2. Взято 0..360.</source>
+        <translation>The setting [Rotator] Range=%1 does not fit: %2. 0..360 is taken.</translation>
+    </message>
+    <message>
+        <source>трёхзначный протокол считает от 000 до 999</source>
+        <translation>the three-digit protocol counts from 000 to 999</translation>
+    </message>
+    <message>
+        <source>модель поворачивается только в пределах %1..%2</source>
+        <translation>the model turns only within %1..%2</translation>
+    </message>
+    <message>
+        <source>Кабель не закручен: %1 в первом обороте %2</source>
+        <translation>The cable is not wound: %1 is in the first turn of %2</translation>
+    </message>
+    <message>
+        <source>Разматываю кабель: %1 → %2</source>
+        <translation>Unwinding the cable: %1 → %2</translation>
+    </message>
+    <message>
+        <source>через север</source>
+        <translation>through the north</translation>
+    </message>
+    <message>
+        <source>через юг</source>
+        <translation>through the south</translation>
+    </message>
+    <message>
+        <source>через восток</source>
+        <translation>through the east</translation>
+    </message>
+    <message>
+        <source>через запад</source>
+        <translation>through the west</translation>
+    </message>
+    <message>
+        <source>0..360, например 0..450 или -180..180</source>
+        <translation>0..360, for example 0..450 or -180..180</translation>
+    </message>
+    <message>
+        <source>Диапазон поворота:</source>
+        <translation>Rotation range:</translation>
+    </message>
+    <message>
+        <source>Диапазон поворота: нужно ОТ..ДО, например 0..450 или -180..540.</source>
+        <translation>Rotation range: FROM..TO is needed, for example 0..450 or -180..540.</translation>
+    </message>
+    <message>
+        <source>Диапазон поворота %1: %2.</source>
+        <translation>Rotation range %1: %2.</translation>
+    </message>
+    <message>
+        <source>Размотка: диапазон не задан ([Rotator] Range)</source>
+        <translation>Unwind: no range is set ([Rotator] Range)</translation>
+    </message>
+    <message>
+        <source>Размотка: положение антенны ещё не известно</source>
+        <translation>Unwind: where the antenna points is not known yet</translation>
+    </message>
+    <message>
+        <source>PstRotator — стоп</source>
+        <translation>PstRotator — stop</translation>
+    </message>
+    <message>
+        <source>PstRotator: парковка не задана ([Rotator] Park)</source>
+        <translation>PstRotator: no park is set ([Rotator] Park)</translation>
+    </message>
+    <message>
+        <source>PstRotator → парковка</source>
+        <translation>PstRotator → park</translation>
+    </message>
+    <message>
         <source>[Rotator] MoveTimeout=%1: нужно число секунд от 0 до 3600 (0 — выключено)</source>
         <translation>[Rotator] MoveTimeout=%1: a number of seconds from 0 to 3600 is needed (0: off)</translation>
     </message>
@@ -960,18 +1040,6 @@ beside it: MAP.bpw and MAP.bmp.aux.xml.
     <message>
         <source>Нет команд %1 мин — парковка</source>
         <translation>No command for %1 min — parking</translation>
-    </message>
-    <message>
-        <source>PstRotator — стоп</source>
-        <translation>PstRotator — stop</translation>
-    </message>
-    <message>
-        <source>PstRotator: парковка не задана ([Rotator] Park)</source>
-        <translation>PstRotator: no park is set ([Rotator] Park)</translation>
-    </message>
-    <message>
-        <source>PstRotator → парковка</source>
-        <translation>PstRotator → park</translation>
     </message>
     <message>
         <source>

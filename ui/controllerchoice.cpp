@@ -5,6 +5,7 @@
 
 #include "controllerdialog.h"
 #include "errorbox.h"
+#include "rangeoverlay.h"
 
 #include <memory>
 #include <optional>
@@ -63,6 +64,7 @@ void TForm1::ApplyController(const RotatorChoice& choice, const std::string& por
         Map.DrawBearingLine(reported);
     else
         Map.EraseLines();
+    RangeLayer->Refresh();
     RememberPort(port, network);
     ShowControllerTitle();
     FillPortList();

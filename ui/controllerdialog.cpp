@@ -53,6 +53,7 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     , Speed(new QComboBox(this))
     , Poll(new QSpinBox(this))
     , Offset(new QSpinBox(this))
+    , Range(new QLineEdit(this))
     , Address(new QLineEdit(this))
     , CheckButton(new QPushButton(Q(Text::tr("Проверить")), this))
     , Result(new QLabel(this))
@@ -85,6 +86,9 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     Offset->setRange(-359, 359);
     Offset->setSuffix(QStringLiteral("°"));
     Offset->setValue(current.offset);
+    Range->setPlaceholderText(Q(Text::tr("0..360, например 0..450 или -180..180")));
+    if (current.range)
+        Range->setText(Q(RangeText(*current.range)));
     Address->setPlaceholderText(Q(Text::tr("например 192.168.1.20:4533")));
     if (current.model == RotatorChoice::kNetworkModel)
         Address->setText(Q(port));
@@ -96,6 +100,7 @@ ControllerDialog::ControllerDialog(const RotatorChoice& current, const std::stri
     form->addRow(Q(Text::tr("Скорость, бит/с:")), Speed);
     form->addRow(Q(Text::tr("Опрос положения:")), Poll);
     form->addRow(Q(Text::tr("Поправка азимута:")), Offset);
+    form->addRow(Q(Text::tr("Диапазон поворота:")), Range);
     form->addRow(Q(Text::tr("Адрес rotctld:")), Address);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->addButton(CheckButton, QDialogButtonBox::ActionRole);
@@ -155,6 +160,8 @@ void ControllerDialog::FillModels()
             maker, { Q(info.name) + QStringLiteral(" (") + QString::number(info.model) + ")" });
         item->setData(0, kModelRole, info.model);
         item->setData(0, kNetworkRole, info.network);
+        if (info.maxAz > info.minAz)
+            models_[info.model] = { info.minAz, info.maxAz };
     }
 }
 
@@ -213,6 +220,7 @@ RotatorChoice ControllerDialog::Choice() const
     choice.speed = Speed->currentData().toInt();
     choice.pollMs = Poll->value();
     choice.offset = Offset->value();
+    choice.range = ParseRange(Range->text().trimmed().toStdString());
     return choice;
 }
 
@@ -236,6 +244,17 @@ std::string ControllerDialog::Problem() const
         if (name.empty() || (!listed && name != port_))
             if (auto problem = TypedPortProblem(name, DevicePathIn(folders_, name), false))
                 return *problem;
+    }
+    if (const std::string range = Range->text().trimmed().toStdString(); !range.empty()) {
+        const auto read = ParseRange(range);
+        if (!read)
+            return Text::tr("Диапазон поворота: нужно ОТ..ДО, например 0..450 или -180..540.");
+        const auto limits = models_.find(model);
+        const auto problem = limits == models_.end()
+            ? RangeProblem(*read, model)
+            : RangeProblem(*read, model, limits->second.first, limits->second.second);
+        if (problem)
+            return Text::tr("Диапазон поворота %1: %2.", range, *problem);
     }
     if (model == RotatorChoice::kThreeDigit)
         return {};

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ public:
     QComboBox* Speed;
     QSpinBox* Poll;
     QSpinBox* Offset;
+    // [Rotator] Range: empty for the compass as ever, else FROM..TO in the controller's count.
+    QLineEdit* Range;
     QLineEdit* Address;
     QPushButton* CheckButton;
     QLabel* Result;
@@ -63,6 +66,8 @@ public:
     int SelectedModel() const;
 
 private:
+    // Each Hamlib model's azimuths, which bound the range that may be set for it.
+    std::map<int, std::pair<double, double>> models_;
     void FillModels();
     void Filter(const QString& text);
     void ModelChanged();

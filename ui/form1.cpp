@@ -5,6 +5,7 @@
 #include "aimentry.h"
 #include "core/calibration.h"
 #include "beamwedge.h"
+#include "rangeoverlay.h"
 #include "errorbox.h"
 #include "aimnotice.h"
 #include "net/netcontrol.h"
@@ -141,8 +142,20 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
     Beam = new BeamWedge(*Image1, BeamWidthSetting(settings_));
-    Map.OnBearingLine = [this](std::int32_t azimuth) { Beam->ShowBearing(azimuth); };
+    RangeLayer = new RangeOverlay(*Image1, *station_);
+    Map.OnBearingLine = [this](std::int32_t azimuth) {
+        Beam->ShowBearing(azimuth);
+        RangeLayer->ShowAntenna();
+    };
     Readout = new PointerReadout(*Image1, Map);
+    // With a range, the readout says which way a click there would turn the antenna.
+    Readout->Turn = [this](std::int32_t azimuth) -> std::string {
+        const auto& range = station_->Range();
+        const auto count = station_->ReportedCount();
+        if (!range || !count)
+            return {};
+        return TurnText(*range, *count, station_->Tracking().offset, azimuth);
+    };
     TargetEntry = new AimEntry(
         *Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); },
         [this]() -> std::optional<GeoPoint> {

@@ -34,6 +34,7 @@ namespace zoravek {
 
 class AimEntry;
 class AimNotice;
+class RangeOverlay;
 class BeamWedge;
 class NetworkControl;
 class PointerReadout;
@@ -128,6 +129,7 @@ protected:
 private:
     // The beam over the map view, never into the map.
     BeamWedge* Beam = nullptr;
+    RangeOverlay* RangeLayer = nullptr;
     // A command toward a whole azimuth from outside the map (network control, aiming by typing):
     // what a click toward it does. An elevation within the range of a controller that has one
     // goes with it. Raises on a port error.
@@ -183,7 +185,7 @@ private:
     // Label1, which shows beside a report the elevation of a controller that has one.
     StatusLabel& StatusLine1() const { return *static_cast<StatusLabel*>(Label1); }
 
-    // [Rotator] Park and ParkOnExit, and Ctrl+P (park.cpp).
+    // [Rotator] Park and ParkOnExit, Ctrl+P, and the unwind, Ctrl+U (park.cpp).
     void WirePark();
     // With ParkOnExit, the park goes out before the line closes; true when it did.
     bool ParkForClosing();

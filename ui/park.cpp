@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The station's park: [Rotator] Park, Ctrl+P, the network's K, and parking on the way out; the
-// guards (a turn that takes too long, the park after a long rest).
+// cable's unwind, Ctrl+U; the guards (a turn that takes too long, the park after a long rest).
 #include "form1.h"
 #include "core/text.h"
 
@@ -13,6 +13,7 @@ namespace zoravek {
 
 namespace {
     const QKeySequence kParkShortcut(Qt::CTRL | Qt::Key_P);
+    const QKeySequence kUnwindShortcut(Qt::CTRL | Qt::Key_U);
     std::string NoPark()
     {
         return Text::tr("Парковка не задана: [Rotator] Park");
@@ -31,6 +32,17 @@ void TForm1::WirePark()
         Guarded(this, [&] {
             if (!ParkAntenna())
                 Notice->Show(NoPark());
+        });
+    });
+    auto* unwind = new QShortcut(kUnwindShortcut, this);
+    connect(unwind, &QShortcut::activated, this, [this] {
+        Guarded(this, [&] {
+            if (const auto notice = station_->Unwind())
+                Notice->Show(*notice);
+            else if (!station_->Range())
+                Notice->Show(Text::tr("Размотка: диапазон не задан ([Rotator] Range)"));
+            else
+                Notice->Show(Text::tr("Размотка: положение антенны ещё не известно"));
         });
     });
 }

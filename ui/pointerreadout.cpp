@@ -84,10 +84,16 @@ void PointerReadout::Follow(QPoint at)
         hide();
         return;
     }
-    const std::string text = ReadoutText(at, view_.size(), view_.Offset(), Georef());
+    std::string text = ReadoutText(at, view_.size(), view_.Offset(), Georef());
     if (text.empty()) {
         hide();
         return;
+    }
+    if (Turn) {
+        const MapPoint point { static_cast<float>(at.x()), static_cast<float>(at.y()) };
+        const auto azimuth = AzimuthFromPoint(point, MapCentre(view_.width(), view_.height()));
+        if (const std::string turn = azimuth ? Turn(*azimuth) : std::string(); !turn.empty())
+            text += "  " + turn;
     }
     const QString shown = Q(text);
     if (shown != this->text() || !isVisible()) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     // The place of the map the view shows, from its side files; read again only when another map
     // file is shown.
     const std::optional<mapmaker::MapGeoref>& Georef();
+    // Which way and how far a click toward the azimuth would turn the antenna ("↻ 30°"); empty
+    // when there is nothing to say.
+    std::function<std::string(std::int32_t azimuth)> Turn;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

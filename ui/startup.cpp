@@ -8,6 +8,7 @@
 #include "bitmaploader.h"
 #include "errorbox.h"
 #include "form1.h"
+#include "hamlib/loader.h"
 #include "qtext.h"
 
 #include <QCloseEvent>
@@ -114,7 +115,24 @@ void TForm1::ConstructionSteps()
     if (!unusable.empty())
         ShowErrorBox(nullptr, unusable);
     std::vector<std::string> problems;
-    station_->ChooseController(ReadRotatorChoice(settings_, problems));
+    RotatorChoice choice = ReadRotatorChoice(settings_, problems);
+    // A Hamlib model's own limits bound the range; Hamlib is loaded for that model anyway.
+    if (choice.range && choice.Hamlib()) {
+        try {
+            for (const hamlib::ModelInfo& info : HamlibPlugin().models())
+                if (info.model == choice.model && info.maxAz > info.minAz)
+                    if (const auto problem
+                        = RangeProblem(*choice.range, choice.model, info.minAz, info.maxAz)) {
+                        problems.push_back(
+                            Text::tr("Настройка [Rotator] Range=%1 не подходит: %2. Взято 0..360.",
+                                RangeText(*choice.range), *problem));
+                        choice.range.reset();
+                    }
+        } catch (const Exception&) {
+            // Hamlib missing: opening the controller says so.
+        }
+    }
+    station_->ChooseController(choice);
     for (const std::string& problem : problems)
         ShowErrorBox(nullptr, problem);
     ShowControllerTitle();

@@ -49,8 +49,18 @@ namespace {
         bool Silent() const override { return silent; }
         std::optional<ElevationRange> Elevations() const override { return elevations; }
         std::optional<double> Elevation() const override { return elevation; }
+        std::optional<RotatorRange> Range() const override { return range; }
+        bool PointCount(std::int32_t count, std::optional<double> elevation) override
+        {
+            log += "count " + std::to_string(count);
+            if (elevation)
+                log += " elevation " + std::to_string(*elevation);
+            log += ";";
+            return !portFails;
+        }
 
         std::string log;
+        std::optional<RotatorRange> range; // none: the compass as ever
         bool portFails = false;
         bool silent = false;
         bool parks = true;
@@ -269,6 +279,40 @@ namespace {
         for (const int azimuth : { 1, 9, 360 }) {
             rotator.azimuth = azimuth;
             EXPECT_EQ(Execute("p", rotator).text, std::to_string(azimuth) + ".00\n0.00\n");
+        }
+    }
+
+    TEST(Rotctl, ARangeIsAnnouncedAndItsCountsGoAsAsked)
+    {
+        const struct
+        {
+            const char* name;
+            std::optional<RotatorRange> range;
+            const char* input;
+            std::string reply;
+            const char* requests;
+        } rows[] = {
+            { "into the overlap as asked", RotatorRange { 0, 450 }, "P 400 0", "RPRT 0\n",
+                "count 400;" },
+            { "the short way round as asked", RotatorRange { 0, 450 }, "P 10 0", "RPRT 0\n",
+                "count 10;" },
+            { "west below north on a stop at south", RotatorRange { -180, 180 }, "P -90 0",
+                "RPRT 0\n", "count -90;" },
+            { "outside the range: the compass direction, the nearest count",
+                RotatorRange { 0, 450 }, "P -90 0", "RPRT 0\n", "point 270;" },
+            { "no range: past 360 is refused as ever", std::nullopt, "P 400 0", "RPRT -1\n", "" },
+            { "no range: -90 is west as ever", std::nullopt, "P -90 0", "RPRT 0\n", "point 270;" },
+            { "dump_state names the range", RotatorRange { -180, 540 }, "\\dump_state",
+                "1\n1\nmin_az=-180.000000\nmax_az=540.000000\nmin_el=0.000000\n"
+                "max_el=90.000000\nsouth_zero=0\nrot_type=Az\ndone\n",
+                "" },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            RecordingRotator rotator;
+            rotator.range = row.range;
+            EXPECT_EQ(Execute(row.input, rotator).text, row.reply);
+            EXPECT_EQ(rotator.log, row.requests);
         }
     }
 

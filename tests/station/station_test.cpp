@@ -425,6 +425,92 @@ TEST_F(StationTest, GuardSettingsThatDoNotFitAreSaidAndOff)
     }
 }
 
+// A Yaesu that turns 450°: reports past north are valid and shown with their count, every
+// command takes the count nearest the antenna, a program's count goes as it is, and the unwind
+// turns back into the first turn.
+TEST_F(StationTest, ARangePastNorthOnTheThreeDigitLine)
+{
+    FakeController line;
+    RotatorChoice yaesu;
+    yaesu.range = RotatorRange { 0, 450 };
+    Make().ChooseController(yaesu);
+    Station& s = *station;
+    s.PickPort(line.SlavePath());
+    ASSERT_TRUE(s.LineConnected());
+
+    Report(line, "350\r");
+    ASSERT_TRUE(WaitFor([&] { return told.status == "Азимут: 350"; })) << told.status;
+    s.Point(20);
+    EXPECT_EQ(line.Received(4), "380\r") << "on past north, not 330° back through the stop";
+    Report(line, "400\r");
+    ASSERT_TRUE(WaitFor([&] { return told.status == "Азимут: 040 (400)"; })) << told.status;
+    EXPECT_EQ(s.ReportedAzimuth(), 40);
+    EXPECT_EQ(s.ReportedCount(), 400);
+    EXPECT_EQ(map.bearings.back(), 40);
+    EXPECT_EQ(s.Tracking().moving, 1) << "bound for 380, not yet there";
+    Report(line, "451\r");
+    ASSERT_TRUE(WaitFor([&] { return told.status == "Вне диапазона 0..450: 451"; })) << told.status;
+    Report(line, "378\r");
+    ASSERT_TRUE(WaitFor([&] { return s.ReportedCount() == 378; }));
+    EXPECT_EQ(s.Tracking().moving, 0);
+
+    s.Click(399, 200); // east: 450 is nearer than 90
+    EXPECT_EQ(line.Received(4), "450\r");
+    ASSERT_TRUE(WaitFor([&] { return !s.LineBusy(); }));
+    EXPECT_TRUE(s.TurnToCount(10, std::nullopt, "rotctld"));
+    EXPECT_EQ(line.Received(4), "010\r") << "the program chose the count";
+    EXPECT_EQ(told.aimed.back(), "rotctld → 10°");
+
+    Report(line, "400\r");
+    ASSERT_TRUE(WaitFor([&] { return s.ReportedCount() == 400; }));
+    EXPECT_EQ(s.Unwind(), "Разматываю кабель: 400 → 040");
+    EXPECT_EQ(line.Received(4), "040\r");
+    Report(line, "040\r");
+    ASSERT_TRUE(WaitFor([&] { return s.ReportedCount() == 40; }));
+    EXPECT_EQ(s.Unwind(), "Кабель не закручен: 040 в первом обороте 0..450");
+    EXPECT_EQ(line.Received(1, 200ms), "");
+}
+
+// Without a range the line is as ever: 400 is out of range, north goes as 000, and there is no
+// cable to unwind.
+TEST_F(StationTest, WithoutARangeTheLineIsAsEver)
+{
+    FakeController line;
+    Station& s = OpenOn(line);
+    Report(line, "350\r");
+    ASSERT_TRUE(WaitFor([&] { return told.status == "Азимут: 350"; })) << told.status;
+    s.Point(0);
+    EXPECT_EQ(line.Received(4), "000\r");
+    Report(line, "400\r");
+    ASSERT_TRUE(WaitFor([&] { return told.status == "Азимут больше 360: 400"; })) << told.status;
+    EXPECT_EQ(s.ReportedCount(), 350);
+    EXPECT_EQ(s.Unwind(), std::nullopt);
+}
+
+// Hamlib's dummy counts -180..450 as a GS-232B does, from 0 at six degrees a second: a stop at
+// south is followed west of north in negative counts, both ways.
+TEST_F(StationTest, ARangeOnAHamlibController)
+{
+    HamlibPluginFile = ZORAVEK_HAMLIB_PLUGIN;
+    Station& s = Make();
+    RotatorChoice dummy;
+    dummy.model = 1;
+    dummy.pollMs = 50;
+    dummy.range = RotatorRange { -180, 180 };
+    s.ChooseController(dummy);
+    s.Port().SetPort("dummy");
+    s.OpenLine();
+    ASSERT_TRUE(WaitFor([&] { return s.ReportedAzimuth().has_value(); }));
+    EXPECT_TRUE(s.TurnToCount(-10, std::nullopt, "rotctld"));
+    ASSERT_TRUE(WaitFor([&] { return s.ReportedCount() == -10; })) << told.status;
+    EXPECT_EQ(s.ReportedAzimuth(), 350);
+    EXPECT_EQ(told.status, "Азимут: 350 (-10)");
+    ASSERT_TRUE(WaitFor([&] { return !s.LineBusy(); }));
+    EXPECT_TRUE(s.Turn(355, std::nullopt, "rotctld"));
+    ASSERT_TRUE(WaitFor([&] { return s.ReportedCount() == -5; })) << told.status;
+    ASSERT_TRUE(WaitFor([&] { return s.Tracking().moving == 0; }));
+}
+
 // A Hamlib controller (Hamlib's dummy) opens on its worker: until it has, a program's turn is
 // refused at once and the status says so; then turns and reports go as on the default line, and
 // a switch back to the three-digit protocol lets go of it.

@@ -10,6 +10,7 @@
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "ui/pointerreadout.h"
+#include "ui/rangeoverlay.h"
 #include "ui/presetsdialog.h"
 
 #include "mapmaker/georef.h"
@@ -449,6 +450,90 @@ TEST_F(AimEntryTest, BeamWedgeFollowsTheRedLineOverTheView)
     ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 180; }));
     EXPECT_EQ(shown(75), green) << "the wedge moved on";
     EXPECT_NE(shown(170), green);
+}
+
+// A Yaesu that turns 450°: the stop at north and east dashed, the first quarter shaded as the
+// overlap, the red line marked while the antenna is in it, the readout saying which way a click
+// would turn; Ctrl+U unwinds. All over the view, nothing in the bitmap.
+TEST_F(AimEntryTest, TheRangeOverTheView)
+{
+    const std::string map = GeorefMap(dir, 400, 50'000.0);
+    TForm1& f = Start("[Image]\nImage1=" + map + "\n[Rotator]\nRange=0..450\n");
+    RangeOverlay* overlay = View(f).MapArea().findChild<RangeOverlay*>();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QColor green(40, 120, 40);
+    auto view = [&] { return View(f).MapArea().grab().toImage(); };
+    // A pixel at a distance from the antenna toward an azimuth, as the view shows it.
+    auto at = [](double azimuth, double distance) {
+        const double a = azimuth * 3.14159265358979 / 180.0;
+        return QPoint(static_cast<int>(std::lround(200 + distance * std::sin(a))),
+            static_cast<int>(std::lround(200 - distance * std::cos(a))));
+    };
+    // Some pixel on the way from the antenna toward the azimuth is dark: a dashed line.
+    auto dashed = [&](const QImage& shown, double azimuth) {
+        for (int d = 10; d < 170; ++d)
+            if (shown.pixelColor(at(azimuth, d)).lightness() < 80)
+                return true;
+        return false;
+    };
+    QImage shown = view();
+    EXPECT_NE(shown.pixelColor(at(45, 100)), green) << "the overlap is shaded";
+    EXPECT_EQ(shown.pixelColor(at(135, 100)), green) << "one way only: not shaded";
+    EXPECT_EQ(shown.pixelColor(at(300, 100)), green);
+    EXPECT_TRUE(dashed(shown, 0)) << "the stop at the start";
+    EXPECT_TRUE(dashed(shown, 90)) << "the stop at the end";
+    EXPECT_FALSE(dashed(shown, 200));
+
+    auto orange = [&](const QImage& shown, std::int32_t azimuth) {
+        const MapPoint end = BearingEndPoint(azimuth, MapCentre(400, 400));
+        for (int dx = -8; dx <= 8; ++dx)
+            for (int dy = -8; dy <= 8; ++dy) {
+                const QColor c
+                    = shown.pixelColor(static_cast<int>(end.x) + dx, static_cast<int>(end.y) + dy);
+                if (c.red() > 200 && c.green() > 90 && c.green() < 190 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    controller.Send("400\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentCount == 400; }));
+    ASSERT_TRUE(WaitFor([&] { return orange(view(), 40); })) << "the red line in the overlap";
+    EXPECT_EQ(View(f).Label1(), "Азимут: 040 (400)");
+
+    PointerReadout* readout = View(f).MapArea().findChild<PointerReadout*>();
+    QMouseEvent move(QEvent::MouseMove, at(180, 100), View(f).MapArea().mapToGlobal(at(180, 100)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(f).MapArea(), &move);
+    const std::string readoutText = readout->text().toStdString();
+    EXPECT_EQ(readoutText.substr(readoutText.rfind("  ")), "  ↺ 220° через запад")
+        << "back out of the overlap past north";
+
+    controller.Send("200\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentCount == 200; }));
+    ASSERT_TRUE(WaitFor([&] { return !orange(view(), 40); })) << "no mark outside the overlap";
+    EXPECT_FALSE(orange(view(), 200));
+    controller.Send("400\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentCount == 400; }));
+
+    QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(controller.Received(4), "040\r");
+    EXPECT_EQ(View(f).NoticeText(), "Разматываю кабель: 400 → 040");
+    EXPECT_EQ(View(f).Bitmap().pixelColor(at(45, 100)), green) << "nothing in the bitmap";
+    EXPECT_EQ(View(f).Bitmap().pixelColor(at(0, 100)), green);
+}
+
+// Without a range the view shows no overlay and the readout no turn.
+TEST_F(AimEntryTest, NoRangeNoOverlay)
+{
+    TForm1& f = Start();
+    EXPECT_FALSE(View(f).MapArea().findChild<RangeOverlay*>()->isVisible());
+    controller.Send("090\r");
+    ASSERT_TRUE(WaitFor([&] { return tracking.currentAzimuth == 90; }));
+    EXPECT_FALSE(View(f).MapArea().findChild<RangeOverlay*>()->isVisible());
+    QTest::keyClick(&f, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(View(f).NoticeText(), "Размотка: диапазон не задан ([Rotator] Range)");
+    EXPECT_EQ(controller.Received(1, std::chrono::milliseconds(200)), "");
 }
 
 TEST_F(AimEntryTest, NoBeamWidthNoWedge)

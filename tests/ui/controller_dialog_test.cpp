@@ -169,13 +169,18 @@ TEST_F(ControllerDialogTest, OkSavesAndOpensTheNewControllerAtOnce)
     dialog->Select(1);
     dialog->Poll->setValue(100);
     dialog->Offset->setValue(-5);
+    dialog->Range->setText(" -180..180 ");
     dialog->accept();
     ASSERT_TRUE(WaitFor([&] { return f.TheStation().LineConnected(); })) << boxes.front();
     EXPECT_FALSE(View(f).PortOpen()) << "the serial port is let go";
-    EXPECT_NE(File().find("[Rotator]\nModel=1\nSpeed=0\nPoll=100\nOffset=-5\n"), std::string::npos)
+    EXPECT_NE(File().find("[Rotator]\nModel=1\nSpeed=0\nPoll=100\nOffset=-5\nRange=-180..180\n"),
+        std::string::npos)
         << File();
+    EXPECT_EQ(f.TheStation().Range(), (RotatorRange { -180, 180 }));
     EXPECT_EQ(View(f).DropDown().toolTip().toStdString(), "Контроллер: Hamlib 1 (Hamlib Dummy)");
-    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 355"; }));
+    // The dummy at its count 0, north on the controller, shown through the offset.
+    ASSERT_TRUE(WaitFor([&] { return View(f).Label1() == "Азимут: 355 (000)"; }))
+        << View(f).Label1();
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -199,9 +204,43 @@ TEST_F(ControllerDialogTest, ChoicesThatCannotWorkAreRefusedAndNothingIsSaved)
     dialog->accept();
     EXPECT_EQ(dialog->Result->text().toStdString(), "Укажите адрес rotctld: хост:порт.");
 
+    // The range is bounded by what the model counts, and the three digits by their own.
+    dialog->Select(603);
+    dialog->Speed->setCurrentIndex(0);
+    dialog->Range->setText("-180..540");
+    dialog->accept();
+    EXPECT_EQ(dialog->Result->text().toStdString(),
+        "Диапазон поворота -180..540: модель поворачивается только в пределах -180..450.");
+    dialog->Select(0);
+    dialog->Range->setText("-180..180");
+    dialog->accept();
+    EXPECT_EQ(dialog->Result->text().toStdString(),
+        "Диапазон поворота -180..180: трёхзначный протокол считает от 000 до 999.");
+    dialog->Range->setText("450");
+    dialog->accept();
+    EXPECT_EQ(dialog->Result->text().toStdString(),
+        "Диапазон поворота: нужно ОТ..ДО, например 0..450 или -180..540.");
+
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(File(), before);
     EXPECT_TRUE(View(f).PortOpen());
+}
+
+// A stored range past what the Hamlib model counts is said at start and left at 0..360; one
+// within it is the station's.
+TEST_F(ControllerDialogTest, AStoredRangeIsBoundByTheModelsLimits)
+{
+    TForm1& f = Start("[ComPort]\nComPort1=dummy\n[Rotator]\nModel=1\nRange=-180..540\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+        "Настройка [Rotator] Range=-180..540 не подходит: модель поворачивается только в "
+        "пределах -180..450. Взято 0..360.");
+    EXPECT_EQ(f.TheStation().Range(), std::nullopt);
+    form.reset();
+    boxes.clear();
+    TForm1& g = Start("[ComPort]\nComPort1=dummy\n[Rotator]\nModel=1\nRange=0..450\n");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(g.TheStation().Range(), (RotatorRange { 0, 450 }));
 }
 
 TEST_F(ControllerDialogTest, CheckShowsThePositionOrTheErrorWithoutLeaving)

@@ -163,4 +163,41 @@ TEST(ReadmeSettings, RefusalNamesItsKeyAndSaysWhereCommentsGo)
     EXPECT_NE(presets[0].find(". " + kCommentAdvice), std::string::npos) << presets[0];
 }
 
+// The range is read as the controller can count it; one that does not fit leaves the compass.
+TEST(RotatorRangeSetting, ReadAsTheControllerCounts)
+{
+    const struct
+    {
+        const char* name;
+        const char* section;
+        std::optional<RotatorRange> range;
+        std::string problem;
+    } rows[] = {
+        { "none", "[Rotator]\n", std::nullopt, "" },
+        { "Yaesu on the three digits", "[Rotator]\nRange=0..450\n", RotatorRange { 0, 450 }, "" },
+        { "a stop at south on Hamlib", "[Rotator]\nModel=601\nRange=-180..180\n",
+            RotatorRange { -180, 180 }, "" },
+        { "three digits carry no sign", "[Rotator]\nRange=-180..180\n", std::nullopt,
+            "Настройка [Rotator] Range=-180..180 не подходит: трёхзначный протокол считает от "
+            "000 до 999. Взято 0..360." },
+        { "not a range", "[Rotator]\nRange=450\n", std::nullopt,
+            "Настройка [Rotator] Range=450 не подходит: нужно ОТ..ДО, например 0..450 или "
+            "-180..540. Взято 0..360." },
+    };
+    TempFolder dir("range");
+    const std::string path = (dir.Path() / "options.ini").string();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << row.section;
+        std::vector<std::string> problems;
+        const RotatorChoice choice = ReadRotatorChoice(TIniFile(path), problems);
+        EXPECT_EQ(choice.range, row.range);
+        EXPECT_EQ(problems,
+            row.problem.empty() ? std::vector<std::string> {}
+                                : std::vector<std::string> { row.problem });
+    }
+    EXPECT_EQ(RangeProblem(RotatorRange { -180, 540 }, 603, -180.0, 450.0),
+        "модель поворачивается только в пределах -180..450");
+}
+
 } // namespace
