@@ -398,6 +398,31 @@ TEST_F(StationTest, TheGuardsOwnTimerStopsATurn)
     EXPECT_EQ(told.aimed, (std::vector<std::string> { "Поворот не закончился за 0.2 с — стоп" }));
 }
 
+// A program's count and the unwind start turns as a click does: the guard stops them too.
+TEST_F(StationTest, TheGuardStopsTurnsToACountAndTheUnwind)
+{
+    FakeController line;
+    RotatorChoice yaesu;
+    yaesu.range = RotatorRange { 0, 450 };
+    Make().ChooseController(yaesu);
+    Station& s = *station;
+    s.PickPort(line.SlavePath());
+    ASSERT_EQ(s.ReadSafety(Settings("[Rotator]\nMoveTimeout=30\n")), std::nullopt);
+
+    EXPECT_TRUE(s.TurnToCount(400, std::nullopt, "rotctld"));
+    EXPECT_EQ(line.Received(4), "400\r");
+    s.WatchSafety(LineLife::Clock::now() + 31s);
+    EXPECT_EQ(line.Received(1), "\r");
+
+    Report(line, "400\r");
+    ASSERT_TRUE(WaitFor([&] { return s.ReportedCount() == 400 && s.Tracking().moving == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return !s.LineBusy(); }));
+    ASSERT_TRUE(s.Unwind());
+    EXPECT_EQ(line.Received(4), "040\r");
+    s.WatchSafety(LineLife::Clock::now() + 31s);
+    EXPECT_EQ(line.Received(1), "\r");
+}
+
 TEST_F(StationTest, GuardSettingsThatDoNotFitAreSaidAndOff)
 {
     struct Row
