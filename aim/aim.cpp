@@ -90,7 +90,7 @@ namespace {
         if (*lon < -180 || *lon > 180)
             throw EAimError(Text::tr("Долгота должна быть от -180 до 180: %1", lonText));
         return AimTarget { GeoPoint { *lat, *lon }, 0,
-            std::string(latText) + " " + std::string(lonText) };
+            std::string(latText) + " " + std::string(lonText), {} };
     }
 
     double Compass(double degrees)
@@ -121,10 +121,12 @@ AimTarget ParseAim(std::string_view text)
     if (text.empty())
         throw EAimError(Text::tr("Введите азимут (0–360), локатор (PM95), позывной (JA1ABC) или "
                                  "широту и долготу"));
+    if (const auto body = SkyNamed(text))
+        return AimTarget { std::nullopt, 0, SkyName(*body), body };
     if (Letter(text.front())) {
         try {
             const std::string locator = CanonicalLocator(text);
-            return AimTarget { LocatorCentre(locator), 0, locator };
+            return AimTarget { LocatorCentre(locator), 0, locator, {} };
         } catch (const ELocatorError& e) {
             throw EAimError(e.what());
         }
@@ -132,7 +134,7 @@ AimTarget ParseAim(std::string_view text)
     if (const auto number = ParseDecimal(text)) {
         if (*number < 0 || *number > 360)
             throw EAimError(Text::tr("Азимут должен быть от 0 до 360: %1", text));
-        return AimTarget { std::nullopt, WholeAzimuth(*number), {} };
+        return AimTarget { std::nullopt, WholeAzimuth(*number), {}, {} };
     }
     if (const auto pair = TwoNumbers(text))
         return Position(text, pair->first, pair->second);
@@ -166,7 +168,8 @@ void CheckAimable(std::string_view text)
 }
 
 AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
-    std::optional<GeoPoint> mapStation, const CallsignFinder& callsigns)
+    std::optional<GeoPoint> mapStation, const CallsignFinder& callsigns,
+    std::chrono::system_clock::time_point at)
 {
     AimTarget target;
     try {
@@ -179,7 +182,7 @@ AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
             throw;
         target = callsigns(call);
     }
-    return PlanTarget(target, stationLocator, mapStation);
+    return PlanTarget(target, stationLocator, mapStation, at);
 }
 
 AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignFinder& callsigns)
@@ -191,7 +194,7 @@ AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignF
             if (grid.size() != 4 && grid.size() != 6)
                 throw ELocatorError(Text::tr("Неверный локатор: %1", grid));
             const std::string locator = CanonicalLocator(grid);
-            return AimTarget { LocatorCentre(locator), 0, locator };
+            return AimTarget { LocatorCentre(locator), 0, locator, {} };
         } catch (const ELocatorError& e) {
             // A grid half typed or mistyped: the call may still say where.
             if (call.empty())
@@ -207,10 +210,10 @@ AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignF
     return callsigns(canonical);
 }
 
-AimPlan PlanTarget(
-    const AimTarget& target, const std::string& stationLocator, std::optional<GeoPoint> mapStation)
+AimPlan PlanTarget(const AimTarget& target, const std::string& stationLocator,
+    std::optional<GeoPoint> mapStation, std::chrono::system_clock::time_point at)
 {
-    if (!target.place) {
+    if (!target.place && !target.sky) {
         const std::int32_t back = Opposite(target.azimuth);
         return AimPlan { target.azimuth, back,
             Text::tr("Азимут %1°; длинный путь %2°", target.azimuth, back) };
@@ -229,6 +232,18 @@ AimPlan PlanTarget(
         fromMapCentre = true;
     } else {
         throw EStationMissing(Text::tr("Не задан локатор станции: Enter — указать его"));
+    }
+    if (target.sky) {
+        const SkyPlace sky = WhereIs(*target.sky, station, at);
+        const std::int32_t azimuth = WholeAzimuth(sky.azimuth);
+        const std::int32_t back = Opposite(azimuth);
+        const std::string where = SkyLine(*target.sky, sky);
+        const std::string from = fromMapCentre ? Text::tr(" (от центра карты)") : std::string();
+        if (sky.elevation < 0)
+            return AimPlan { azimuth, back,
+                Text::tr("%1%2, за горизонтом; длинный путь %3°", where, from, back) };
+        return AimPlan { azimuth, back,
+            Text::tr("%1%2, над горизонтом; длинный путь %3°", where, from, back) };
     }
     const GeoPaths paths = PathsTo(station, *target.place);
     const std::int32_t azimuth = WholeAzimuth(paths.azimuth);

@@ -6,7 +6,9 @@
 
 #include "core/errors.h"
 #include "core/locator.h"
+#include "aim/sky.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,17 +39,18 @@ public:
     using EAimError::EAimError;
 };
 
-// What was typed: a place, or a bare azimuth.
+// What was typed: a place, the Sun or the Moon, or a bare azimuth.
 struct AimTarget
 {
     std::optional<GeoPoint> place;
     std::int32_t azimuth = 0; // whole compass degrees, when no place
     std::string label; // the place as the hint names it: canonical locator, or the position
+    std::optional<SkyBody> sky; // wherever it stands when planned
 };
 
 // An azimuth 0..360 (decimal point or comma, rounded as a network P), a Maidenhead locator of 4,
-// 6 or 8 characters, or latitude and longitude in decimal degrees separated by blanks or a comma.
-// Throws EAimError.
+// 6 or 8 characters, latitude and longitude in decimal degrees separated by blanks or a comma, or
+// the Sun or the Moon by name. Throws EAimError.
 AimTarget ParseAim(std::string_view text);
 
 // The two ways from the station to a place: the WGS84 geodesic, and the long path the antenna
@@ -75,17 +78,21 @@ struct AimPlan
 // EAimError for anything else that aims nothing.
 // callsigns: where a callsign lies ("JA1ABC — Japan" and its country's place), for a text that is
 // none of the above but has letters and a digit; none: such a text is not understood.
+// at: the moment the Sun or the Moon is aimed at.
 using CallsignFinder = std::function<AimTarget(const std::string& callsign)>;
 AimPlan PlanAim(std::string_view text, const std::string& stationLocator,
-    std::optional<GeoPoint> mapStation = std::nullopt, const CallsignFinder& callsigns = {});
+    std::optional<GeoPoint> mapStation = std::nullopt, const CallsignFinder& callsigns = {},
+    std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 
 // What WSJT-X's DX station names: its grid when it is a square of 4 or 6 characters, else its
 // call when shaped as a callsign, found by callsigns. A DX call is never read as an azimuth, a
 // locator or a position. Throws EAimError when it names nothing.
 AimTarget DxTarget(std::string_view call, std::string_view grid, const CallsignFinder& callsigns);
-// The plan for a place or a bare azimuth, from the station as PlanAim takes it.
+// The plan for a place, the Sun or the Moon, or a bare azimuth, from the station as PlanAim takes
+// it.
 AimPlan PlanTarget(const AimTarget& target, const std::string& stationLocator,
-    std::optional<GeoPoint> mapStation = std::nullopt);
+    std::optional<GeoPoint> mapStation = std::nullopt,
+    std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 
 // Whether the text can aim at anything at all, wherever the station is and whatever the country
 // file holds: an azimuth, a locator, a position, or something shaped as a callsign. Throws

@@ -1173,5 +1173,25 @@ Options:
         <source>начальный азимут %1 вне --range %2..%3</source>
         <translation>starting azimuth %1 outside --range %2..%3</translation>
     </message>
+    <message>
+        <source> (от центра карты)</source>
+        <translation> (from the map&apos;s centre)</translation>
+    </message>
+    <message>
+        <source>%1%2, за горизонтом; длинный путь %3°</source>
+        <translation>%1%2, below the horizon; long path %3°</translation>
+    </message>
+    <message>
+        <source>%1%2, над горизонтом; длинный путь %3°</source>
+        <translation>%1%2, above the horizon; long path %3°</translation>
+    </message>
+    <message>
+        <source>Солнце</source>
+        <translation>Sun</translation>
+    </message>
+    <message>
+        <source>Луна</source>
+        <translation>Moon</translation>
+    </message>
 </context>
 </TS>

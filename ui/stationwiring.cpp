@@ -107,7 +107,7 @@ AimTarget TForm1::FindCallsign(const std::string& call)
         const aim::CallsignPlace place = file->Find(call);
         if (!place.entity)
             throw EAimError(Text::tr("%1 — страны с таким префиксом нет в файле стран", call));
-        return AimTarget { place.place, 0, call + " — " + place.entity->name };
+        return AimTarget { place.place, 0, call + " — " + place.entity->name, {} };
     } catch (const aim::ECallsignError& e) {
         throw EAimError(e.what());
     }

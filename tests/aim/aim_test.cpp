@@ -105,6 +105,45 @@ TEST(AimEntries, RefusalsSayWhatIsWrong)
     EXPECT_EQ(PlanAim("54", "").azimuth, 54);
 }
 
+TEST(AimEntries, TheSunAndTheMoonWhereTheyStandThen)
+{
+    using namespace std::chrono;
+    // 10:00 and 20:51 UT on the day of the June solstice of 2024: the Sun up over Munich in the
+    // late morning and set after dark; the Moon, nearly full, low in the south that evening.
+    const auto morning = sys_days(2024y / 6 / 20) + 10h;
+    const auto evening = sys_days(2024y / 6 / 20) + 20h + 51min;
+    const GeoPoint munich = LocatorCentre(kStation);
+    const struct
+    {
+        const char* entry;
+        system_clock::time_point at;
+        SkyBody body;
+        const char* horizon;
+    } rows[] = {
+        { "СОЛНЦЕ", morning, SkyBody::Sun, ", над горизонтом; длинный путь " },
+        { "sun", evening, SkyBody::Sun, ", за горизонтом; длинный путь " },
+        { " Луна ", evening, SkyBody::Moon, ", над горизонтом; длинный путь " },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry);
+        const SkyPlace sky = WhereIs(row.body, munich, row.at);
+        const AimPlan plan = PlanAim(row.entry, kStation, std::nullopt, {}, row.at);
+        EXPECT_EQ(plan.azimuth, WholeAzimuth(sky.azimuth));
+        EXPECT_EQ(plan.longAzimuth, Opposite(plan.azimuth));
+        EXPECT_EQ(plan.hint,
+            SkyLine(row.body, sky) + row.horizon + std::to_string(plan.longAzimuth) + "°");
+    }
+    // The morning Sun high in the south-east, the evening Sun under the north-west horizon.
+    EXPECT_GT(WhereIs(SkyBody::Sun, munich, morning).elevation, 40);
+    EXPECT_LT(WhereIs(SkyBody::Sun, munich, evening).elevation, 0);
+
+    // From the map's centre when no locator is stored; without either there is nothing to aim
+    // from.
+    EXPECT_NE(PlanAim("moon", "", munich, {}, evening).hint.find(" (от центра карты), "),
+        std::string::npos);
+    EXPECT_THROW(PlanAim("MOON", "", std::nullopt, {}, evening), EStationMissing);
+}
+
 TEST(AimEntries, KilometresAreGroupedByThousands)
 {
     EXPECT_EQ(Kilometres(0), "0 км");
@@ -203,7 +242,7 @@ namespace {
         std::vector<std::string> asked;
         const CallsignFinder finder = [&](const std::string& call) {
             asked.push_back(call);
-            return AimTarget { GeoPoint { 36.40, 138.38 }, 0, call + " — Japan" };
+            return AimTarget { GeoPoint { 36.40, 138.38 }, 0, call + " — Japan", {} };
         };
         struct Row
         {
@@ -236,7 +275,7 @@ namespace {
         std::vector<std::string> asked;
         const CallsignFinder finder = [&](const std::string& call) {
             asked.push_back(call);
-            return AimTarget { GeoPoint { 36.40, 138.38 }, 0, call + " — Japan" };
+            return AimTarget { GeoPoint { 36.40, 138.38 }, 0, call + " — Japan", {} };
         };
         struct Row
         {
