@@ -122,4 +122,25 @@ std::string SkyLine(SkyBody body, const SkyPlace& place)
         + std::to_string(std::labs(elevation)) + "°";
 }
 
+SkyFollow::SkyFollow(SkyBody body, GeoPoint station, double beamWidth)
+    : body_(body)
+    , station_(station)
+    , step_(beamWidth > 0 ? beamWidth / 2 : 2.0)
+{
+}
+
+std::optional<SkyFollow::Turn> SkyFollow::Due(std::chrono::system_clock::time_point at)
+{
+    const SkyPlace now = WhereIs(body_, station_, at);
+    if (last_) {
+        const double turned = std::fabs(std::remainder(now.azimuth - last_->azimuth, 360.0));
+        const double raised = std::fabs(now.elevation - last_->elevation);
+        if (turned <= step_ && raised <= step_)
+            return std::nullopt;
+    }
+    last_ = now;
+    return Turn { static_cast<std::int32_t>(std::lround(now.azimuth) % 360),
+        now.elevation > 0 ? now.elevation : 0.0 };
+}
+
 } // namespace zoravek

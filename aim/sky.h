@@ -7,6 +7,7 @@
 #include "core/locator.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,31 @@ SkyPlace WhereIs(SkyBody body, GeoPoint station, std::chrono::system_clock::time
 std::string SkyName(SkyBody body);
 // "Солнце 132° ↑24°", "Луна 250° ↓10°": whole degrees, the arrow saying above or below the horizon.
 std::string SkyLine(SkyBody body, const SkyPlace& place);
+
+// Following the Sun or the Moon: the antenna is turned again once the body has moved more than a
+// step (half the beam width, or 2° without one) from where it was last turned to.
+class SkyFollow
+{
+public:
+    SkyFollow(SkyBody body, GeoPoint station, double beamWidth);
+
+    struct Turn
+    {
+        std::int32_t azimuth = 0; // whole degrees
+        double elevation = 0; // not below the horizon
+    };
+    // Where to turn now: the first time always, later only once the body has moved more than the
+    // step in azimuth or in elevation from the last turn given.
+    std::optional<Turn> Due(std::chrono::system_clock::time_point at);
+
+    SkyBody Body() const { return body_; }
+    double Step() const { return step_; }
+
+private:
+    SkyBody body_;
+    GeoPoint station_;
+    double step_;
+    std::optional<SkyPlace> last_;
+};
 
 } // namespace zoravek

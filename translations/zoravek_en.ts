@@ -1193,5 +1193,29 @@ Options:
         <source>Луна</source>
         <translation>Moon</translation>
     </message>
+    <message>
+        <source>Ctrl+T: сначала наведите антенну на Солнце или Луну (в «Цель:» СОЛНЦЕ или ЛУНА)</source>
+        <translation>Ctrl+T: first aim the antenna at the Sun or the Moon (SUN or MOON in “Target:”)</translation>
+    </message>
+    <message>
+        <source>Ctrl+T: не задан локатор станции ([Station] Locator)</source>
+        <translation>Ctrl+T: no station locator is set ([Station] Locator)</translation>
+    </message>
+    <message>
+        <source>Слежение за Солнцем: антенна поворачивается вслед; СТОП или щелчок — прекратить</source>
+        <translation>Following the Sun: the antenna turns after it; STOP or a click ends it</translation>
+    </message>
+    <message>
+        <source>Слежение за Луной: антенна поворачивается вслед; СТОП или щелчок — прекратить</source>
+        <translation>Following the Moon: the antenna turns after it; STOP or a click ends it</translation>
+    </message>
+    <message>
+        <source>Слежение за Солнцем прекращено</source>
+        <translation>Following the Sun stopped</translation>
+    </message>
+    <message>
+        <source>Слежение за Луной прекращено</source>
+        <translation>Following the Moon stopped</translation>
+    </message>
 </context>
 </TS>

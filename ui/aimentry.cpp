@@ -230,7 +230,22 @@ void AimEntry::Aim(bool longPath)
         return;
     }
     Close();
+    const Preset* preset = Presets.Named(text);
+    LastSky = SkyNamed(preset ? preset->target : text);
     point_(longPath ? plan->longAzimuth : plan->azimuth);
+}
+
+std::optional<GeoPoint> AimEntry::StationPlace()
+{
+    const std::string& station = StoredStation();
+    if (!station.empty()) {
+        try {
+            return LocatorCentre(station);
+        } catch (const ELocatorError&) {
+            return std::nullopt;
+        }
+    }
+    return mapStation_ ? mapStation_() : std::nullopt;
 }
 
 void AimEntry::AimPreset(const Preset& preset)

@@ -54,6 +54,12 @@ public:
     AimPlan PlanDx(const std::string& call, const std::string& grid);
     // What Enter does with the preset's target, the entry left open when it is refused.
     void AimPreset(const Preset& preset);
+    // The Sun or the Moon when the last aim was at one of them (typed or a preset's target),
+    // for Ctrl+T to follow.
+    std::optional<SkyBody> LastSky;
+    // The station as the entry aims from: [Station] Locator, else the shown map's; nullopt
+    // without either.
+    std::optional<GeoPoint> StationPlace();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

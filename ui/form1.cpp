@@ -157,7 +157,11 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
         return TurnText(*range, *count, station_->Tracking().offset, azimuth);
     };
     TargetEntry = new AimEntry(
-        *Image1, *this, settings_, [this](std::int32_t a) { PointAntenna(a); },
+        *Image1, *this, settings_,
+        [this](std::int32_t a) {
+            StopFollowingSky();
+            PointAntenna(a);
+        },
         [this]() -> std::optional<GeoPoint> {
             const auto& georef = Readout->Georef();
             return georef ? std::optional(georef->station) : std::nullopt;
@@ -173,6 +177,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     if (const auto unavailable = Network->Start(settings_, options.listen))
         ShowErrorBox(nullptr, *unavailable);
     WireStationPrograms();
+    WireSkyFollow();
     WirePark();
 }
 
@@ -224,11 +229,13 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
+    StopFollowingSky();
     station_->Click(x, y);
 }
 
 void TForm1::Button3Click()
 {
+    StopFollowingSky();
     station_->Stop();
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 class QFileDialog;
+class QTimer;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -195,6 +196,15 @@ private:
     // A callsign's country from the country file, for "Цель:" and the programs.
     AimTarget FindCallsign(const std::string& call);
     std::unique_ptr<aim::CountryFileCache> countries_;
+
+    // Ctrl+T: following the Sun or the Moon last aimed at, until СТОП, a click or another aim
+    // (stationwiring.cpp).
+    void WireSkyFollow();
+    void FollowSky();
+    void TurnAfterSky();
+    void StopFollowingSky();
+    std::optional<SkyFollow> skyFollow_;
+    QTimer* skyTimer_ = nullptr;
 
     // The presets (presetwiring.cpp): read at start and after the dialog stores them.
     void WirePresets();

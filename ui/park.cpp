@@ -29,6 +29,7 @@ void TForm1::WirePark()
         ShowErrorBox(nullptr, *problem);
     auto* shortcut = new QShortcut(kParkShortcut, this);
     connect(shortcut, &QShortcut::activated, this, [this] {
+        StopFollowingSky();
         Guarded(this, [&] {
             if (!ParkAntenna())
                 Notice->Show(NoPark());
@@ -36,6 +37,7 @@ void TForm1::WirePark()
     });
     auto* unwind = new QShortcut(kUnwindShortcut, this);
     connect(unwind, &QShortcut::activated, this, [this] {
+        StopFollowingSky();
         Guarded(this, [&] {
             if (const auto notice = station_->Unwind())
                 Notice->Show(*notice);

@@ -6,6 +6,7 @@
 
 #include "aimentry.h"
 #include "aimnotice.h"
+#include "beamwedge.h"
 #include "errorbox.h"
 #include "net/netcontrol.h"
 #include "qtext.h"
@@ -19,6 +20,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 
 #include <cstring>
 
@@ -26,6 +28,10 @@ namespace zoravek {
 
 namespace {
     const QKeySequence kFollowShortcut(Qt::CTRL | Qt::Key_F);
+    const QKeySequence kSkyShortcut(Qt::CTRL | Qt::Key_T);
+    // How often the Sun or the Moon followed is looked at: the Sun moves a quarter of a degree a
+    // minute at most, so no step is missed by more than a fraction.
+    constexpr int kSkyLookMs = 10'000;
     // The published file is a third of a megabyte; a file of this size is something else.
     constexpr std::size_t kMaxCountryFileBytes = std::size_t { 16 } << 20;
 
@@ -84,6 +90,70 @@ void TForm1::WireStationPrograms()
                     : Text::tr("WSJT-X: поворот за DX-станцией выключен"));
         });
     }
+}
+
+void TForm1::WireSkyFollow()
+{
+    skyTimer_ = new QTimer(this);
+    skyTimer_->setInterval(kSkyLookMs);
+    connect(skyTimer_, &QTimer::timeout, this, [this] { TurnAfterSky(); });
+    auto* follow = new QShortcut(kSkyShortcut, this);
+    connect(follow, &QShortcut::activated, this, [this] {
+        if (skyFollow_)
+            StopFollowingSky();
+        else
+            FollowSky();
+    });
+}
+
+void TForm1::FollowSky()
+{
+    if (!TargetEntry->LastSky) {
+        Notice->Show(Text::tr("Ctrl+T: сначала наведите антенну на Солнце или Луну (в «Цель:» "
+                              "СОЛНЦЕ или ЛУНА)"));
+        return;
+    }
+    const auto station = TargetEntry->StationPlace();
+    if (!station) {
+        Notice->Show(Text::tr("Ctrl+T: не задан локатор станции ([Station] Locator)"));
+        return;
+    }
+    skyFollow_.emplace(*TargetEntry->LastSky, *station, BeamWidthSetting(settings_));
+    Notice->Show(skyFollow_->Body() == SkyBody::Sun
+            ? Text::tr("Слежение за Солнцем: антенна поворачивается вслед; СТОП или щелчок — "
+                       "прекратить")
+            : Text::tr("Слежение за Луной: антенна поворачивается вслед; СТОП или щелчок — "
+                       "прекратить"));
+    skyTimer_->start();
+    TurnAfterSky();
+}
+
+void TForm1::TurnAfterSky()
+{
+    if (!skyFollow_)
+        return;
+    const auto turn = skyFollow_->Due(std::chrono::system_clock::now());
+    if (!turn)
+        return;
+    try {
+        PointAntenna(turn->azimuth, turn->elevation);
+    } catch (const std::exception& e) {
+        // A port that fails stops the following; the next Ctrl+T starts it again.
+        skyFollow_.reset();
+        skyTimer_->stop();
+        Problem(e.what());
+    }
+}
+
+void TForm1::StopFollowingSky()
+{
+    if (!skyFollow_)
+        return;
+    const SkyBody body = skyFollow_->Body();
+    skyFollow_.reset();
+    skyTimer_->stop();
+    Notice->Show(body == SkyBody::Sun ? Text::tr("Слежение за Солнцем прекращено")
+                                      : Text::tr("Слежение за Луной прекращено"));
 }
 
 AimTarget TForm1::FindCallsign(const std::string& call)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -125,6 +126,48 @@ TEST(Sky, NamesAndTheLine)
     EXPECT_EQ(SkyLine(SkyBody::Sun, SkyPlace { {}, 131.6, 23.7 }), "Солнце 132° ↑24°");
     EXPECT_EQ(SkyLine(SkyBody::Moon, SkyPlace { {}, 359.7, -9.6 }), "Луна 0° ↓10°");
     EXPECT_EQ(SkyLine(SkyBody::Moon, SkyPlace { {}, 250, -0.4 }), "Луна 250° ↓0°");
+}
+
+TEST(Sky, FollowingTurnsOnceTheBodyHasMovedAStep)
+{
+    // A morning of the Sun and an evening of the Moon over Munich, looked at every minute: a
+    // turn whenever the body has moved more than the step from the last turn, none before.
+    const GeoPoint munich { 48.1458, 11.625 };
+    const struct
+    {
+        SkyBody body;
+        Clock::time_point from;
+        double beamWidth, step;
+    } rows[] = {
+        { SkyBody::Sun, Utc(2024, 6, 20, 4, 0), 0, 2.0 }, // no beam width: 2°
+        { SkyBody::Sun, Utc(2024, 6, 20, 4, 0), 30, 15.0 }, // half the beam
+        { SkyBody::Moon, Utc(2024, 6, 20, 19, 0), 8, 4.0 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        SkyFollow follow(row.body, munich, row.beamWidth);
+        EXPECT_EQ(follow.Step(), row.step);
+        std::optional<SkyPlace> turnedTo;
+        int turns = 0;
+        for (int minute = 0; minute <= 6 * 60; ++minute) {
+            const auto at = row.from + std::chrono::minutes(minute);
+            const SkyPlace there = WhereIs(row.body, munich, at);
+            const bool moved = !turnedTo
+                || std::fabs(Apart(there.azimuth, turnedTo->azimuth)) > row.step
+                || std::fabs(there.elevation - turnedTo->elevation) > row.step;
+            const auto turn = follow.Due(at);
+            ASSERT_EQ(turn.has_value(), moved) << "minute " << minute;
+            if (!turn)
+                continue;
+            ++turns;
+            turnedTo = there;
+            EXPECT_EQ(turn->azimuth, std::lround(there.azimuth) % 360);
+            EXPECT_EQ(turn->elevation, std::max(there.elevation, 0.0));
+        }
+        // The Sun climbs about 60° and swings over 100° that morning; the Moon less.
+        EXPECT_GT(turns, 3);
+        EXPECT_LT(turns, 6 * 60 / 4);
+    }
 }
 
 } // namespace

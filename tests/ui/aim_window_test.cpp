@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -624,6 +625,58 @@ TEST_F(AimEntryTest, NoticeOfWhoPointedStaysClearOfTheEntry)
     ASSERT_FALSE(View(f).Entry().isVisible());
     EXPECT_EQ(notice.geometry().top(), corner.top());
     EXPECT_EQ(notice.geometry().right(), corner.right());
+}
+
+TEST_F(AimEntryTest, TheSunIsAimedAtAndFollowedUntilStopOrAnotherAim)
+{
+    TForm1& f = Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
+    AimNotice& notice = View(f).Notice();
+    const auto followKey
+        = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier); };
+    // The Sun's azimuth now, whole degrees, either side of the aim (a minute may turn it).
+    const auto sunNow = [] {
+        return WholeAzimuth(
+            WhereIs(SkyBody::Sun, LocatorCentre("JN58td"), std::chrono::system_clock::now())
+                .azimuth);
+    };
+    const auto isSun = [&](const std::string& frame, std::int32_t before) {
+        char expected[8], after[8];
+        std::snprintf(expected, sizeof expected, "%03d\r", before);
+        std::snprintf(after, sizeof after, "%03d\r", sunNow());
+        return frame == expected || frame == after;
+    };
+
+    followKey();
+    EXPECT_EQ(notice.text().toStdString(),
+        "Ctrl+T: сначала наведите антенну на Солнце или Луну (в «Цель:» СОЛНЦЕ или ЛУНА)");
+
+    Type("sun");
+    EXPECT_EQ(View(f).Entry().Hint->text().toStdString().rfind("Солнце ", 0), 0u);
+    std::int32_t before = sunNow();
+    Enter();
+    EXPECT_TRUE(isSun(controller.Received(4), before));
+
+    before = sunNow();
+    followKey();
+    EXPECT_EQ(notice.text().toStdString(),
+        "Слежение за Солнцем: антенна поворачивается вслед; СТОП или щелчок — прекратить");
+    EXPECT_TRUE(isSun(controller.Received(4), before)) << "turned at once";
+    View(f).PressStop();
+    EXPECT_EQ(notice.text().toStdString(), "Слежение за Солнцем прекращено");
+
+    // Followed again; another aim ends it and forgets the Sun.
+    followKey();
+    controller.Received(4);
+    Type("90");
+    Enter();
+    EXPECT_EQ(controller.Received(4), "090\r");
+    EXPECT_EQ(notice.text().toStdString(), "Слежение за Солнцем прекращено");
+    followKey();
+    EXPECT_EQ(notice.text().toStdString().rfind("Ctrl+T: сначала", 0), 0u);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(AimEntryTest, CallsignWithoutACountryFileSaysWhatToInstallAndTurnsNothing)
