@@ -8,6 +8,7 @@
 #include "rangeoverlay.h"
 #include "errorbox.h"
 #include "aimnotice.h"
+#include "skylayer.h"
 #include "net/netcontrol.h"
 #include "pointerreadout.h"
 #include "qtext.h"
@@ -141,6 +142,15 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     FillPortList();
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
+    // Under the wedge and the lines' marks; off by default, and then nothing is over the map.
+    if (settings_.ReadSetting("Map", "Sky", "0") == "1") {
+        Sky = new SkyLayer(
+            *Image1, [this] { return TargetEntry ? TargetEntry->StationPlace() : std::nullopt; },
+            [this]() -> const std::optional<mapmaker::MapGeoref>& {
+                static const std::optional<mapmaker::MapGeoref> none;
+                return Readout ? Readout->Georef() : none;
+            });
+    }
     Beam = new BeamWedge(*Image1, BeamWidthSetting(settings_));
     RangeLayer = new RangeOverlay(*Image1, *station_);
     Map.OnBearingLine = [this](std::int32_t azimuth) {
@@ -178,6 +188,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
         ShowErrorBox(nullptr, *unavailable);
     WireStationPrograms();
     WireSkyFollow();
+    if (Sky)
+        Sky->Refresh(std::chrono::system_clock::now());
     WirePark();
 }
 

@@ -36,6 +36,7 @@ namespace zoravek {
 class AimEntry;
 class AimNotice;
 class RangeOverlay;
+class SkyLayer;
 class BeamWedge;
 class NetworkControl;
 class PointerReadout;
@@ -103,6 +104,8 @@ public:
     // WSJT-X and contest loggers; who pointed the antenna from another program, over the view.
     StationPrograms* Programs = nullptr;
     AimNotice* Notice = nullptr;
+    // [Map] Sky=1: the Sun, the Moon and the night over the view; none by default.
+    SkyLayer* Sky = nullptr;
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();

@@ -11,6 +11,7 @@
 #include "ui/form1.h"
 #include "ui/pointerreadout.h"
 #include "ui/rangeoverlay.h"
+#include "ui/skylayer.h"
 #include "ui/presetsdialog.h"
 
 #include "mapmaker/georef.h"
@@ -676,6 +677,47 @@ TEST_F(AimEntryTest, TheSunIsAimedAtAndFollowedUntilStopOrAnotherAim)
     EXPECT_EQ(notice.text().toStdString(), "Слежение за Солнцем прекращено");
     followKey();
     EXPECT_EQ(notice.text().toStdString().rfind("Ctrl+T: сначала", 0), 0u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AimEntryTest, TheSkyOverAMadeMapOnlyWhenAskedFor)
+{
+    // Off by default: nothing over the map.
+    TForm1& plain = Start();
+    EXPECT_EQ(plain.Sky, nullptr);
+    EXPECT_EQ(plain.findChild<SkyLayer*>(), nullptr);
+    form.reset();
+
+    const std::string map = (dir / "JN58td-400.bmp").string();
+    ASSERT_TRUE(SavePlainMap(map, Qt::white));
+    const mapmaker::MapGeoref georef { { 48.1458333, 11.625 }, 50'000, { 200, 200 } };
+    mapmaker::WriteGeoref(map, georef);
+    TForm1& f = Start("[Station]\nLocator=JN58td\n[Map]\nSky=1\n[Image]\nImage1=" + map + "\n");
+    ASSERT_NE(f.Sky, nullptr);
+    SkyLayer& sky = *f.Sky;
+    const GeoPoint munich = LocatorCentre("JN58td");
+    const QPoint centre(200, 200);
+    using namespace std::chrono;
+    const auto morning = sys_days(2024y / 6 / 20) + 10h; // the Sun over Egypt
+    const auto evening = sys_days(2024y / 6 / 20) + 20h + 51min; // set in Munich
+
+    sky.Refresh(morning);
+    EXPECT_EQ(sky.CornerText().toStdString(),
+        SkyLine(SkyBody::Sun, WhereIs(SkyBody::Sun, munich, morning)) + "\n"
+            + SkyLine(SkyBody::Moon, WhereIs(SkyBody::Moon, munich, morning)));
+    ASSERT_TRUE(sky.SunPoint());
+    // The mark stands where the map maker drew the place under the Sun, within a pixel.
+    const QPointF sunAt = *sky.SunPoint() - QPointF(View(f).MapArea().Offset());
+    const GeoPoint drawn = mapmaker::PlaceAt(georef, { sunAt.x(), sunAt.y() });
+    const GeoPoint under = WhereIs(SkyBody::Sun, munich, morning).under;
+    EXPECT_NEAR(drawn.lat, under.lat, 0.5);
+    EXPECT_NEAR(drawn.lon, under.lon, 0.5);
+    EXPECT_FALSE(sky.ShadedAt(sky.SunPoint()->toPoint()));
+    EXPECT_FALSE(sky.ShadedAt(centre)) << "day at the station";
+
+    sky.Refresh(evening);
+    EXPECT_TRUE(sky.ShadedAt(centre)) << "night at the station";
+    EXPECT_NE(sky.CornerText().indexOf(u'↓'), -1) << sky.CornerText().toStdString();
     EXPECT_TRUE(boxes.empty());
 }
 
