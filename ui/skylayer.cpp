@@ -82,7 +82,7 @@ void SkyLayer::Refresh(std::chrono::system_clock::time_point at)
                     const mapmaker::PixelPoint pixel { (i + 0.5) * kCell - offset.x(),
                         (j + 0.5) * kCell - offset.y() };
                     if (!Daylight(mapmaker::PlaceAt(*georef, pixel), sun.under))
-                        night_.setPixelColor(i, j, QColor(0, 0, 40, 70));
+                        night_.setPixelColor(i, j, QColor(0, 0, 40, 60));
                 }
         }
     }
@@ -105,6 +105,8 @@ void SkyLayer::paintEvent(QPaintEvent*)
             this, [this] { Refresh(std::chrono::system_clock::now()); }, Qt::QueuedConnection);
     }
     QPainter painter(this);
+    // Cells smoothed into a soft grey line.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!night_.isNull())
         painter.drawImage(QRect(0, 0, night_.width() * kCell, night_.height() * kCell), night_);
     painter.setRenderHint(QPainter::Antialiasing);
