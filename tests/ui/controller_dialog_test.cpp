@@ -358,7 +358,9 @@ TEST_F(ControllerDialogTest, ANewControllerStartsWithoutTheOldTarget)
         FakeController line;
         ports = std::vector<std::string> { line.SlavePath() };
         TForm1& f = Start("[ComPort]\nComPort1=" + line.SlavePath() + "\n");
-        ASSERT_TRUE(View(f).PortOpen());
+        // The pseudo-terminal may have the number of the one before, which the last window's
+        // Hamlib controller may still be letting go of: the port is opened once it has.
+        ASSERT_TRUE(WaitFor([&] { return View(f).PortOpen(); }));
         View(f).ClickMap(399, 200);
         ASSERT_EQ(line.Received(4), "090\r");
         if (reported) {
