@@ -3,6 +3,7 @@
 zoravek_packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libgl-dev libxcb1-dev xvfb xauth x11-utils xdotool imagemagick socat pkg-config
     qt6-translations-l10n qt6-l10n-tools qt6-tools-dev libgeographiclib-dev geographiclib-tools libhamlib-dev libhamlib-utils libnova-dev
+    qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium chromium-driver python3-selenium
     desktop-file-utils appstream lintian dpkg-dev file gdal-bin hamradio-files)
 
 ensure_packages()
