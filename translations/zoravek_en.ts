@@ -1217,5 +1217,69 @@ Options:
         <source>Слежение за Луной прекращено</source>
         <translation>Following the Moon stopped</translation>
     </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Войти</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>Повернуть</source>
+        <translation>Turn</translation>
+    </message>
+    <message>
+        <source>Длинный путь</source>
+        <translation>Long path</translation>
+    </message>
+    <message>
+        <source>Парковка</source>
+        <translation>Park</translation>
+    </message>
+    <message>
+        <source>Выйти</source>
+        <translation>Log out</translation>
+    </message>
+    <message>
+        <source>Контроллер на связи</source>
+        <translation>Controller connected</translation>
+    </message>
+    <message>
+        <source>Жду порт контроллера</source>
+        <translation>Waiting for the controller&apos;s port</translation>
+    </message>
+    <message>
+        <source>Контроллер открывается снова…</source>
+        <translation>Controller reopening…</translation>
+    </message>
+    <message>
+        <source>Контроллер молчит</source>
+        <translation>Controller silent</translation>
+    </message>
+    <message>
+        <source>На связи: %1</source>
+        <translation>Connected: %1</translation>
+    </message>
+    <message>
+        <source>%1 — оператор</source>
+        <translation>%1 — operator</translation>
+    </message>
+    <message>
+        <source>%1 — только просмотр</source>
+        <translation>%1 — view only</translation>
+    </message>
+    <message>
+        <source>Только просмотр: поворачивает оператор</source>
+        <translation>View only: the operator turns the antenna</translation>
+    </message>
+    <message>
+        <source>Связь с программой прервана, подключаюсь снова…</source>
+        <translation>Cut off from the program, reconnecting…</translation>
+    </message>
+    <message>
+        <source>Нет связи с программой: команда не отправлена</source>
+        <translation>Cut off from the program: the command was not sent</translation>
+    </message>
 </context>
 </TS>
