@@ -56,9 +56,9 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for(condition, message, patience=PATIENCE, driver=None):
+def wait_for(condition, message, patience=PATIENCE, driver=None, every=0.1):
     """Waits until condition() is true (WebDriverWait's polling) and returns its value."""
-    return WebDriverWait(driver, patience, poll_frequency=0.1,
+    return WebDriverWait(driver, patience, poll_frequency=every,
                          ignored_exceptions=(WebDriverException, OSError)).until(
         lambda _: condition(), message)
 
@@ -179,8 +179,8 @@ class Page:
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
-    def until(self, condition, message):
-        return wait_for(condition, message, driver=self.driver)
+    def until(self, condition, message, every=0.1):
+        return wait_for(condition, message, driver=self.driver, every=every)
 
     def text(self, element_id):
         return self.driver.find_element(By.ID, element_id).text
@@ -204,7 +204,8 @@ class Page:
                 self.submit_login(user, PASSWORDS[user])
             return False
         self.driver.get(self.station.base + '/')
-        self.until(attempt, 'no login as %s' % user)
+        # Once a second: each refused attempt is a request the throttle answers.
+        self.until(attempt, 'no login as %s' % user, every=1.0)
         self.until(lambda: self.picture_shown(), 'the map is not shown')
 
     def pixel(self, x, y):
