@@ -11,6 +11,8 @@
 #include "skylayer.h"
 #include "net/netcontrol.h"
 #include "pointerreadout.h"
+#include "formwebhost.h"
+#include "web/webhost.h"
 #include "qtext.h"
 
 #include <QCoreApplication>
@@ -156,6 +158,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Map.OnBearingLine = [this](std::int32_t azimuth) {
         Beam->ShowBearing(azimuth);
         RangeLayer->ShowAntenna();
+        WebChanged();
     };
     Readout = new PointerReadout(*Image1, Map);
     // With a range, the readout says which way a click there would turn the antenna.
@@ -191,10 +194,13 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     if (Sky)
         Sky->Refresh(std::chrono::system_clock::now());
     WirePark();
+    WireWeb(options.web);
 }
 
 TForm1::~TForm1()
 {
+    // The page goes before the station it shows.
+    web_.reset();
     // The station goes first: what it tells while its line closes would reach a window that is
     // going.
     station_.reset();
@@ -243,12 +249,14 @@ void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
     StopFollowingSky();
     station_->Click(x, y);
+    WebChanged();
 }
 
 void TForm1::Button3Click()
 {
     StopFollowingSky();
     station_->Stop();
+    WebChanged();
 }
 
 void TForm1::ComPort1RxFlag(TComPort& sender)
@@ -265,11 +273,13 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
 void TForm1::StatusChanged(const std::string& text)
 {
     Label1->setText(Q(text));
+    WebChanged();
 }
 
 void TForm1::Problem(const std::string& text)
 {
     Label2->setText(Q(text));
+    WebChanged();
 }
 
 void TForm1::ElevationRead(std::optional<double> elevation)
@@ -292,6 +302,8 @@ void TForm1::OpenRefused(const std::string& message)
 
 void TForm1::Aimed(const std::string& notice)
 {
+    lastNotice_ = notice;
+    WebChanged();
     // Shown from the event loop: a program that pointed the antenna has its reply first.
     if (Notice)
         QMetaObject::invokeMethod(

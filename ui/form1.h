@@ -41,6 +41,10 @@ class BeamWedge;
 class NetworkControl;
 class PointerReadout;
 class StationPrograms;
+class FormWebHost;
+namespace web {
+    class WebServer;
+}
 // What the window takes from its surroundings while it is built; tests give their own. An empty
 // function takes the system's.
 struct FormOptions
@@ -53,6 +57,8 @@ struct FormOptions
     DeviceFolders devices;
     // Where network control listens on this run (--listen), in place of [Network] Listen.
     std::optional<std::string> listen;
+    // Where the web page listens on this run (--web), in place of [Web] Listen.
+    std::optional<std::string> web;
 };
 
 // The one main window: map view above, port drop-down, two status lines and three buttons below.
@@ -221,6 +227,16 @@ private:
     // The drop-down's tooltip names the controller.
     void ShowControllerTitle();
     void ApplyController(const RotatorChoice& choice, const std::string& port);
+
+    // The web page (webwiring.cpp): its plugin is loaded only when [Web] Listen or --web asks.
+    void WireWeb(const std::optional<std::string>& web);
+    // Anything the page shows may have changed.
+    void WebChanged();
+    friend class FormWebHost;
+    std::unique_ptr<FormWebHost> webHost_;
+    std::unique_ptr<web::WebServer> web_;
+    std::function<void()> webChanged_;
+    std::string lastNotice_; // who pointed the antenna last, for the page
 
     TIniFile& settings_;
     std::unique_ptr<Station> station_;

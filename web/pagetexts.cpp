@@ -13,6 +13,8 @@ namespace {
         ZORAVEK_TEXT_NOOP("Text", "Имя"),
         ZORAVEK_TEXT_NOOP("Text", "Пароль"),
         ZORAVEK_TEXT_NOOP("Text", "Войти"),
+        ZORAVEK_TEXT_NOOP("Text", "Неверное имя или пароль"),
+        ZORAVEK_TEXT_NOOP("Text", "Слишком много попыток входа; подождите"),
         // The station.
         ZORAVEK_TEXT_NOOP("Text", "Цель:"),
         ZORAVEK_TEXT_NOOP("Text", "Повернуть"),
