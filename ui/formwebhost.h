@@ -30,6 +30,7 @@ public:
     web::Outcome Aim(const std::string& what, bool longPath, const std::string& who) override;
     web::Outcome Stop(const std::string& who) override;
     web::Outcome Park(const std::string& who) override;
+    std::string Readout(int x, int y) override;
     void Changed(std::function<void()> tell) override;
     std::string English(const char* source) const override;
 

@@ -78,22 +78,28 @@ bool PointerReadout::eventFilter(QObject*, QEvent* event)
     return false;
 }
 
-void PointerReadout::Follow(QPoint at)
+std::string PointerReadout::TextAt(QPoint at)
 {
-    if (!view_.rect().contains(at)) {
-        hide();
-        return;
-    }
+    if (!view_.rect().contains(at))
+        return {};
     std::string text = ReadoutText(at, view_.size(), view_.Offset(), Georef());
-    if (text.empty()) {
-        hide();
-        return;
-    }
+    if (text.empty())
+        return {};
     if (Turn) {
         const MapPoint point { static_cast<float>(at.x()), static_cast<float>(at.y()) };
         const auto azimuth = AzimuthFromPoint(point, MapCentre(view_.width(), view_.height()));
         if (const std::string turn = azimuth ? Turn(*azimuth) : std::string(); !turn.empty())
             text += "  " + turn;
+    }
+    return text;
+}
+
+void PointerReadout::Follow(QPoint at)
+{
+    const std::string text = TextAt(at);
+    if (text.empty()) {
+        hide();
+        return;
     }
     const QString shown = Q(text);
     if (shown != this->text() || !isVisible()) {

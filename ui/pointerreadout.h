@@ -36,6 +36,8 @@ public:
     // Which way and how far a click toward the azimuth would turn the antenna ("↻ 30°"); empty
     // when there is nothing to say.
     std::function<std::string(std::int32_t azimuth)> Turn;
+    // What it says with the pointer at that point of the view; empty where it shows nothing.
+    std::string TextAt(QPoint at);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

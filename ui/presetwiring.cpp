@@ -36,6 +36,8 @@ void TForm1::LoadPresets(QWidget* parent)
         ShowErrorBox(parent, PresetProblemsText(presets.Problems()));
     TargetEntry->Presets = std::move(presets);
     TargetEntry->Replan();
+    // The page shows them as buttons.
+    WebChanged();
 }
 
 void TForm1::AimPreset(int slot)

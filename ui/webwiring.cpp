@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/geometry.h"
 #include "errorbox.h"
+#include "pointerreadout.h"
 #include "qtext.h"
 #include "translation/translation.h"
 #include "web/loader.h"
@@ -19,6 +20,7 @@
 #include <QBuffer>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zoravek {
@@ -30,8 +32,12 @@ web::Shown FormWebHost::Show() const
     shown.azimuth = station.ReportedAzimuth();
     shown.count = station.ReportedCount();
     shown.moving = station.Tracking().moving != 0;
-    if (shown.moving)
+    if (shown.moving) {
         shown.target = station.Tracking().targetAzimuth;
+        // Whole pixels, as the window draws the line to it.
+        const MapPoint click = station.Tracking().clickPoint;
+        shown.click = std::pair(static_cast<int>(click.x), static_cast<int>(click.y));
+    }
     shown.status = form_.Label1->text().toStdString();
     shown.problem = form_.Label2->text().toStdString();
     shown.controller = ControllerState(station);
@@ -52,6 +58,11 @@ web::Shown FormWebHost::Show() const
         shown.beam = static_cast<int>(std::lround(form_.Beam->Width()));
     if (const auto& range = station.Range())
         shown.range = std::pair(range->from, range->to);
+    if (form_.TargetEntry)
+        for (const Preset& preset : form_.TargetEntry->Presets.All())
+            shown.presets.push_back({ preset.slot, preset.name, preset.target });
+    std::sort(shown.presets.begin(), shown.presets.end(),
+        [](const auto& a, const auto& b) { return a.slot < b.slot; });
     return shown;
 }
 
@@ -141,6 +152,11 @@ web::Outcome FormWebHost::Park(const std::string& who)
     }
     station.Aimed(Text::tr("%1 → парковка", who));
     return {};
+}
+
+std::string FormWebHost::Readout(int x, int y)
+{
+    return form_.Readout ? form_.Readout->TextAt(QPoint(x, y)) : std::string();
 }
 
 void FormWebHost::Changed(std::function<void()> tell)

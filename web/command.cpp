@@ -41,7 +41,7 @@ namespace {
         return TurnCommand { static_cast<std::int32_t>(*azimuth % 360) };
     }
 
-    Command Click(const QJsonValue& value)
+    template <typename AtPoint> Command Point(const QJsonValue& value)
     {
         const QJsonObject point = value.toObject();
         if (!value.isObject() || point.size() != 2)
@@ -50,7 +50,7 @@ namespace {
         const auto y = Whole(point.value(QStringLiteral("y")), -kFarthestClick, kFarthestClick);
         if (!x || !y)
             return NotUnderstood();
-        return ClickCommand { static_cast<int>(*x), static_cast<int>(*y) };
+        return AtPoint { static_cast<int>(*x), static_cast<int>(*y) };
     }
 
     Command Aim(const QJsonObject& object)
@@ -82,7 +82,9 @@ Command ReadCommand(std::string_view message)
     if (only("azimuth"))
         return Turn(object.value(QStringLiteral("azimuth")));
     if (only("click"))
-        return Click(object.value(QStringLiteral("click")));
+        return Point<ClickCommand>(object.value(QStringLiteral("click")));
+    if (only("readout"))
+        return Point<ReadoutCommand>(object.value(QStringLiteral("readout")));
     if (object.contains(QStringLiteral("aim"))
         && (object.size() == 1 || (object.size() == 2 && object.contains(QStringLiteral("long")))))
         return Aim(object);

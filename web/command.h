@@ -3,7 +3,7 @@
 
 // The page's commands as they come over the WebSocket, one JSON object a message:
 // {"azimuth": 90}, {"click": {"x": 123, "y": 45}}, {"aim": "PM95", "long": false}, {"stop": true},
-// {"park": true}. Read without sockets.
+// {"park": true}; and {"readout": {"x": 123, "y": 45}}, which turns nothing. Read without sockets.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,12 @@ struct ClickCommand
     int x, y; // the window's map control
     bool operator==(const ClickCommand&) const = default;
 };
+// Not a command either: what the window's readout says at that point of the map control.
+struct ReadoutCommand
+{
+    int x, y;
+    bool operator==(const ReadoutCommand&) const = default;
+};
 struct AimCommand
 {
     std::string what;
@@ -47,8 +53,8 @@ struct NotACommand
     bool operator==(const NotACommand&) const = default;
 };
 
-using Command
-    = std::variant<NotACommand, TurnCommand, ClickCommand, AimCommand, StopCommand, ParkCommand>;
+using Command = std::variant<NotACommand, TurnCommand, ClickCommand, AimCommand, StopCommand,
+    ParkCommand, ReadoutCommand>;
 
 // One message: exactly one command, nothing else beside it ("long" only with "aim"). A whole
 // azimuth 0..360 (360 is north, 0), a click within the picture's reach, an aim's text of at most

@@ -626,7 +626,17 @@ void Server::Message(QWebSocket* socket, const QString& message)
     }
     client->who = *who;
     const QByteArray bytes = message.toUtf8();
-    const Outcome outcome = Run(ReadCommand(std::string_view(bytes.data(), bytes.size())), *who);
+    const Command command = ReadCommand(std::string_view(bytes.data(), bytes.size()));
+    // The readout under the pointer: for a viewer too, and nothing changes.
+    if (const auto* at = std::get_if<ReadoutCommand>(&command)) {
+        socket->sendTextMessage(QString::fromUtf8(QJsonDocument(
+            QJsonObject {
+                { QStringLiteral("readout"), QString::fromStdString(host_.Readout(at->x, at->y)) },
+                { QStringLiteral("x"), at->x },
+                { QStringLiteral("y"), at->y } }).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    const Outcome outcome = Run(command, *who);
     if (outcome.refused)
         Reply(socket, "error", *outcome.refused);
     else if (!outcome.hint.empty())

@@ -30,6 +30,16 @@ QByteArray StateJson(
         range.insert(QStringLiteral("from"), shown.range->first);
         range.insert(QStringLiteral("to"), shown.range->second);
     }
+    QJsonArray presets;
+    for (const Shown::Preset& preset : shown.presets)
+        presets.append(QJsonObject {
+            { QStringLiteral("key"), QStringLiteral("F%1").arg(preset.slot) },
+            { QStringLiteral("name"), Q(preset.name) },
+            { QStringLiteral("target"), Q(preset.target) },
+        });
+    const QJsonValue click = shown.click
+        ? QJsonValue(QJsonArray { shown.click->first, shown.click->second })
+        : QJsonValue(QJsonValue::Null);
     const QJsonObject state {
         { QStringLiteral("azimuth"), Number(shown.azimuth) },
         { QStringLiteral("count"), Number(shown.count) },
@@ -58,6 +68,8 @@ QByteArray StateJson(
         { QStringLiteral("beam"),
             shown.beam ? QJsonValue(*shown.beam) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("range"), shown.range ? QJsonValue(range) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("clickPoint"), click },
+        { QStringLiteral("presets"), presets },
     };
     return QJsonDocument(state).toJson(QJsonDocument::Compact);
 }

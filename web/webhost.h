@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zoravek {
 class TIniFile;
@@ -41,6 +42,15 @@ struct Shown
     int image1Width = 0, image1Height = 0; // the window's map control
     std::optional<int> beam; // the beam width shown as a wedge
     std::optional<std::pair<std::int32_t, std::int32_t>> range; // the controller's counts
+    // Where the blue line ends while the antenna turns: the last click's point of the map control
+    // (for a turn toward an azimuth, the red line's end toward it).
+    std::optional<std::pair<int, int>> click;
+    struct Preset
+    {
+        int slot; // its F-key
+        std::string name, target;
+    };
+    std::vector<Preset> presets; // the window's presets, F1 first
 };
 
 // A command from the page: carried out, or refused with the reason the page shows.
@@ -66,6 +76,10 @@ public:
     virtual Outcome Aim(const std::string& what, bool longPath, const std::string& who) = 0;
     virtual Outcome Stop(const std::string& who) = 0;
     virtual Outcome Park(const std::string& who) = 0;
+    // What the window's readout says with the pointer at the map control's (x, y): the azimuth,
+    // on a map that knows where it lies the distance, the place's locator and the long path;
+    // empty where it shows nothing.
+    virtual std::string Readout(int x, int y) = 0;
     // tell is called whenever anything the page shows may have changed.
     virtual void Changed(std::function<void()> tell) = 0;
     // A text of the program in English, whatever language the window speaks.

@@ -251,6 +251,25 @@ function showHint(text, wrong) {
 
 const live = { socket: null, delay: 500, timer: null };
 
+// The readout is the window's own text for the point (the distance and the place need the map's
+// side files, which only the program reads): one question at a time, the latest point asked next.
+const readout = { at: null, asked: null, waiting: false };
+
+function askReadout() {
+  const at = readout.at;
+  if (readout.waiting || !at || !live.socket || live.socket.readyState !== WebSocket.OPEN) return;
+  if (readout.asked && readout.asked.x === at.x && readout.asked.y === at.y) return;
+  readout.asked = at;
+  readout.waiting = true;
+  live.socket.send(JSON.stringify({ readout: at }));
+}
+
+function showReadout(text) {
+  const box = $('readout');
+  box.textContent = text;
+  box.hidden = text === '';
+}
+
 function toLogin() {
   location.replace('/');
 }
@@ -268,6 +287,9 @@ function connect() {
   socket.addEventListener('open', () => {
     live.delay = 500;
     setCutOff(false);
+    readout.asked = null;
+    readout.waiting = false;
+    askReadout();
   });
   socket.addEventListener('message', (event) => {
     let message;
@@ -276,7 +298,12 @@ function connect() {
     } catch (e) {
       return;
     }
-    if (typeof message.error === 'string') showHint(message.error, true);
+    if (typeof message.readout === 'string') {
+      readout.waiting = false;
+      const at = readout.at;
+      if (at && message.x === at.x && message.y === at.y) showReadout(message.readout);
+      askReadout();
+    } else if (typeof message.error === 'string') showHint(message.error, true);
     else if (typeof message.hint === 'string') showHint(message.hint, false);
     else show(message);
   });
@@ -342,19 +369,18 @@ canvas.addEventListener('click', (event) => {
 });
 
 canvas.addEventListener('pointermove', (event) => {
-  const readout = $('readout');
   const at = viewPoint(event);
+  readout.at = at;
+  if (!at) return showReadout('');
+  if (live.socket && live.socket.readyState === WebSocket.OPEN) return askReadout();
+  // Cut off from the program: the azimuth at least, as the window computes it.
   const view = viewSize(page.state);
-  const azimuth = at ? azimuthFromPoint(at.x, at.y, mapCentre(view.width, view.height)) : null;
-  if (azimuth === null) {
-    readout.hidden = true;
-    return;
-  }
-  readout.textContent = azimuth + '°';
-  readout.hidden = false;
+  const azimuth = azimuthFromPoint(at.x, at.y, mapCentre(view.width, view.height));
+  showReadout(azimuth === null ? '' : azimuth + '°');
 });
 canvas.addEventListener('pointerleave', () => {
-  $('readout').hidden = true;
+  readout.at = null;
+  showReadout('');
 });
 
 $('aim').addEventListener('submit', (event) => {
