@@ -22,7 +22,7 @@ import tempfile
 import unittest
 
 from selenium import webdriver
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -35,19 +35,24 @@ PATIENCE = 60
 
 PASSWORDS = {'anna': 'anna-at-the-rotator', 'boris': 'boris-only-looks'}
 
-# The map: a plain sea colour; its bottom-left pixel (the see-through colour) is black.
-SEA = (200, 220, 240)
+class Bitmap:
+    """The pixels of a 24-bit BMP as the map tool writes it."""
 
+    def __init__(self, path):
+        with open(path, 'rb') as f:
+            data = f.read()
+        offset, = struct.unpack_from('<I', data, 10)
+        self.width, height, _, bits = struct.unpack_from('<iiHH', data, 18)
+        assert bits == 24, bits
+        self.height = abs(height)
+        self.bottom_up = height > 0
+        self.stride = (self.width * 3 + 3) // 4 * 4
+        self.data, self.offset = data, offset
 
-def write_map(path, width=400, height=400):
-    row = bytes(SEA[::-1]) * width  # BMP keeps blue, green, red
-    pad = b'\0' * ((4 - len(row) % 4) % 4)
-    bottom = bytes((0, 0, 0)) + bytes(SEA[::-1]) * (width - 1)
-    pixels = bottom + pad + (row + pad) * (height - 1)  # rows bottom-up
-    header = struct.pack('<2sIHHI', b'BM', 54 + len(pixels), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(header + info + pixels)
+    def pixel(self, x, y):
+        row = self.height - 1 - y if self.bottom_up else y
+        b, g, r = self.data[self.offset + row * self.stride + x * 3:][:3]
+        return (r, g, b)
 
 
 def free_port():
@@ -57,10 +62,14 @@ def free_port():
 
 
 def wait_for(condition, message, patience=PATIENCE, driver=None, every=0.1):
-    """Waits until condition() is true (WebDriverWait's polling) and returns its value."""
-    return WebDriverWait(driver, patience, poll_frequency=every,
-                         ignored_exceptions=(WebDriverException, OSError)).until(
-        lambda _: condition(), message)
+    """Waits until condition() is true (WebDriverWait's polling) and returns its value; message
+    may be a function, asked only when the patience ran out."""
+    try:
+        return WebDriverWait(driver, patience, poll_frequency=every,
+                             ignored_exceptions=(WebDriverException, OSError)).until(
+            lambda _: condition())
+    except TimeoutException:
+        raise AssertionError(message() if callable(message) else message) from None
 
 
 class Station:
@@ -74,12 +83,22 @@ class Station:
         self.port = free_port()
         self.base = 'http://127.0.0.1:%d' % self.port
         self.program = None
-        write_map(self.map)
+        # A map from the station's locator, with its side files: the readout knows distances.
+        subprocess.run([ARGS.map_tool, 'KO85ts', self.map], check=True, capture_output=True)
+        self.bitmap = Bitmap(self.map)
         with open(self.settings, 'w', encoding='utf-8') as f:
             f.write('[ComPort]\nComPort1=%s\n[Image]\nImage1=%s\n' % (self.link, self.map))
             f.write('[Station]\nLocator=KO85ts\n')
             f.write('[Presets]\n1=Япония, PM95\n')
             f.write('[Web]\nListen=127.0.0.1:%d\n' % self.port)
+        self.sim = None
+        try:
+            self.begin()
+        except BaseException:
+            self.close()
+            raise
+
+    def begin(self):
         self.sim_log = os.path.join(self.folder, 'sim.log')
         with open(self.sim_log, 'wb') as log:
             # Slow enough that СТОП lands mid-turn, quick enough for a short test.
@@ -137,12 +156,14 @@ class Station:
             return f.read().decode('utf-8', 'replace')
 
     def frames(self):
-        """What the simulator received, in order: '090' for a command, '' for a stop."""
-        return [m.replace('\\x0d', '') for m in re.findall(r'received: (\S*)', self.log('sim.log'))]
+        """The frames the simulator received, in order: '090' for a command, '' for a stop. A
+        frame's bytes may come in more than one read."""
+        line = ''.join(re.findall(r'received: (\S*)', self.log('sim.log')))
+        return line.split('\\x0d')[:-1]
 
     def close(self):
         self.stop_program()
-        if self.sim.poll() is None:
+        if self.sim is not None and self.sim.poll() is None:
             self.sim.send_signal(signal.SIGTERM)
             self.sim.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -214,7 +235,15 @@ class Page:
                              x, y))
 
     def picture_shown(self):
-        return self.pixel(50, 50) == SEA + (255,)
+        """The map's pixels where no line runs, and its see-through colour left out."""
+        bitmap = self.station.bitmap
+        key = bitmap.pixel(0, bitmap.height - 1)
+        for x, y in ((120, 160), (260, 90), (150, 320)):
+            want = bitmap.pixel(x, y)
+            assert want != key, (x, y)
+            if self.pixel(x, y) != want + (255,):
+                return False
+        return self.pixel(0, bitmap.height - 1)[3] == 0
 
     def red_at(self, x, y):
         r, g, b, a = self.pixel(x, y)
@@ -279,9 +308,10 @@ class StationPageTest(unittest.TestCase):
         cookie = page.driver.get_cookie('zoravek_session')
         self.assertTrue(cookie['httpOnly'])
         self.assertEqual(cookie['sameSite'], 'Strict')
-        # The simulator starts at 180: the red line runs down from the antenna at the centre.
-        page.until(lambda: page.red_at(200, 300), 'no red line toward 180')
-        self.assertFalse(page.red_at(300, 200))
+        # South first, wherever the other cases left the antenna: the red line runs down from the
+        # antenna at the centre.
+        self.turn_by_click(page, 200, 350, 180)
+        page.until(lambda: page.red_at(200, 300) and not page.red_at(300, 200), 'no red line toward 180')
 
         # A click east of the antenna: the frame goes out, the window's status line and the red line
         # follow the reports.
@@ -321,7 +351,17 @@ class StationPageTest(unittest.TestCase):
         self.assertEqual([b.text for b in presets], ['Япония'])
         before = len(self.station.frames())
         presets[0].click()
-        page.until(lambda: self.station.frames()[before:] == ['%03d' % short], 'the preset sent no frame')
+        page.until(lambda: self.station.frames()[before:] == ['%03d' % short],
+                   lambda: 'the preset sent no %03d: %s, %r' % (short, self.station.frames()[before:],
+                                                                 page.text('hint')))
+
+        # The readout under the pointer says what the window's says there: azimuth, distance, the
+        # place's locator and the long path.
+        ActionChains(page.driver).move_to_element_with_offset(
+            page.driver.find_element(By.ID, 'canvas'), 150.5, 0.5).perform()
+        page.until(lambda: page.driver.find_element(By.ID, 'readout').is_displayed(), 'no readout')
+        self.assertRegex(page.text('readout'), r'^90°, [0-9\u00a0 ]+ км, [A-R]{2}[0-9]{2}[a-x]{2}; '
+                         r'длинный путь 270°$')
 
         # A turn the page cannot make is refused in words, and nothing reaches the line.
         before = len(self.station.frames())
@@ -438,6 +478,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--zoravek', required=True)
     parser.add_argument('--sim', required=True)
+    parser.add_argument('--map-tool', required=True)
     parser.add_argument('--page', required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
