@@ -260,10 +260,10 @@ class Page:
         return self.js('return page.state')
 
     def api_state(self):
-        """/api/state as the browser's session gets it."""
+        """/api/state as the browser's session gets it; None when the session is refused."""
         return self.driver.execute_async_script(
             'const done = arguments[arguments.length - 1];'
-            'fetch("/api/state").then(r => r.json()).then(done, e => done(null));')
+            'fetch("/api/state").then(r => r.ok ? r.json() : null).then(done, e => done(null));')
 
     def aim(self, what, long_path=False):
         entry = self.driver.find_element(By.ID, 'target')
@@ -396,7 +396,10 @@ class StationPageTest(unittest.TestCase):
         # The operator still turns while the viewer looks; the viewer sees the target move.
         self.turn_by_click(operator, 200, 50, 0)
         viewer.until(lambda: viewer.state()['target'] == 0, 'the viewer does not see the target')
-        viewer.quit()
+        # Logging out ends the session: the login form, no state, and the operator sees him go.
+        viewer.driver.find_element(By.CSS_SELECTOR, 'form.logout button').click()
+        viewer.until(viewer.on_login_form, 'no login form after logging out')
+        self.assertIsNone(viewer.api_state())
         operator.until(lambda: 'boris' not in operator.text('connected'), 'boris is still shown')
 
     def test_cut_off_shows_and_comes_back(self):
