@@ -235,15 +235,17 @@ class Page:
                              x, y))
 
     def picture_shown(self):
-        """The map's pixels where no line runs, and its see-through colour left out."""
+        """The map's own pixels, and its see-through colour left out. Points all round the antenna:
+        a line or the beam covers a few of them at most."""
         bitmap = self.station.bitmap
         key = bitmap.pixel(0, bitmap.height - 1)
-        for x, y in ((120, 160), (260, 90), (150, 320)):
+        points = ((120, 160), (260, 90), (150, 320), (300, 250), (230, 330), (90, 240), (200, 80))
+        same = 0
+        for x, y in points:
             want = bitmap.pixel(x, y)
             assert want != key, (x, y)
-            if self.pixel(x, y) != want + (255,):
-                return False
-        return self.pixel(0, bitmap.height - 1)[3] == 0
+            same += self.pixel(x, y) == want + (255,)
+        return same >= len(points) - 2 and self.pixel(0, bitmap.height - 1)[3] == 0
 
     def red_at(self, x, y):
         r, g, b, a = self.pixel(x, y)
