@@ -15,8 +15,7 @@ namespace zoravek::web {
 
 namespace {
 
-    // Verified in place of an unknown name's hash, so that a wrong name costs what a wrong
-    // password does: a hash of a random password, made with the same limits as every account's.
+    // A hash of a random password, forgotten.
     static_assert(crypto_pwhash_STRBYTES == kMaxHashBytes);
 
     constexpr const char* kDummyHash = "$argon2id$v=19$m=65536,t=2,p=1$LUwIy4kZl/kIjb33czl0aA$"
@@ -52,6 +51,11 @@ namespace {
     }
 
 } // namespace
+
+std::string_view UnknownNameHash()
+{
+    return kDummyHash;
+}
 
 void StartSodium()
 {

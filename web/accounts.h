@@ -45,6 +45,10 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // The largest accounts file read: a line is about 120 bytes.
 inline constexpr std::size_t kMaxAccountsBytes = std::size_t { 1 } << 20;
 
+// What Verify checks a password against for a name it does not know, so that a wrong name costs
+// what a wrong password does: a hash made with the limits Put uses.
+std::string_view UnknownNameHash();
+
 // Starts libsodium once for the whole process; raises Exception when it cannot start (no source
 // of random numbers).
 void StartSodium();
