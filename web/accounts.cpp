@@ -130,26 +130,12 @@ bool Accounts::Put(const std::string& name, Role role, const std::string& passwo
             crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         throw Exception(Text::tr("Не хватает памяти, чтобы вычислить хеш пароля"));
-    const std::string line = name + " " + std::string(RoleWord(role)) + " " + hash + "\n";
+    const Account account { name, role, hash };
 
     // One writer at a time within the program; the file itself is replaced whole.
     const std::lock_guard lock(mutex_);
-    const std::string old = TextToReplace(file_);
-    std::string text;
     bool replaced = false;
-    for (const std::string_view kept : SplitLines(old)) {
-        const std::optional<Account> account = ParseAccountLine(kept);
-        if (account && account->name == name) {
-            if (!replaced)
-                text += line;
-            replaced = true;
-            continue;
-        }
-        text += kept;
-        text += '\n';
-    }
-    if (!replaced)
-        text += line;
+    const std::string text = WithAccount(TextToReplace(file_), account, replaced);
     try {
         WriteFileAtomically(file_, text, 0600);
     } catch (const FileWriteError& error) {

@@ -41,6 +41,11 @@ std::vector<Account> ParseAccounts(std::string_view text);
 std::optional<Account> ParseAccountLine(std::string_view line);
 // The lines of text, each without its line feed.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// The file's line for an account, with its line feed.
+std::string AccountLine(const Account& account);
+// The file's text with the account in it: in place of the lines of its name (replaced), else at
+// the end; every other line kept as it was, each ending in a line feed.
+std::string WithAccount(std::string_view text, const Account& account, bool& replaced);
 
 // The largest accounts file read: a line is about 120 bytes.
 inline constexpr std::size_t kMaxAccountsBytes = std::size_t { 1 } << 20;

@@ -76,13 +76,15 @@ namespace {
         const std::string text = "anna operator " + hash + "\n" // kept
             + "boris viewer " + hash + "\r\n" // kept: a CR before the line feed
             + "\n" // an empty line
-            + "# a comment\n" // three fields? no: four
+            + "# a comment\n" // three words, but not an account
             + "carol admin " + hash + "\n" // no such role
             + "dave operator\n" // no hash
             + "erin operator " + hash + " extra\n" // a field too many
             + "frank operator plaintext\n" // not a hash
             + "анна operator " + hash + "\n" // not a name
             + "gina viewer $argon2id$" + std::string(200, 'x') + "\n" // longer than any hash
+            + "ivan viewer " + hash + "\rx\n" // a control character in the hash
+            + "jack viewer " + hash + "\xd0\xb9\n" // not ASCII
             + "anna viewer " + hash + "\n" // the first line of a name counts
             + std::string("\0\xff\n", 3) // bytes
             + "\tharry   viewer\t" + hash; // blanks around, no line feed at the end
