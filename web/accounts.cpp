@@ -103,18 +103,21 @@ std::vector<Account> Accounts::Current()
 
 std::optional<Account> Accounts::Verify(const std::string& name, const std::string& password)
 {
-    std::optional<Account> found;
-    for (Account& account : Current()) {
-        if (account.name == name) {
-            found = std::move(account);
-            break;
-        }
-    }
+    const std::optional<Account> found = Find(name);
     const char* hash = found ? found->hash.c_str() : kDummyHash;
     const bool match = crypto_pwhash_str_verify(hash, password.data(), password.size()) == 0;
     if (!found || !match)
         return std::nullopt;
     return found;
+}
+
+std::optional<Account> Accounts::Find(const std::string& name)
+{
+    for (Account& account : Current()) {
+        if (account.name == name)
+            return std::move(account);
+    }
+    return std::nullopt;
 }
 
 bool Accounts::Put(const std::string& name, Role role, const std::string& password)

@@ -75,6 +75,11 @@ public:
     // account added while the program runs counts at once.
     std::optional<Account> Verify(const std::string& name, const std::string& password);
 
+    // The account of that name as the file holds it now (read again when it changed), without a
+    // password: a session whose account's hash or role differs from this one belongs to an
+    // account replaced since its login, and Sessions::CloseAllOf ends it.
+    std::optional<Account> Find(const std::string& name);
+
     // Adds the account or replaces the one of that name (true: one was replaced), every other
     // line of the file kept as it was. The file is replaced whole, mode 0600. Raises Exception
     // with the reason: a wrong name, an empty password, a file that cannot be read or written.

@@ -185,12 +185,18 @@ namespace {
         Accounts running(file_.string());
         EXPECT_EQ(running.Verify("anna", "one"), std::nullopt);
         Accounts(file_.string()).Put("anna", Role::Operator, "one");
-        EXPECT_TRUE(running.Verify("anna", "one"));
+        const std::optional<Account> first = running.Verify("anna", "one");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(running.Find("anna"), first);
         Accounts(file_.string()).Put("anna", Role::Operator, "two");
         EXPECT_EQ(running.Verify("anna", "one"), std::nullopt);
         EXPECT_TRUE(running.Verify("anna", "two"));
+        // What tells a running server that a session's account was replaced.
+        ASSERT_TRUE(running.Find("anna"));
+        EXPECT_NE(running.Find("anna")->hash, first->hash);
         fs::remove(file_);
         EXPECT_EQ(running.Verify("anna", "two"), std::nullopt);
+        EXPECT_EQ(running.Find("anna"), std::nullopt);
     }
 
     TEST_F(AccountsTest, PutRefuses)
