@@ -128,6 +128,8 @@ public:
     const Station& TheStation() const { return *station_; }
     // The controller's line is open and reports come.
     bool LineConnected() const { return station_->LineConnected(); }
+    // Where the web page is served ("http://127.0.0.1:8073"); empty when it is not.
+    std::string WebAddress() const;
     // The "Контроллер" dialog, from the drop-down's last entry or Ctrl+K; OK saves [Rotator]
     // and opens the new controller at once.
     void OpenControllerDialog();
