@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -230,11 +231,14 @@ namespace {
         return error == 0 ? pid : -1;
     }
 
+    // The exit status, or minus the signal that ended the program.
     int ExitStatus(pid_t pid)
     {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(status)  ? WEXITSTATUS(status)
+            : WIFSIGNALED(status) ? -WTERMSIG(status)
+                                  : -1000;
     }
 
     TEST_F(AddWebUserTest, TypedTwiceWithoutEcho)
@@ -263,6 +267,29 @@ namespace {
         EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo is back";
         EXPECT_TRUE(Accounts(file_.string()).Verify("anna", "тайна 7"));
         EXPECT_EQ(Mode(file_), 0600u);
+    }
+
+    // Ctrl+C while the password is typed: the program ends, the terminal shows what is typed
+    // again.
+    TEST_F(AddWebUserTest, InterruptedTheEchoComesBack)
+    {
+        Terminal terminal;
+        struct termios before
+        {
+        };
+        ASSERT_EQ(::tcgetattr(terminal.Slave(), &before), 0);
+        const pid_t pid = StartOnTerminal(
+            terminal, { "--settings", settings_.string(), "--add-web-user", "anna" });
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(terminal.WaitFor("Пароль для «anna»: ")) << terminal.Shown();
+        ::kill(pid, SIGINT);
+        EXPECT_EQ(ExitStatus(pid), -SIGINT);
+        struct termios after
+        {
+        };
+        ASSERT_EQ(::tcgetattr(terminal.Slave(), &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_FALSE(fs::exists(file_));
     }
 
     TEST_F(AddWebUserTest, TwoPasswordsThatDifferAreRefused)
