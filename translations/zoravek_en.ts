@@ -1217,5 +1217,13 @@ Options:
         <source>Слежение за Луной прекращено</source>
         <translation>Following the Moon stopped</translation>
     </message>
+    <message>
+        <source>Небо над картой скрыто</source>
+        <translation>The sky over the map hidden</translation>
+    </message>
+    <message>
+        <source>Небо над картой: Солнце, Луна и серая линия (Ctrl+G — скрыть)</source>
+        <translation>The sky over the map: the Sun, the Moon and the grey line (Ctrl+G hides it)</translation>
+    </message>
 </context>
 </TS>

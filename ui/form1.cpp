@@ -150,14 +150,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
     // Under the wedge and the lines' marks; off by default, and then nothing is over the map.
-    if (settings_.ReadSetting("Map", "Sky", "0") == "1") {
-        Sky = new SkyLayer(
-            *Image1, [this] { return TargetEntry ? TargetEntry->StationPlace() : std::nullopt; },
-            [this]() -> const std::optional<mapmaker::MapGeoref>& {
-                static const std::optional<mapmaker::MapGeoref> none;
-                return Readout ? Readout->Georef() : none;
-            });
-    }
+    if (settings_.ReadSetting("Map", "Sky", "0") == "1")
+        MakeSky();
     Beam = new BeamWedge(*Image1, BeamWidthSetting(settings_));
     RangeLayer = new RangeOverlay(*Image1, *station_);
     Map.OnBearingLine = [this](std::int32_t azimuth) {
@@ -302,7 +296,8 @@ void TForm1::Aimed(const std::string& notice)
     // Shown from the event loop: a program that pointed the antenna has its reply first.
     if (Notice)
         QMetaObject::invokeMethod(
-            Notice, [this, notice] { Notice->Show(notice); }, Qt::QueuedConnection);
+            Notice, [this, shown = WithSkyEnded(notice)] { Notice->Show(shown); },
+            Qt::QueuedConnection);
 }
 
 } // namespace zoravek
