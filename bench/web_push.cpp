@@ -153,7 +153,10 @@ int main(int argc, char* argv[])
     if (address.empty())
         return 1;
     const auto port = static_cast<quint16>(std::stoi(address.substr(address.rfind(':') + 1)));
+    const auto loginStart = Clock::now();
     const std::string cookie = LogIn(port);
+    std::printf("one login (the Argon2id check on the window's thread): %.1f ms\n",
+        Ms(Clock::now() - loginStart));
     int seen = -1;
     auto client = Live(port, cookie, &seen);
     Rest(200);
