@@ -1390,6 +1390,14 @@ Options:
         <translation>The web page on %1:%2 is not open: %3</translation>
     </message>
     <message>
+        <source>Небо над картой скрыто</source>
+        <translation>The sky over the map hidden</translation>
+    </message>
+    <message>
+        <source>Небо над картой: Солнце, Луна и серая линия (Ctrl+G — скрыть)</source>
+        <translation>The sky over the map: the Sun, the Moon and the grey line (Ctrl+G hides it)</translation>
+    </message>
+    <message>
         <source>Зритель не может поворачивать антенну</source>
         <translation>A viewer cannot turn the antenna</translation>
     </message>

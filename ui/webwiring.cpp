@@ -218,6 +218,11 @@ void TForm1::WireWeb(const std::optional<std::string>& web)
         ShowErrorBox(nullptr, why);
 }
 
+std::string TForm1::WebAddress() const
+{
+    return web_ ? web_->Address() : std::string();
+}
+
 void TForm1::WebChanged()
 {
     if (webChanged_)

@@ -21,11 +21,17 @@ namespace {
         return std::nullopt;
     }
 
-    // What crypto_pwhash_str makes: an Argon2 string that fits its buffer, without blanks.
+    // What crypto_pwhash_str makes: an Argon2 string that fits its buffer, printable and
+    // without blanks (base64 digits, '$', '=' and ',').
     bool ValidHash(std::string_view hash)
     {
-        return hash.size() < kMaxHashBytes && hash.substr(0, 8) == "$argon2i"
-            && hash.find('\0') == std::string_view::npos;
+        if (hash.size() >= kMaxHashBytes || hash.substr(0, 8) != "$argon2i")
+            return false;
+        for (const char c : hash) {
+            if (c <= ' ' || c > '~')
+                return false;
+        }
+        return true;
     }
 
     // The fields of a line split at spaces and tabs.
@@ -104,6 +110,31 @@ std::vector<std::string_view> SplitLines(std::string_view text)
         text.remove_prefix(end + 1);
     }
     return lines;
+}
+
+std::string AccountLine(const Account& account)
+{
+    return account.name + " " + std::string(RoleWord(account.role)) + " " + account.hash + "\n";
+}
+
+std::string WithAccount(std::string_view text, const Account& account, bool& replaced)
+{
+    std::string result;
+    replaced = false;
+    for (const std::string_view kept : SplitLines(text)) {
+        const std::optional<Account> there = ParseAccountLine(kept);
+        if (there && there->name == account.name) {
+            if (!replaced)
+                result += AccountLine(account);
+            replaced = true;
+            continue;
+        }
+        result += kept;
+        result += '\n';
+    }
+    if (!replaced)
+        result += AccountLine(account);
+    return result;
 }
 
 } // namespace zoravek::web

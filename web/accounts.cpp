@@ -15,8 +15,7 @@ namespace zoravek::web {
 
 namespace {
 
-    // Verified in place of an unknown name's hash, so that a wrong name costs what a wrong
-    // password does: a hash of a random password, made with the same limits as every account's.
+    // A hash of a random password, forgotten.
     static_assert(crypto_pwhash_STRBYTES == kMaxHashBytes);
 
     constexpr const char* kDummyHash = "$argon2id$v=19$m=65536,t=2,p=1$LUwIy4kZl/kIjb33czl0aA$"
@@ -52,6 +51,11 @@ namespace {
     }
 
 } // namespace
+
+std::string_view UnknownNameHash()
+{
+    return kDummyHash;
+}
 
 void StartSodium()
 {
@@ -99,18 +103,21 @@ std::vector<Account> Accounts::Current()
 
 std::optional<Account> Accounts::Verify(const std::string& name, const std::string& password)
 {
-    std::optional<Account> found;
-    for (Account& account : Current()) {
-        if (account.name == name) {
-            found = std::move(account);
-            break;
-        }
-    }
+    const std::optional<Account> found = Find(name);
     const char* hash = found ? found->hash.c_str() : kDummyHash;
     const bool match = crypto_pwhash_str_verify(hash, password.data(), password.size()) == 0;
     if (!found || !match)
         return std::nullopt;
     return found;
+}
+
+std::optional<Account> Accounts::Find(const std::string& name)
+{
+    for (Account& account : Current()) {
+        if (account.name == name)
+            return std::move(account);
+    }
+    return std::nullopt;
 }
 
 bool Accounts::Put(const std::string& name, Role role, const std::string& password)
@@ -126,26 +133,12 @@ bool Accounts::Put(const std::string& name, Role role, const std::string& passwo
             crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         throw Exception(Text::tr("Не хватает памяти, чтобы вычислить хеш пароля"));
-    const std::string line = name + " " + std::string(RoleWord(role)) + " " + hash + "\n";
+    const Account account { name, role, hash };
 
     // One writer at a time within the program; the file itself is replaced whole.
     const std::lock_guard lock(mutex_);
-    const std::string old = TextToReplace(file_);
-    std::string text;
     bool replaced = false;
-    for (const std::string_view kept : SplitLines(old)) {
-        const std::optional<Account> account = ParseAccountLine(kept);
-        if (account && account->name == name) {
-            if (!replaced)
-                text += line;
-            replaced = true;
-            continue;
-        }
-        text += kept;
-        text += '\n';
-    }
-    if (!replaced)
-        text += line;
+    const std::string text = WithAccount(TextToReplace(file_), account, replaced);
     try {
         WriteFileAtomically(file_, text, 0600);
     } catch (const FileWriteError& error) {

@@ -41,9 +41,18 @@ std::vector<Account> ParseAccounts(std::string_view text);
 std::optional<Account> ParseAccountLine(std::string_view line);
 // The lines of text, each without its line feed.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// The file's line for an account, with its line feed.
+std::string AccountLine(const Account& account);
+// The file's text with the account in it: in place of the lines of its name (replaced), else at
+// the end; every other line kept as it was, each ending in a line feed.
+std::string WithAccount(std::string_view text, const Account& account, bool& replaced);
 
 // The largest accounts file read: a line is about 120 bytes.
 inline constexpr std::size_t kMaxAccountsBytes = std::size_t { 1 } << 20;
+
+// What Verify checks a password against for a name it does not know, so that a wrong name costs
+// what a wrong password does: a hash made with the limits Put uses.
+std::string_view UnknownNameHash();
 
 // Starts libsodium once for the whole process; raises Exception when it cannot start (no source
 // of random numbers).
@@ -65,6 +74,11 @@ public:
     // whether or not the name exists. Reads the file again when it changed on disk, so an
     // account added while the program runs counts at once.
     std::optional<Account> Verify(const std::string& name, const std::string& password);
+
+    // The account of that name as the file holds it now (read again when it changed), without a
+    // password: a session whose account's hash or role differs from this one belongs to an
+    // account replaced since its login, and Sessions::CloseAllOf ends it.
+    std::optional<Account> Find(const std::string& name);
 
     // Adds the account or replaces the one of that name (true: one was replaced), every other
     // line of the file kept as it was. The file is replaced whole, mode 0600. Raises Exception

@@ -103,17 +103,24 @@ namespace {
         bool on_ = false;
     };
 
-    void Prompt(int fd, const std::string& text)
+    bool WriteAll(int fd, std::string_view rest)
     {
-        std::string_view rest = text;
         while (!rest.empty()) {
             const ssize_t n = ::write(fd, rest.data(), rest.size());
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return;
+                return false;
             rest.remove_prefix(static_cast<std::size_t>(n));
         }
+        return true;
+    }
+
+    // On the terminal typed at; on standard error when that terminal was opened for reading only.
+    void Prompt(int fd, const std::string& text)
+    {
+        if (!WriteAll(fd, text))
+            WriteAll(STDERR_FILENO, text);
     }
 
     void AskOnTerminal(int fd, const std::string& name, Secret& password)

@@ -191,18 +191,26 @@ Server::Server(WebHost& host, const WebConfig& config, const std::string& accoun
     pushGap_->setSingleShot(true);
     pushGap_->setInterval(kPushGap);
     connect(pushGap_, &QTimer::timeout, this, [this] {
-        if (std::exchange(pushWaiting_, false)) {
-            Push();
+        if (std::exchange(pushWaiting_, false) && Push())
             pushGap_->start();
-        }
     });
     // What the window tells is the quick way; this catches anything it does not tell (the
     // window's size, a map drawn again), and only a state that differs goes out.
     poll_->setInterval(std::chrono::seconds(1));
     connect(poll_, &QTimer::timeout, this, [this] { SchedulePush(); });
+    // Told from inside the window's handlers, before all they change is in place (a report sets
+    // Label1, then draws the red line): the push waits for the handler to return.
     host_.Changed([self = QPointer<Server>(this)] {
-        if (self)
-            self->SchedulePush();
+        if (!self || self->pushQueued_)
+            return;
+        self->pushQueued_ = true;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                self->pushQueued_ = false;
+                self->SchedulePush();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -685,12 +693,14 @@ void Server::SchedulePush()
         pushWaiting_ = true;
         return;
     }
-    Push();
-    pushGap_->start();
+    // The gap starts with a message sent: a look that found nothing new holds nothing back.
+    if (Push())
+        pushGap_->start();
 }
 
-void Server::Push()
+bool Server::Push()
 {
+    bool sent = false;
     bool anyLive = false;
     const Shown shown = host_.Show();
     const std::vector<std::string> names = ConnectedNames();
@@ -703,11 +713,13 @@ void Server::Push()
             continue;
         client.live->sendTextMessage(QString::fromUtf8(state));
         client.sent = std::move(state);
+        sent = true;
     }
     if (anyLive && !poll_->isActive())
         poll_->start();
     else if (!anyLive)
         poll_->stop();
+    return sent;
 }
 
 } // namespace zoravek::web

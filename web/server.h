@@ -100,7 +100,8 @@ private:
     void Reply(QWebSocket* socket, const char* key, const std::string& text);
     Outcome Run(const Command& command, const Account& who);
     void Gone(QObject* object);
-    void Push();
+    // Sends each live client the state when it differs from what it has; true when any was sent.
+    bool Push();
     void SchedulePush();
     std::vector<std::string> ConnectedNames() const;
     Client* Find(QObject* object);
@@ -118,6 +119,7 @@ private:
     QTimer* pushGap_;
     QTimer* poll_;
     bool pushWaiting_ = false;
+    bool pushQueued_ = false;
 };
 
 } // namespace zoravek::web
