@@ -24,6 +24,9 @@ void CheckCommand(std::string_view message)
     } else if (const auto* click = std::get_if<ClickCommand>(&command)) {
         if (click->x < -32767 || click->x > 32767 || click->y < -32767 || click->y > 32767)
             std::abort();
+    } else if (const auto* at = std::get_if<ReadoutCommand>(&command)) {
+        if (at->x < -32767 || at->x > 32767 || at->y < -32767 || at->y > 32767)
+            std::abort();
     } else if (const auto* aim = std::get_if<AimCommand>(&command)) {
         if (aim->what.size() > 64)
             std::abort();

@@ -64,6 +64,11 @@ namespace {
             log.push_back(who + " park");
             return {};
         }
+        std::string Readout(int x, int y) override
+        {
+            log.push_back("readout " + std::to_string(x) + "," + std::to_string(y));
+            return "90°, 7 480 км";
+        }
         void Changed(std::function<void()> t) override { tell = std::move(t); }
         std::string English(const char* source) const override
         {
@@ -417,7 +422,8 @@ namespace {
         EXPECT_EQ(state["who"].toString(), "");
 
         host.shown = Shown { 132, 492, 90, true, "Азимут: 132", "Порт занят", "open",
-            "Web (anna) → 90°", 600, 500, 300, 250, 3, 400, 400, 60, std::pair(0, 540) };
+            "Web (anna) → 90°", 600, 500, 300, 250, 3, 400, 400, 60, std::pair(0, 540),
+            std::pair(260, 110), { { 1, "Европа", "270" } } };
         state = QJsonDocument::fromJson(QByteArray::fromStdString(Get("/api/state", anna).body))
                     .object();
         const QJsonObject expected = QJsonDocument::fromJson(R"({
@@ -426,7 +432,8 @@ namespace {
             "who": "Web (anna) → 90°", "user": "anna", "role": "operator", "connected": [],
             "map": {"width": 600, "height": 500, "antenna": [300, 250], "version": 3},
             "image1": {"width": 400, "height": 400},
-            "beam": 60, "range": {"from": 0, "to": 540}})")
+            "beam": 60, "range": {"from": 0, "to": 540}, "clickPoint": [260, 110],
+            "presets": [{"key": "F1", "name": "Европа", "target": "270"}]})")
                                          .object();
         EXPECT_EQ(state, expected) << QJsonDocument(state).toJson().toStdString();
 
@@ -506,6 +513,14 @@ namespace {
         EXPECT_EQ(
             LastMessage(viewer.get())["error"].toString(), "Зритель не может поворачивать антенну");
         EXPECT_TRUE(host.log.empty());
+        // The readout under the pointer turns nothing: a viewer asks too, and is told where.
+        viewer->sendTextMessage(QStringLiteral(R"({"readout": {"x": 350, "y": 200}})"));
+        ASSERT_TRUE(WaitFor([&] {
+            return messages[viewer.get()].back().find("\"readout\"") != std::string::npos;
+        }));
+        EXPECT_EQ(LastMessage(viewer.get()),
+            (QJsonObject { { "readout", "90°, 7 480 км" }, { "x", 350 }, { "y", 200 } }));
+        EXPECT_EQ(host.log, std::vector<std::string> { "readout 350,200" });
     }
 
     TEST_F(WebServer_, ChangesArePushedAtMostTenASecond)
