@@ -328,10 +328,12 @@ class StationPageTest(unittest.TestCase):
         page.until(lambda: not page.state()['moving'], 'still moving at 090')
 
         # СТОП in the middle of a long turn: the stop frame follows the command, the turn ends short.
+        stops = self.station.log('sim.log').count('azimuth stops at')
         self.turn_by_click(page, 50, 200, 270)
         page.driver.find_element(By.ID, 'stop').click()
         page.until(lambda: self.station.frames()[-2:] == ['270', ''], 'no stop frame after 270')
-        page.until(lambda: 'azimuth stops at' in self.station.log('sim.log'), 'the antenna never stopped')
+        page.until(lambda: self.station.log('sim.log').count('azimuth stops at') > stops,
+                   'the antenna never stopped')
         page.until(lambda: not page.state()['moving'], 'still moving after СТОП')
 
         # "Цель:" with a locator, the short path and then the long one (Shift+Enter).
