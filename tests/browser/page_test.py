@@ -327,7 +327,7 @@ class StationPageTest(unittest.TestCase):
                    'the red line did not follow the reports to 090')
         page.until(lambda: not page.state()['moving'], 'still moving at 090')
 
-        # СТОП in the middle of a long turn: the stop frame follows the command, the turn ends short.
+        # СТОП in the middle of a long turn: the stop frame follows the command and the antenna stops.
         stops = self.station.log('sim.log').count('azimuth stops at')
         self.turn_by_click(page, 50, 200, 270)
         page.driver.find_element(By.ID, 'stop').click()
