@@ -83,14 +83,6 @@ class Station:
         self.port = free_port()
         self.base = 'http://127.0.0.1:%d' % self.port
         self.program = None
-        # A map from the station's locator, with its side files: the readout knows distances.
-        subprocess.run([ARGS.map_tool, 'KO85ts', self.map], check=True, capture_output=True)
-        self.bitmap = Bitmap(self.map)
-        with open(self.settings, 'w', encoding='utf-8') as f:
-            f.write('[ComPort]\nComPort1=%s\n[Image]\nImage1=%s\n' % (self.link, self.map))
-            f.write('[Station]\nLocator=KO85ts\n')
-            f.write('[Presets]\n1=Япония, PM95\n')
-            f.write('[Web]\nListen=127.0.0.1:%d\n' % self.port)
         self.sim = None
         try:
             self.begin()
@@ -99,6 +91,17 @@ class Station:
             raise
 
     def begin(self):
+        # A map from the station's locator, with its side files: the readout knows distances.
+        subprocess.run([ARGS.map_tool, 'KO85ts', self.map], check=True, capture_output=True)
+        self.bitmap = Bitmap(self.map)
+        with open(self.settings, 'w', encoding='utf-8') as f:
+            f.write('[ComPort]\nComPort1=%s\n[Image]\nImage1=%s\n' % (self.link, self.map))
+            f.write('[Station]\nLocator=KO85ts\n')
+            f.write('[Presets]\n1=Япония, PM95\n')
+            f.write('[Web]\nListen=127.0.0.1:%d\n' % self.port)
+            # Network control off: its port is shared by every program on the machine, and one
+            # taken would hold the start in an error box.
+            f.write('[Network]\nListen=\n')
         self.sim_log = os.path.join(self.folder, 'sim.log')
         with open(self.sim_log, 'wb') as log:
             # Slow enough that СТОП lands mid-turn, quick enough for a short test.
