@@ -58,6 +58,7 @@ web::Shown FormWebHost::Show() const
         shown.beam = static_cast<int>(std::lround(form_.Beam->Width()));
     if (const auto& range = station.Range())
         shown.range = std::pair(range->from, range->to);
+    shown.offset = station.Tracking().offset;
     if (form_.TargetEntry)
         for (const Preset& preset : form_.TargetEntry->Presets.All())
             shown.presets.push_back({ preset.slot, preset.name, preset.target });

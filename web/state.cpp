@@ -68,6 +68,7 @@ QByteArray StateJson(
         { QStringLiteral("beam"),
             shown.beam ? QJsonValue(*shown.beam) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("range"), shown.range ? QJsonValue(range) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("offset"), shown.offset },
         { QStringLiteral("clickPoint"), click },
         { QStringLiteral("presets"), presets },
     };

@@ -42,6 +42,7 @@ struct Shown
     int image1Width = 0, image1Height = 0; // the window's map control
     std::optional<int> beam; // the beam width shown as a wedge
     std::optional<std::pair<std::int32_t, std::int32_t>> range; // the controller's counts
+    std::int32_t offset = 0; // the calibration offset: the map shows a count plus it
     // Where the blue line ends while the antenna turns: the last click's point of the map control
     // (for a turn toward an azimuth, the red line's end toward it).
     std::optional<std::pair<int, int>> click;

@@ -422,7 +422,7 @@ namespace {
         EXPECT_EQ(state["who"].toString(), "");
 
         host.shown = Shown { 132, 492, 90, true, "Азимут: 132", "Порт занят", "open",
-            "Web (anna) → 90°", 600, 500, 300, 250, 3, 400, 400, 60, std::pair(0, 540),
+            "Web (anna) → 90°", 600, 500, 300, 250, 3, 400, 400, 60, std::pair(0, 540), -10,
             std::pair(260, 110), { { 1, "Европа", "270" } } };
         state = QJsonDocument::fromJson(QByteArray::fromStdString(Get("/api/state", anna).body))
                     .object();
@@ -432,7 +432,7 @@ namespace {
             "who": "Web (anna) → 90°", "user": "anna", "role": "operator", "connected": [],
             "map": {"width": 600, "height": 500, "antenna": [300, 250], "version": 3},
             "image1": {"width": 400, "height": 400},
-            "beam": 60, "range": {"from": 0, "to": 540}, "clickPoint": [260, 110],
+            "beam": 60, "range": {"from": 0, "to": 540}, "offset": -10, "clickPoint": [260, 110],
             "presets": [{"key": "F1", "name": "Европа", "target": "270"}]})")
                                          .object();
         EXPECT_EQ(state, expected) << QJsonDocument(state).toJson().toStdString();

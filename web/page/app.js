@@ -59,6 +59,63 @@ function pictureOffset(view, picture) {
   return { x: Math.trunc((view.width - picture.width) / 2), y: Math.trunc((view.height - picture.height) / 2) };
 }
 
+const mod360 = (v) => ((v % 360) + 360) % 360;
+
+// The heading is reachable at more than one count of the range.
+function inOverlap(range, heading) {
+  return range.from + mod360(heading - range.from) + 360 <= range.to;
+}
+
+// The rotator's range as the window paints it over the map: the stops as dashed lines from the
+// antenna, the overlap lightly shaded, and a ring with the count on the red line's end while the
+// antenna is in the overlap.
+function drawRange(state, centre) {
+  const range = state.range;
+  if (!range) return;
+  const offset = state.offset || 0;
+  const r = Math.trunc(centre.x - 20);
+  const start = mod360(range.from + offset);
+  const overlap = range.to - range.from - 360;
+  const angle = (azimuth) => ((azimuth - 90) * Math.PI) / 180;
+  if (overlap > 0) {
+    context.fillStyle = 'rgba(255, 190, 0, 0.17)';
+    context.beginPath();
+    context.moveTo(centre.x, centre.y);
+    context.arc(centre.x, centre.y, r, angle(start), angle(start + Math.min(overlap, 360)));
+    context.closePath();
+    context.fill();
+  }
+  context.save();
+  context.strokeStyle = 'rgb(60, 60, 60)';
+  context.lineWidth = 1.5;
+  context.setLineDash([6, 3]);
+  context.lineCap = 'butt';
+  for (const stop of [start, mod360(range.to + offset)]) {
+    const a = (stop * kBearingPi) / 180;
+    context.beginPath();
+    context.moveTo(centre.x, centre.y);
+    context.lineTo(centre.x + r * Math.sin(a), centre.y - r * Math.cos(a));
+    context.stroke();
+  }
+  context.restore();
+  if (state.azimuth === null || state.count === null || state.count === undefined) return;
+  if (!inOverlap(range, mod360(state.count))) return;
+  const end = bearingEnd(state.azimuth, centre);
+  context.strokeStyle = 'rgb(255, 140, 0)';
+  context.lineWidth = 2;
+  context.beginPath();
+  context.arc(end.x, end.y, 6, 0, 2 * Math.PI);
+  context.stroke();
+  const right = end.x < centre.x;
+  const count = state.count;
+  const text = (count < 0 ? '-' : '') + String(Math.abs(count)).padStart(count < 0 ? 2 : 3, '0');
+  context.fillStyle = '#000';
+  context.font = '12px system-ui, sans-serif';
+  context.textBaseline = 'middle';
+  context.textAlign = right ? 'left' : 'right';
+  context.fillText(text, right ? end.x + 8 : end.x - 8, end.y);
+}
+
 // ---- State ----
 
 const page = {
@@ -139,6 +196,7 @@ function draw() {
     context.closePath();
     context.fill();
   }
+  drawRange(state, centre);
 }
 
 // The window leaves the map's see-through colour out (its bottom-left pixel's), and its background
