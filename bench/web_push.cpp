@@ -19,6 +19,9 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -155,7 +158,7 @@ int main(int argc, char* argv[])
     const auto port = static_cast<quint16>(std::stoi(address.substr(address.rfind(':') + 1)));
     const auto loginStart = Clock::now();
     const std::string cookie = LogIn(port);
-    std::printf("one login (the Argon2id check on the window's thread): %.1f ms\n",
+    std::printf("one login (the Argon2id check, on a thread of the pool): %.1f ms\n",
         Ms(Clock::now() - loginStart));
     int seen = -1;
     auto client = Live(port, cookie, &seen);
@@ -165,6 +168,40 @@ int main(int argc, char* argv[])
     std::printf(
         "report on the line -> its state on a WebSocket, median of %d (p95), loopback:\n", samples);
     std::printf("  one client:           %.2f ms (%.2f ms)\n", alone.medianMs, alone.p95Ms);
+
+    // Reports while logins are being checked: the window's thread is not held up by them.
+    std::vector<double> duringLogin;
+    for (int i = 0; i < 10; ++i) {
+        // A plain socket: the login is on its way before the window's thread looks at anything.
+        const int login = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(login, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            return 1;
+        const std::string body = "user=anna&password=bench"; // right: no attempt is slowed
+        const std::string request = "POST /login HTTP/1.1\r\nHost: 127.0.0.1:"
+            + std::to_string(port) + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port)
+            + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        Rest(5); // the connection taken
+        if (::send(login, request.data(), request.size(), 0)
+            != static_cast<ssize_t>(request.size()))
+            return 1;
+        ::usleep(2000);
+        const int azimuth = 200 + i;
+        char frame[8];
+        std::snprintf(frame, sizeof frame, "%03d\r", azimuth);
+        const auto start = Clock::now();
+        if (::write(line.Fd(), frame, 4) != 4)
+            return 1;
+        Spin([&] { return seen == azimuth; });
+        duringLogin.push_back(Ms(Clock::now() - start));
+        Rest(150);
+        ::close(login);
+    }
+    std::printf(
+        "  while a login is checked: %.2f ms (median of 10)\n", Percentile(duringLogin, 0.5));
 
     const long before = MemoryKb("VmRSS");
     std::vector<std::unique_ptr<QWebSocket>> others;

@@ -114,6 +114,9 @@ int RequestFramer::HeadDone()
     // Bodies come with their length: a chunked one could be of any size.
     if (!HeaderValue(head, "Transfer-Encoding").empty())
         return Refuse(411);
+    // Two lengths could be read two ways, this one's and Qt HttpServer's.
+    if (HeaderCount(head, "Content-Length") > 1)
+        return Refuse(400);
     std::size_t length = 0;
     const std::string_view declared = HeaderValue(head, "Content-Length");
     if (!declared.empty()) {
@@ -141,22 +144,47 @@ int RequestFramer::HeadDone()
     return 0;
 }
 
+namespace {
+    // Each header line's name and value, in order, until see returns false.
+    template <typename See> void EachHeader(std::string_view head, See see)
+    {
+        std::size_t at = head.find('\n');
+        while (at != std::string_view::npos && at + 1 < head.size()) {
+            const std::size_t start = at + 1;
+            const std::size_t end = head.find('\n', start);
+            std::string_view line
+                = head.substr(start, end == std::string_view::npos ? end : end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            const std::size_t colon = line.find(':');
+            if (colon != std::string_view::npos
+                && !see(line.substr(0, colon), Trimmed(line.substr(colon + 1))))
+                return;
+            at = end;
+        }
+    }
+} // namespace
+
 std::string_view HeaderValue(std::string_view head, std::string_view name)
 {
-    std::size_t at = head.find('\n');
-    while (at != std::string_view::npos && at + 1 < head.size()) {
-        const std::size_t start = at + 1;
-        const std::size_t end = head.find('\n', start);
-        std::string_view line
-            = head.substr(start, end == std::string_view::npos ? end : end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && SameWord(line.substr(0, colon), name))
-            return Trimmed(line.substr(colon + 1));
-        at = end;
-    }
-    return {};
+    std::string_view found;
+    EachHeader(head, [&](std::string_view key, std::string_view value) {
+        if (!SameWord(key, name))
+            return true;
+        found = value;
+        return false;
+    });
+    return found;
+}
+
+std::size_t HeaderCount(std::string_view head, std::string_view name)
+{
+    std::size_t count = 0;
+    EachHeader(head, [&](std::string_view key, std::string_view) {
+        count += SameWord(key, name) ? 1 : 0;
+        return true;
+    });
+    return count;
 }
 
 std::string_view RequestMethod(std::string_view head)

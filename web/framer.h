@@ -55,6 +55,8 @@ private:
 
 // A header's value in a request's head (the first of that name, any case, spaces trimmed).
 std::string_view HeaderValue(std::string_view head, std::string_view name);
+// How many headers of that name the head holds.
+std::size_t HeaderCount(std::string_view head, std::string_view name);
 // The request line's method and target ("GET", "/api/live?x").
 std::string_view RequestMethod(std::string_view head);
 std::string_view RequestTarget(std::string_view head);

@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -154,7 +155,7 @@ Server::Server(WebHost& host, const WebConfig& config, const std::string& accoun
     : QObject(parent)
     , host_(host)
     , config_(config)
-    , accounts_(accountsFile)
+    , logins_(std::make_shared<Logins>(accountsFile))
     , now_(std::move(now))
     , http_(new QHttpServer(this))
     , sweep_(new QTimer(this))
@@ -249,6 +250,8 @@ void Server::Route()
             if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
                 Plain(Status::UpgradeRequired).write(std::move(responder));
         });
+    http_->route(QStringLiteral("/login"), QHttpServerRequest::Method::Post,
+        [this](const QHttpServerRequest& request) { return Login(request); });
     // Everything else by our own table: the path is compared whole, never turned into a file.
     http_->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
@@ -271,10 +274,14 @@ void Server::Answer(const QHttpServerRequest& request, QHttpServerResponder&& re
         { "/api/state", Method::Get, &Server::State },
         { "/api/map", Method::Get, &Server::Map },
         { "/api/texts", Method::Get, &Server::Texts },
-        { "/login", Method::Post, &Server::Login },
         { "/logout", Method::Post, &Server::Logout },
     };
     const QString path = request.url().path(QUrl::FullyEncoded);
+    // POST /login has a route of its own: its answer comes from a thread of the pool.
+    if (path == QLatin1String("/login")) {
+        Plain(Status::MethodNotAllowed).write(std::move(responder));
+        return;
+    }
     for (const Route& route : kRoutes) {
         if (path != QLatin1String(route.path))
             continue;
@@ -373,36 +380,55 @@ QHttpServerResponse Server::Texts(const QHttpServerRequest& request)
     return With(QHttpServerResponse(texts), false);
 }
 
-QHttpServerResponse Server::Login(const QHttpServerRequest& request)
+QFuture<QHttpServerResponse> Server::Login(const QHttpServerRequest& request)
 {
-    if (!SameOrigin(request.value("Origin"), request.value("Host")))
-        return Plain(Status::Forbidden);
-    // A form's body: name=value pairs, '+' for a space.
-    QByteArray body = request.body();
-    body.replace('+', "%20");
-    const QUrlQuery form(QString::fromUtf8(body));
-    const std::string name = Q(form.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded));
-    const std::string address = Q(request.remoteAddress().toString());
-    if (const auto wait = throttle_.Wait(address, name, now_()); wait.count() > 0) {
-        QHttpServerResponse slowed = LoginPage(
-            QString::fromStdString(Text::tr("Слишком много попыток входа; подождите")), 429);
-        slowed.setHeader("Retry-After", QByteArray::number(qlonglong((wait.count() + 999) / 1000)));
-        return slowed;
-    }
-    const auto who = accounts_.Verify(
-        name, Q(form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)));
-    if (!who) {
-        throttle_.Failed(address, name, now_());
-        return LoginPage(QString::fromStdString(Text::tr("Неверное имя или пароль")), 401);
-    }
-    throttle_.Succeeded(address, name);
-    const std::string token = sessions_.Open(*who, now_());
-    QHttpServerResponse response = With(QHttpServerResponse(Status::SeeOther), true);
-    response.setHeader("Location", "/");
-    response.setHeader("Set-Cookie",
-        kCookie + '=' + QByteArray::fromStdString(token) + "; Path=/; HttpOnly; SameSite=Strict"
-            + (config_.Tls() ? "; Secure" : ""));
-    return response;
+    struct Attempt
+    {
+        bool sameOrigin;
+        QByteArray body;
+        std::string address;
+    };
+    Attempt attempt { SameOrigin(request.value("Origin"), request.value("Host")), request.body(),
+        Q(request.remoteAddress().toString()) };
+    // The hash takes tens of milliseconds on purpose: the whole login on a thread of the pool,
+    // so the window draws its reports meanwhile.
+    return QtConcurrent::run([logins = logins_, now = now_, tls = config_.Tls(),
+                                 attempt = std::move(attempt)]() mutable {
+        if (!attempt.sameOrigin)
+            return Plain(Status::Forbidden);
+        // A form's body: name=value pairs, '+' for a space.
+        attempt.body.replace('+', "%20");
+        const QUrlQuery form(QString::fromUtf8(attempt.body));
+        const std::string name = Q(form.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded));
+        {
+            std::lock_guard lock(logins->mutex);
+            const auto wait = logins->throttle.Wait(attempt.address, name, now());
+            if (wait.count() > 0) {
+                QHttpServerResponse slowed = LoginPage(
+                    QString::fromStdString(Text::tr("Слишком много попыток входа; подождите")),
+                    429);
+                slowed.setHeader(
+                    "Retry-After", QByteArray::number(qlonglong((wait.count() + 999) / 1000)));
+                return slowed;
+            }
+            // Counted as failed until the password proves right, so that attempts sent together
+            // are slowed as those sent one after another.
+            logins->throttle.Failed(attempt.address, name, now());
+        }
+        const auto who = logins->accounts.Verify(
+            name, Q(form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)));
+        if (!who)
+            return LoginPage(QString::fromStdString(Text::tr("Неверное имя или пароль")), 401);
+        std::lock_guard lock(logins->mutex);
+        logins->throttle.Succeeded(attempt.address, name);
+        const std::string token = logins->sessions.Open(*who, now());
+        QHttpServerResponse response = With(QHttpServerResponse(Status::SeeOther), true);
+        response.setHeader("Location", "/");
+        response.setHeader("Set-Cookie",
+            kCookie + '=' + QByteArray::fromStdString(token) + "; Path=/; HttpOnly; SameSite=Strict"
+                + (tls ? "; Secure" : ""));
+        return response;
+    });
 }
 
 QHttpServerResponse Server::Logout(const QHttpServerRequest& request)
@@ -411,7 +437,10 @@ QHttpServerResponse Server::Logout(const QHttpServerRequest& request)
         return Plain(Status::Forbidden);
     const std::string token = TokenIn(request.value("Cookie"));
     if (!token.empty()) {
-        sessions_.Close(token);
+        {
+            std::lock_guard lock(logins_->mutex);
+            logins_->sessions.Close(token);
+        }
         // Its live connections end with it.
         for (auto& [object, client] : clients_)
             if (client.live && client.token == token)
@@ -430,7 +459,8 @@ std::optional<Account> Server::SessionOf(const QByteArray& cookies)
     const std::string token = TokenIn(cookies);
     if (token.empty())
         return std::nullopt;
-    return sessions_.Find(token, now_());
+    std::lock_guard lock(logins_->mutex);
+    return logins_->sessions.Find(token, now_());
 }
 
 bool Server::SameOrigin(const QByteArray& origin, const QByteArray& host) const
@@ -627,7 +657,10 @@ void Server::Message(QWebSocket* socket, const QString& message)
         return;
     client->heard = now_();
     // A session ended meanwhile (logout, 12 hours idle, the account replaced) ends the connection.
-    const auto who = sessions_.Find(client->token, now_());
+    const auto who = [&] {
+        std::lock_guard lock(logins_->mutex);
+        return logins_->sessions.Find(client->token, now_());
+    }();
     if (!who) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         return;

@@ -13,6 +13,8 @@
 #include "web/webhost.h"
 
 #include <QByteArray>
+#include <QFuture>
+#include <QHttpServerResponse>
 #include <QObject>
 #include <QPointer>
 
@@ -20,13 +22,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QHttpServer;
 class QHttpServerRequest;
-class QHttpServerResponse;
 class QHttpServerResponder;
 class QTcpServer;
 class QTcpSocket;
@@ -84,9 +86,9 @@ private:
     QHttpServerResponse State(const QHttpServerRequest& request);
     QHttpServerResponse Map(const QHttpServerRequest& request);
     QHttpServerResponse Texts(const QHttpServerRequest& request);
-    QHttpServerResponse Login(const QHttpServerRequest& request);
+    QFuture<QHttpServerResponse> Login(const QHttpServerRequest& request);
     QHttpServerResponse Logout(const QHttpServerRequest& request);
-    QHttpServerResponse LoginPage(const QString& message, int status);
+    static QHttpServerResponse LoginPage(const QString& message, int status);
     std::optional<Account> SessionOf(const QByteArray& cookies);
     bool SameOrigin(const QByteArray& origin, const QByteArray& host) const;
     // What the listener sees first of every connection.
@@ -108,9 +110,19 @@ private:
 
     WebHost& host_;
     WebConfig config_;
-    Accounts accounts_;
-    Sessions sessions_;
-    LoginThrottle throttle_;
+    // What a login checked on a thread of the pool shares with the server, which outlives neither.
+    struct Logins
+    {
+        explicit Logins(std::string file)
+            : accounts(std::move(file))
+        {
+        }
+        Accounts accounts; // safe on any thread
+        std::mutex mutex; // guards the two below
+        Sessions sessions;
+        LoginThrottle throttle;
+    };
+    std::shared_ptr<Logins> logins_;
     std::function<Clock::time_point()> now_;
     QHttpServer* http_;
     QTcpServer* listener_;
