@@ -9,7 +9,6 @@ reaches the line.
 """
 
 import argparse
-import json
 import os
 import re
 import shutil

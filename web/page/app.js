@@ -124,7 +124,6 @@ const page = {
   pictureVersion: null, // the map version it shows
   loading: null,        // the version being fetched
   presetsShown: '',
-  lastCommand: '',
 };
 
 const $ = (id) => document.getElementById(id);
