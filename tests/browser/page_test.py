@@ -93,9 +93,12 @@ class Station:
         # A map from the station's locator, with its side files: the readout knows distances.
         subprocess.run([ARGS.map_tool, 'KO85ts', self.map], check=True, capture_output=True)
         self.bitmap = Bitmap(self.map)
+        self.countries = os.path.join(self.folder, 'cty.dat')
+        with open(self.countries, 'w') as f:
+            f.write('Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JA;\n')
         with open(self.settings, 'w', encoding='utf-8') as f:
             f.write('[ComPort]\nComPort1=%s\n[Image]\nImage1=%s\n' % (self.link, self.map))
-            f.write('[Station]\nLocator=KO85ts\n')
+            f.write('[Station]\nLocator=KO85ts\nCountryFile=%s\n' % self.countries)
             f.write('[Presets]\n1=Япония, PM95\n')
             f.write('[Web]\nListen=127.0.0.1:%d\n' % self.port)
             # Network control off: its port is shared by every program on the machine, and one
@@ -351,6 +354,18 @@ class StationPageTest(unittest.TestCase):
         page.until(lambda: len(self.station.frames()) > before, 'no frame for the long path to PM95')
         long_path = int(self.station.frames()[before])
         self.assertLessEqual(abs((long_path - short) % 360 - 180), 1, (short, long_path))
+
+        # A callsign, placed by the country file (read in the background: asked again until known).
+        before = len(self.station.frames())
+
+        def aimed_at_japan():
+            if len(self.station.frames()) > before:
+                return True
+            page.aim('JA1ABC')
+            return False
+        page.until(aimed_at_japan, lambda: 'no frame for JA1ABC: %r' % page.text('hint'), every=1.0)
+        page.until(lambda: 'JA1ABC' in page.text('hint'), 'no hint for JA1ABC')
+        self.assertTrue(40 < int(self.station.frames()[before]) < 80, self.station.frames()[before:])
 
         # A preset from the window's [Presets] aims as its target does.
         presets = page.driver.find_elements(By.CSS_SELECTOR, '#presets button')
