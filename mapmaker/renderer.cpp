@@ -97,4 +97,10 @@ std::optional<MapRequest> RequestOf(const MapGeoref& georef, int size)
     return std::nullopt;
 }
 
+MapGeoref GeorefOf(const MapRequest& request)
+{
+    CheckRequest(request);
+    return GeorefOf(MapProjection(LocatorCentre(request.locator), request.size, request.radiusKm));
+}
+
 } // namespace zoravek::mapmaker

@@ -71,4 +71,8 @@ private:
 // picture was not made from a locator, and is not drawn again.
 std::optional<MapRequest> RequestOf(const MapGeoref& georef, int size);
 
+// Where the map a request draws lies on the Earth, as its side files would say. Throws as
+// CheckRequest does.
+MapGeoref GeorefOf(const MapRequest& request);
+
 } // namespace zoravek::mapmaker

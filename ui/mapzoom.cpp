@@ -2,6 +2,7 @@
 #include "ui/mapzoom.h"
 
 #include "mapmaker/projection.h"
+#include "ui/mapviewport.h"
 
 #include <QMetaObject>
 
@@ -70,6 +71,122 @@ void MapRedrawer::TakeDrawn()
     // A newer request since the news was posted: its own news follows.
     if (auto map = renderer_->Take(); map && OnDrawn)
         OnDrawn(std::move(*map));
+}
+
+MapZoomer::MapZoomer(QObject* parent, mapmaker::MapRenderer::Draw draw)
+    : QObject(parent)
+    , redrawer_(nullptr, std::move(draw))
+{
+    redrawer_.OnDrawn = [this](mapmaker::RenderedMap map) { Drawn(std::move(map)); };
+}
+
+void MapZoomer::SetMap(const QImage& picture, const std::optional<mapmaker::MapGeoref>& georef)
+{
+    asked_.reset();
+    home_.reset();
+    homePicture_ = QImage();
+    if (georef && picture.width() == picture.height())
+        home_ = mapmaker::RequestOf(*georef, picture.width());
+    if (!home_) {
+        picture_ = QImage();
+        return;
+    }
+    homePicture_ = picture;
+    zoom_.SetHome(home_->radiusKm);
+    Show(picture, *home_);
+    Update();
+}
+
+void MapZoomer::Clear()
+{
+    SetMap(QImage(), std::nullopt);
+}
+
+void MapZoomer::SetView(QSize view)
+{
+    if (view == view_)
+        return;
+    view_ = view;
+    Update();
+}
+
+bool MapZoomer::In()
+{
+    if (!home_ || !zoom_.In())
+        return false;
+    Update();
+    return true;
+}
+
+bool MapZoomer::Out()
+{
+    if (!home_ || !zoom_.Out())
+        return false;
+    Update();
+    return true;
+}
+
+bool MapZoomer::Home()
+{
+    if (!home_ || !zoom_.Home())
+        return false;
+    Update();
+    return true;
+}
+
+mapmaker::MapRequest MapZoomer::Wanted() const
+{
+    if (!home_)
+        return {};
+    const int side = view_.isEmpty() ? home_->size : MapSideFor(view_);
+    return mapmaker::MapRequest { home_->locator, side, zoom_.RadiusKm() };
+}
+
+void MapZoomer::Show(QImage picture, const mapmaker::MapRequest& drawnFrom)
+{
+    picture_ = std::move(picture);
+    shown_ = drawnFrom;
+    georef_ = mapmaker::GeorefOf(drawnFrom);
+}
+
+void MapZoomer::Update()
+{
+    if (!home_)
+        return;
+    const mapmaker::MapRequest wanted = Wanted();
+    const double fit
+        = view_.isEmpty() ? 1.0 : MapViewport::FitScale(view_, QSize(wanted.size, wanted.size));
+    if (wanted == *home_ || wanted == shown_) {
+        // Nothing to draw: the map file's own picture, or the one drawn last.
+        if (wanted == *home_)
+            Show(homePicture_, *home_);
+        asked_.reset();
+        scale_ = fit;
+    } else {
+        // The picture shown, scaled so that a kilometre is as long as on the map being drawn.
+        scale_ = georef_.metresPerPixel / mapmaker::GeorefOf(wanted).metresPerPixel * fit;
+        if (!asked_ || !(*asked_ == wanted)) {
+            asked_ = wanted;
+            ticket_ = redrawer_.Request(wanted);
+        }
+    }
+    if (OnChanged)
+        OnChanged();
+}
+
+void MapZoomer::Drawn(mapmaker::RenderedMap map)
+{
+    // Drawn for a zoom or a view left since, or for a map no longer shown.
+    if (!asked_ || map.ticket != ticket_)
+        return;
+    asked_.reset();
+    if (map.image.isNull()) {
+        if (OnError)
+            OnError(map.error);
+        return;
+    }
+    Show(std::move(map.image), map.request);
+    Update();
 }
 
 } // namespace zoravek

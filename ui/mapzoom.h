@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zoravek {
 
@@ -68,6 +69,66 @@ private:
     void TakeDrawn();
 
     std::unique_ptr<mapmaker::MapRenderer> renderer_;
+};
+
+// Zoom on a made map that fills the view: which map the view shows for its size and zoom, drawn
+// again from the locator off the window thread so that coastlines stay sharp, and meanwhile the
+// picture shown before, scaled around the antenna. A picture whose side files do not say it was
+// made from a locator is not zoomed.
+class MapZoomer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MapZoomer(QObject* parent = nullptr, mapmaker::MapRenderer::Draw draw = {});
+
+    // The map file now in the view, its picture and where its side files place it (nullopt: none,
+    // or not the map maker's). The zoom goes back to the map as made.
+    void SetMap(const QImage& picture, const std::optional<mapmaker::MapGeoref>& georef);
+    // No map is zoomed any more.
+    void Clear();
+    // The map in the view was made from a locator: it zooms and is drawn again.
+    bool Zoomable() const { return home_.has_value(); }
+    // The view's size: a map of its shorter side is drawn for it.
+    void SetView(QSize view);
+
+    // One step, or back to the map as made; false when nothing changes.
+    bool In();
+    bool Out();
+    bool Home();
+    int RadiusKm() const { return zoom_.RadiusKm(); }
+
+    // What the view shows: the picture, at this many view pixels per picture pixel, the antenna
+    // at the view's centre, and where the picture lies on the Earth.
+    const QImage& Picture() const { return picture_; }
+    double Scale() const { return scale_; }
+    const mapmaker::MapGeoref& Georef() const { return georef_; }
+    // The picture is drawn for the view's size and the zoom's radius, not scaled from another.
+    bool Sharp() const { return shown_ == Wanted(); }
+    // After every change of the picture or its scale, on the window thread.
+    std::function<void()> OnChanged;
+    // A map that could not be drawn, with the map maker's reason.
+    std::function<void(const std::string& message)> OnError;
+
+private:
+    mapmaker::MapRequest Wanted() const;
+    // Shows what is wanted: the map file's own picture, or the shown one scaled while the wanted
+    // one is drawn.
+    void Update();
+    void Drawn(mapmaker::RenderedMap map);
+    void Show(QImage picture, const mapmaker::MapRequest& drawnFrom);
+
+    MapZoom zoom_;
+    QSize view_;
+    std::optional<mapmaker::MapRequest> home_; // what the map file was made from
+    QImage homePicture_;
+    QImage picture_;
+    mapmaker::MapRequest shown_; // what picture_ was drawn from
+    mapmaker::MapGeoref georef_;
+    double scale_ = 1.0;
+    std::optional<mapmaker::MapRequest> asked_; // being drawn
+    std::uint64_t ticket_ = 0;
+    // Last: destroyed first, so no drawn map comes back to a zoom that is going.
+    MapRedrawer redrawer_;
 };
 
 } // namespace zoravek

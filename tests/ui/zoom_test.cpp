@@ -2,6 +2,7 @@
 // Zoom on made maps: the steps and their bounds, and maps drawn again on a thread of their own
 // coming back to the window thread.
 
+#include "ui/mapviewport.h"
 #include "ui/mapzoom.h"
 
 #include "tests/support/qtwait.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -102,6 +105,175 @@ TEST(MapRedrawer, HandsTheNewestMapToTheWindowThread)
     EXPECT_EQ(drawn.back().image.size(), QSize(320, 320));
     for (QThread* thread : on)
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
+// Maps drawn at once, each of one colour, with what was asked for kept.
+struct QuickDraw
+{
+    std::mutex lock;
+    std::vector<mapmaker::MapRequest> asked;
+
+    mapmaker::MapRenderer::Draw Draw()
+    {
+        return [this](const mapmaker::MapRequest& request, std::stop_token) {
+            {
+                const std::lock_guard guard(lock);
+                asked.push_back(request);
+            }
+            QImage image(request.size, request.size, QImage::Format_RGB32);
+            image.fill(qRgb(request.radiusKm % 256, 100, 100));
+            return image;
+        };
+    }
+    std::size_t Count()
+    {
+        const std::lock_guard guard(lock);
+        return asked.size();
+    }
+};
+
+const mapmaker::MapRequest kMade { "KO85ts", 400, 20004 };
+
+QImage FilePicture(int size = 400)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    return image;
+}
+
+class MapZoomerTest : public ::testing::Test
+{
+protected:
+    QuickDraw draw;
+    MapZoomer zoomer { nullptr, draw.Draw() };
+    int changes = 0;
+
+    void SetUp() override
+    {
+        zoomer.OnChanged = [this] { ++changes; };
+    }
+
+    void Load(const mapmaker::MapRequest& made = kMade, QSize view = QSize(400, 400))
+    {
+        zoomer.SetView(view);
+        zoomer.SetMap(FilePicture(made.size), mapmaker::GeorefOf(made));
+    }
+    bool WaitSharp()
+    {
+        return WaitFor([&] { return zoomer.Sharp(); });
+    }
+    // The antenna's pixel of the picture shown stands at the view's centre.
+    void ExpectAntennaCentred(QSize view)
+    {
+        const MapViewport viewport(QSize(400, 400), view, zoomer.Picture().size(), zoomer.Scale());
+        const mapmaker::PixelPoint c = zoomer.Georef().centre;
+        EXPECT_EQ(viewport.MapToView(QPointF(c.x, c.y)), QPointF(viewport.ViewAntenna()));
+    }
+};
+
+TEST_F(MapZoomerTest, AStepScalesTheMapShownAtOnceThenShowsItDrawnAgainSharp)
+{
+    Load();
+    ASSERT_TRUE(zoomer.Zoomable());
+    EXPECT_TRUE(zoomer.Sharp());
+    EXPECT_EQ(zoomer.Picture(), FilePicture()) << "the map file's own picture at the design size";
+    EXPECT_EQ(zoomer.Scale(), 1.0);
+    EXPECT_EQ(draw.Count(), 0u);
+
+    ASSERT_TRUE(zoomer.In());
+    EXPECT_FALSE(zoomer.Sharp());
+    EXPECT_EQ(zoomer.Picture(), FilePicture()) << "the old map, scaled, until the new one is drawn";
+    EXPECT_NEAR(zoomer.Scale(), 20004.0 / 14145.0, 1e-9);
+    ExpectAntennaCentred(QSize(400, 400));
+
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(zoomer.RadiusKm(), 14145);
+    EXPECT_EQ(zoomer.Picture().size(), QSize(400, 400));
+    EXPECT_EQ(zoomer.Scale(), 1.0);
+    const mapmaker::MapGeoref drawn
+        = mapmaker::GeorefOf(mapmaker::MapRequest { "KO85ts", 400, 14145 });
+    EXPECT_EQ(zoomer.Georef().metresPerPixel, drawn.metresPerPixel)
+        << "distances are read on the map drawn";
+    ExpectAntennaCentred(QSize(400, 400));
+    ASSERT_EQ(draw.Count(), 1u);
+    EXPECT_EQ(draw.asked[0], (mapmaker::MapRequest { "KO85ts", 400, 14145 }));
+
+    // Two steps before the first is drawn: the second is what is shown, scaled from the last
+    // map drawn in the meantime.
+    ASSERT_TRUE(zoomer.In());
+    ASSERT_TRUE(zoomer.In());
+    EXPECT_NEAR(zoomer.Scale(), 2.0, 0.001);
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(zoomer.RadiusKm(), 7072);
+    EXPECT_EQ(zoomer.Georef().metresPerPixel,
+        mapmaker::GeorefOf(mapmaker::MapRequest { "KO85ts", 400, 7072 }).metresPerPixel);
+}
+
+TEST_F(MapZoomerTest, HomeShowsTheMapFileAgainWithoutDrawing)
+{
+    Load();
+    ASSERT_TRUE(zoomer.In());
+    ASSERT_TRUE(WaitSharp());
+    const std::size_t drawn = draw.Count();
+    ASSERT_TRUE(zoomer.Home());
+    EXPECT_TRUE(zoomer.Sharp());
+    EXPECT_EQ(zoomer.Picture(), FilePicture());
+    EXPECT_EQ(zoomer.Scale(), 1.0);
+    EXPECT_EQ(zoomer.Georef().metresPerPixel, mapmaker::GeorefOf(kMade).metresPerPixel);
+    EXPECT_FALSE(zoomer.Home()) << "at home already";
+    EXPECT_TRUE(RunQueued());
+    EXPECT_EQ(draw.Count(), drawn);
+}
+
+TEST_F(MapZoomerTest, StopsAtTheWholeEarthAndAt500Km)
+{
+    Load();
+    EXPECT_FALSE(zoomer.Out());
+    int steps = 0;
+    while (zoomer.In())
+        ++steps;
+    EXPECT_EQ(steps, 11);
+    EXPECT_EQ(zoomer.RadiusKm(), 500);
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(zoomer.Georef().metresPerPixel,
+        mapmaker::GeorefOf(mapmaker::MapRequest { "KO85ts", 400, 500 }).metresPerPixel);
+    EXPECT_LT(draw.Count(), 11u) << "steps between were replaced before they were drawn";
+}
+
+TEST_F(MapZoomerTest, AWiderViewGetsAMapOfItsShorterSide)
+{
+    Load(kMade, QSize(1000, 800));
+    EXPECT_FALSE(zoomer.Sharp());
+    // The labels' margin outside the rim does not grow with the map: the rim of the 400-pixel
+    // map (174 pixels from the antenna) is scaled to where the 800-pixel one has it (374).
+    EXPECT_NEAR(zoomer.Scale(), 374.0 / 174.0, 1e-9)
+        << "the 400-pixel map scaled to the view until drawn again";
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(zoomer.Picture().size(), QSize(800, 800));
+    EXPECT_EQ(zoomer.Scale(), 1.0);
+    ExpectAntennaCentred(QSize(1000, 800));
+    zoomer.SetView(QSize(400, 400));
+    EXPECT_TRUE(zoomer.Sharp()) << "back at the map file's size: its own picture";
+    EXPECT_EQ(zoomer.Picture(), FilePicture());
+}
+
+TEST_F(MapZoomerTest, APictureNotMadeFromALocatorIsNotZoomed)
+{
+    mapmaker::MapGeoref scaled = mapmaker::GeorefOf(kMade);
+    scaled.metresPerPixel *= 1.5;
+    const std::optional<mapmaker::MapGeoref> placings[] = { std::nullopt, scaled };
+    for (const auto& georef : placings) {
+        zoomer.SetView(QSize(800, 800));
+        zoomer.SetMap(FilePicture(), georef);
+        EXPECT_FALSE(zoomer.Zoomable());
+        EXPECT_FALSE(zoomer.In());
+        EXPECT_FALSE(zoomer.Out());
+    }
+    // Nor one whose picture is not the size its side files were written for.
+    zoomer.SetMap(FilePicture(500), mapmaker::GeorefOf(kMade));
+    EXPECT_FALSE(zoomer.Zoomable());
+    EXPECT_TRUE(RunQueued());
+    EXPECT_EQ(draw.Count(), 0u);
 }
 
 } // namespace
