@@ -82,8 +82,8 @@ QRect MapViewport::MapRect() const
         return QRect(ViewAntenna() - MapAntenna(), map_);
     const QPointF topLeft = MapToView(QPointF(0, 0));
     const QPointF bottomRight = MapToView(QPointF(map_.width(), map_.height()));
-    const QPoint from(static_cast<int>(std::lround(topLeft.x())),
-        static_cast<int>(std::lround(topLeft.y())));
+    const QPoint from(
+        static_cast<int>(std::lround(topLeft.x())), static_cast<int>(std::lround(topLeft.y())));
     const QPoint to(static_cast<int>(std::lround(bottomRight.x())),
         static_cast<int>(std::lround(bottomRight.y())));
     return QRect(from, QSize(to.x() - from.x(), to.y() - from.y()));

@@ -113,7 +113,7 @@ const std::optional<mapmaker::MapGeoref>& PointerReadout::Georef()
         georefGeneration_ = view_.Generation();
         georef_.reset();
         // Only when the view shows that map: a map that could not be loaded is a blank picture.
-        const QImage& shown = view_.Bitmap();
+        const QImage& shown = view_.MapBitmap();
         std::error_code error;
         if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
             georef_ = mapmaker::ReadGeoref(path);
