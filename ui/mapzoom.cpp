@@ -47,8 +47,9 @@ bool MapZoom::Home()
 
 int MapSideFor(QSize view)
 {
-    return std::clamp(
-        std::min(view.width(), view.height()), mapmaker::kMinSize, mapmaker::kMaxSize);
+    const int side
+        = std::clamp(std::min(view.width(), view.height()), mapmaker::kMinSize, mapmaker::kMaxSize);
+    return side - side % 2;
 }
 
 MapRedrawer::MapRedrawer(QObject* parent, mapmaker::MapRenderer::Draw draw)
@@ -92,6 +93,7 @@ void MapZoomer::SetMap(const QImage& picture, const std::optional<mapmaker::MapG
         return;
     }
     homePicture_ = picture;
+    homeMetres_ = georef->metresPerPixel;
     zoom_.SetHome(home_->radiusKm);
     Show(picture, *home_);
     Update();
@@ -147,6 +149,7 @@ void MapZoomer::Show(QImage picture, const mapmaker::MapRequest& drawnFrom)
     picture_ = std::move(picture);
     shown_ = drawnFrom;
     georef_ = mapmaker::GeorefOf(drawnFrom);
+    pictureMetres_ = georef_.metresPerPixel;
 }
 
 void MapZoomer::Update()
@@ -156,19 +159,16 @@ void MapZoomer::Update()
     const mapmaker::MapRequest wanted = Wanted();
     const double fit
         = view_.isEmpty() ? 1.0 : MapViewport::FitScale(view_, QSize(wanted.size, wanted.size));
+    // The view shows a kilometre as long as the map being drawn for it will, that map fitted.
+    viewScale_ = homeMetres_ / mapmaker::GeorefOf(wanted).metresPerPixel * fit;
     if (wanted == *home_ || wanted == shown_) {
         // Nothing to draw: the map file's own picture, or the one drawn last.
         if (wanted == *home_)
             Show(homePicture_, *home_);
         asked_.reset();
-        scale_ = fit;
-    } else {
-        // The picture shown, scaled so that a kilometre is as long as on the map being drawn.
-        scale_ = georef_.metresPerPixel / mapmaker::GeorefOf(wanted).metresPerPixel * fit;
-        if (!asked_ || !(*asked_ == wanted)) {
-            asked_ = wanted;
-            ticket_ = redrawer_.Request(wanted);
-        }
+    } else if (!asked_ || !(*asked_ == wanted)) {
+        asked_ = wanted;
+        ticket_ = redrawer_.Request(wanted);
     }
     if (OnChanged)
         OnChanged();

@@ -46,7 +46,7 @@ private:
 };
 
 // The side of the square map drawn for a view: the view's shorter side, within what the map
-// maker draws.
+// maker draws, and even, so that its station falls on the antenna as the view centres it.
 int MapSideFor(QSize view);
 
 // The map renderer on the window's side: requests from the window thread, drawn maps back on it.
@@ -97,10 +97,18 @@ public:
     bool Home();
     int RadiusKm() const { return zoom_.RadiusKm(); }
 
-    // What the view shows: the picture, at this many view pixels per picture pixel, the antenna
-    // at the view's centre, and where the picture lies on the Earth.
+    // How the view shows the map file now: this many view pixels to each of its pixels, the
+    // antenna at the view's centre. Distances, clicks and the lines go through it.
+    double ViewScale() const { return viewScale_; }
+    // The picture painted in the file's place (the map drawn again, or, until the one wanted is
+    // drawn, the one drawn before), and the map file's pixels to each of its own; null when the
+    // map file's own picture is what shows.
+    QImage SharpPicture() const { return !home_ || shown_ == *home_ ? QImage() : picture_; }
+    double SharpMapPixels() const { return pictureMetres_ / homeMetres_; }
+    // What is painted, whichever it is, at this many view pixels per picture pixel, and where
+    // it lies on the Earth.
     const QImage& Picture() const { return picture_; }
-    double Scale() const { return scale_; }
+    double Scale() const { return viewScale_ * SharpMapPixels(); }
     const mapmaker::MapGeoref& Georef() const { return georef_; }
     // The picture is drawn for the view's size and the zoom's radius, not scaled from another.
     bool Sharp() const { return shown_ == Wanted(); }
@@ -124,7 +132,9 @@ private:
     QImage picture_;
     mapmaker::MapRequest shown_; // what picture_ was drawn from
     mapmaker::MapGeoref georef_;
-    double scale_ = 1.0;
+    double viewScale_ = 1.0;
+    double homeMetres_ = 1.0; // per pixel of the map file
+    double pictureMetres_ = 1.0; // per pixel of picture_
     std::optional<mapmaker::MapRequest> asked_; // being drawn
     std::uint64_t ticket_ = 0;
     // Last: destroyed first, so no drawn map comes back to a zoom that is going.

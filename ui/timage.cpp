@@ -87,6 +87,7 @@ void TImage::SetFit(bool fit)
         return;
     fit_ = fit;
     scale_.reset();
+    sharp_ = QImage();
     Transformed();
 }
 
@@ -94,6 +95,16 @@ void TImage::SetScale(std::optional<double> scale)
 {
     scale_ = scale;
     Transformed();
+}
+
+void TImage::SetSharp(QImage picture, double mapPixels)
+{
+    if (picture.isNull() && sharp_.isNull())
+        return;
+    sharp_ = std::move(picture);
+    sharpMapPixels_ = mapPixels;
+    layerValid_ = false;
+    update();
 }
 
 void TImage::Transformed()
@@ -293,6 +304,7 @@ void TImage::SetBitmap(QImage bitmap, bool oneBit)
     composedValid_ = false;
     layerValid_ = false;
     scale_.reset();
+    sharp_ = QImage();
     Transformed();
     RepaintAll();
 }
@@ -371,6 +383,7 @@ void TImage::Clear()
     composedValid_ = false;
     layerValid_ = false;
     scale_.reset();
+    sharp_ = QImage();
     Transformed();
     RepaintAll();
 }
@@ -387,12 +400,22 @@ QRgb TImage::Key() const
 
 void TImage::PrepareLayer(QRgb key)
 {
-    const MapViewport viewport = Viewport();
-    if (layerValid_ && layerKey_ == key && layerViewport_ == viewport)
+    const MapViewport mapViewport = Viewport();
+    if (layerValid_ && layerKey_ == key && layerViewport_ == mapViewport)
         return;
     layerValid_ = true;
     layerKey_ = key;
-    layerViewport_ = viewport;
+    layerViewport_ = mapViewport;
+    // A sharper picture of the map shows where the map would, around the same antenna.
+    const QImage& picture = sharp_.isNull() ? bitmap_ : sharp_;
+    MapViewport viewport = mapViewport;
+    if (!sharp_.isNull()) {
+        double scale = mapViewport.Scale() * sharpMapPixels_;
+        // Drawn for this view: its own pixels, not a scaling off by a rounding.
+        if (std::abs(scale - 1.0) < 1e-9)
+            scale = 1.0;
+        viewport = MapViewport(mapViewport.Design(), mapViewport.View(), sharp_.size(), scale);
+    }
     const QRect mapRect = viewport.MapRect();
     layerRect_ = mapRect.intersected(rect());
     if (layerRect_.isEmpty()) {
@@ -402,7 +425,7 @@ void TImage::PrepareLayer(QRgb key)
     if (layer_.size() != layerRect_.size())
         layer_ = QImage(layerRect_.size(), QImage::Format_ARGB32_Premultiplied);
     if (viewport.OneToOne()) {
-        MaskSeeThrough(bitmap_, layerRect_.translated(-mapRect.topLeft()), key, layer_, {});
+        MaskSeeThrough(picture, layerRect_.translated(-mapRect.topLeft()), key, layer_, {});
         return;
     }
     // The part of the map under the view, a pixel more around it for the filter, left out where
@@ -410,9 +433,9 @@ void TImage::PrepareLayer(QRgb key)
     const QPointF from = viewport.ViewToMap(QPointF(layerRect_.topLeft()));
     const QPointF to = viewport.ViewToMap(QPointF(layerRect_.bottomRight() + QPoint(1, 1)));
     const QRect source
-        = QRectF(from, to).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(bitmap_.rect());
+        = QRectF(from, to).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(picture.rect());
     QImage masked(source.size(), QImage::Format_ARGB32_Premultiplied);
-    MaskSeeThrough(bitmap_, source, key, masked, {});
+    MaskSeeThrough(picture, source, key, masked, {});
     const QPointF start = viewport.MapToView(QPointF(source.topLeft()));
     const QPointF end = viewport.MapToView(QPointF(source.bottomRight() + QPoint(1, 1)));
     const QPoint at(

@@ -84,6 +84,12 @@ public:
     // A scale of the fitted view other than the fit (view pixels per map pixel), kept until the
     // next SetFit, SetBitmap or Clear; nullopt fits again. Without Fit, ignored.
     void SetScale(std::optional<double> scale);
+    // A sharper picture of the map to paint in its place (a made map drawn again for a zoom):
+    // square, its station at its centre on the map's antenna, `mapPixels` map pixels to each of
+    // its own. A null picture paints the map itself again. Kept until the next SetFit,
+    // SetBitmap or Clear.
+    void SetSharp(QImage picture, double mapPixels);
+    const QImage& Sharp() const { return sharp_; }
     // The design frame: Image1 at its design size with Fit, else the control's own size.
     QSize DesignSize() const;
     // Where the map shows now, and the frames of clicks and lines.
@@ -160,6 +166,8 @@ private:
 
     bool fit_ = false;
     std::optional<double> scale_;
+    QImage sharp_;
+    double sharpMapPixels_ = 1.0;
     MapViewport shownViewport_; // as last told by ViewChanged
     QPointer<QWidget> watched_; // the window whose repaints the lines' repaint must precede
 };

@@ -85,6 +85,7 @@ TEST(MapZoom, TheMapIsDrawnAtTheViewsShorterSideWithinWhatTheMapMakerDraws)
     EXPECT_EQ(MapSideFor(QSize(1600, 1000)), 1000);
     EXPECT_EQ(MapSideFor(QSize(120, 900)), 200);
     EXPECT_EQ(MapSideFor(QSize(3840, 2160)), 2000);
+    EXPECT_EQ(MapSideFor(QSize(1001, 1001)), 1000) << "even: the station on the antenna";
 }
 
 TEST(MapRedrawer, HandsTheNewestMapToTheWindowThread)
