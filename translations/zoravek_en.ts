@@ -1217,5 +1217,13 @@ Options:
         <source>Слежение за Луной прекращено</source>
         <translation>Following the Moon stopped</translation>
     </message>
+    <message>
+        <source>Карта по размеру окна (Ctrl+M)</source>
+        <translation>Map fitted to the window (Ctrl+M)</translation>
+    </message>
+    <message>
+        <source>Карта в натуральную величину (Ctrl+M)</source>
+        <translation>Map at its own size (Ctrl+M)</translation>
+    </message>
 </context>
 </TS>

@@ -209,6 +209,10 @@ private:
     std::optional<SkyFollow> skyFollow_;
     QTimer* skyTimer_ = nullptr;
 
+    // [Map] Fit and Ctrl+M (mapfit.cpp): the map grows with the window, the choice stored.
+    void WireFit();
+    void SetMapFit(bool fit);
+
     // The presets (presetwiring.cpp): read at start and after the dialog stores them.
     void WirePresets();
     // Reads [Presets]; the entries left out are said in one error box.

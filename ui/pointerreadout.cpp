@@ -84,14 +84,17 @@ void PointerReadout::Follow(QPoint at)
         hide();
         return;
     }
-    std::string text = ReadoutText(at, view_.size(), view_.Offset(), Georef());
+    // Read where a click there would land: Image1's design pixels.
+    const QPoint design = view_.Viewport().ClickToDesign(at);
+    std::string text = ReadoutText(design, view_.DesignSize(), view_.Offset(), Georef());
     if (text.empty()) {
         hide();
         return;
     }
     if (Turn) {
-        const MapPoint point { static_cast<float>(at.x()), static_cast<float>(at.y()) };
-        const auto azimuth = AzimuthFromPoint(point, MapCentre(view_.width(), view_.height()));
+        const MapPoint point { static_cast<float>(design.x()), static_cast<float>(design.y()) };
+        const QSize size = view_.DesignSize();
+        const auto azimuth = AzimuthFromPoint(point, MapCentre(size.width(), size.height()));
         if (const std::string turn = azimuth ? Turn(*azimuth) : std::string(); !turn.empty())
             text += "  " + turn;
     }

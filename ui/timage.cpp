@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/timage.h"
 
+#include "core/geometry.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -79,6 +81,15 @@ double TImage::BearingRadiusInView() const
 {
     const MapViewport viewport = Viewport();
     return viewport.ToView(std::trunc(viewport.DesignAntenna().x() - 20.0));
+}
+
+QPointF TImage::BearingEndInView(std::int32_t azimuth) const
+{
+    const MapViewport viewport = Viewport();
+    const QPoint centre = viewport.DesignAntenna();
+    const MapPoint end = BearingEndPoint(
+        azimuth, MapPoint { static_cast<float>(centre.x()), static_cast<float>(centre.y()) });
+    return viewport.DesignToView(QPointF(end.x, end.y));
 }
 
 void TImage::SetFit(bool fit)

@@ -97,6 +97,8 @@ public:
     // The antenna in the view, and the red line's length there.
     QPointF AntennaInView() const;
     double BearingRadiusInView() const;
+    // Where the red line for that azimuth ends in the view.
+    QPointF BearingEndInView(std::int32_t azimuth) const;
 
     // The region of the view that the last change of the lines asked to repaint (for tests
     // and benchmarks of what a report costs).
