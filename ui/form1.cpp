@@ -197,6 +197,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
         Sky->Refresh(std::chrono::system_clock::now());
     WirePark();
     WireFit();
+    WireZoom();
 }
 
 TForm1::~TForm1()
@@ -253,6 +254,13 @@ void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
     StopFollowingSky();
     // A point of the view stands for the pixel of Image1 at its design size that shows the same
     // map point: the azimuth is the one a click there has always given.
+    // On a zoomed map a design pixel spans many of the view's: the point itself is aimed at.
+    if (Image1->Zoomed()) {
+        const QPointF design = Image1->DesignPointAt(QPoint(x, y));
+        station_->Click(
+            MapPoint { static_cast<float>(design.x()), static_cast<float>(design.y()) });
+        return;
+    }
     const QPoint design = Image1->Viewport().ClickToDesign(QPoint(x, y));
     station_->Click(design.x(), design.y());
 }

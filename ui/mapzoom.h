@@ -96,6 +96,7 @@ public:
     bool Out();
     bool Home();
     int RadiusKm() const { return zoom_.RadiusKm(); }
+    bool AtHome() const { return zoom_.AtHome(); }
 
     // How the view shows the map file now: this many view pixels to each of its pixels, the
     // antenna at the view's centre. Distances, clicks and the lines go through it.

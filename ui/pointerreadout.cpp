@@ -20,26 +20,33 @@ namespace {
     constexpr int kMargin = 4;
 } // namespace
 
-std::string ReadoutText(
-    QPoint at, QSize view, QPoint offset, const std::optional<mapmaker::MapGeoref>& georef)
+std::string ReadoutTextAt(MapPoint design, QSize designSize, mapmaker::PixelPoint picture,
+    const std::optional<mapmaker::MapGeoref>& georef)
 {
-    const MapPoint point { static_cast<float>(at.x()), static_cast<float>(at.y()) };
-    const auto azimuth = AzimuthFromPoint(point, MapCentre(view.width(), view.height()));
+    const auto azimuth
+        = AzimuthFromPoint(design, MapCentre(designSize.width(), designSize.height()));
     if (!azimuth)
         return {};
     std::string text = std::to_string(*azimuth) + "°";
     if (georef) {
-        // Picture coordinates, as the map maker drew the place there.
-        const mapmaker::PixelPoint p { static_cast<double>(at.x() - offset.x()),
-            static_cast<double>(at.y() - offset.y()) };
-        const double metres
-            = std::hypot(p.x - georef->centre.x, p.y - georef->centre.y) * georef->metresPerPixel;
+        const double metres = std::hypot(picture.x - georef->centre.x, picture.y - georef->centre.y)
+            * georef->metresPerPixel;
         // Past the rim the picture shows no place.
         if (metres <= mapmaker::kWholeWorldKm * 1000.0)
             text = Text::tr("%1, %2, %3; длинный путь %4°", text, Kilometres(metres),
-                LocatorOf(mapmaker::PlaceAt(*georef, p), 6), Opposite(*azimuth));
+                LocatorOf(mapmaker::PlaceAt(*georef, picture), 6), Opposite(*azimuth));
     }
     return text;
+}
+
+std::string ReadoutText(
+    QPoint at, QSize view, QPoint offset, const std::optional<mapmaker::MapGeoref>& georef)
+{
+    // Picture coordinates, as the map maker drew the place there.
+    return ReadoutTextAt(MapPoint { static_cast<float>(at.x()), static_cast<float>(at.y()) }, view,
+        mapmaker::PixelPoint {
+            static_cast<double>(at.x() - offset.x()), static_cast<double>(at.y() - offset.y()) },
+        georef);
 }
 
 PointerReadout::PointerReadout(TImage& view, const MapView& map)
@@ -84,15 +91,24 @@ void PointerReadout::Follow(QPoint at)
         hide();
         return;
     }
-    // Read where a click there would land: Image1's design pixels.
-    const QPoint design = view_.Viewport().ClickToDesign(at);
-    std::string text = ReadoutText(design, view_.DesignSize(), view_.Offset(), Georef());
+    // Read where a click there would land: Image1's design pixels, or on a zoomed map the very
+    // point under the pointer, its distance read on the map as the view scales it.
+    const QPoint whole = view_.Viewport().ClickToDesign(at);
+    MapPoint point { static_cast<float>(whole.x()), static_cast<float>(whole.y()) };
+    mapmaker::PixelPoint picture { static_cast<double>(whole.x() - view_.Offset().x()),
+        static_cast<double>(whole.y() - view_.Offset().y()) };
+    if (view_.Zoomed()) {
+        const QPointF design = view_.DesignPointAt(at);
+        point = MapPoint { static_cast<float>(design.x()), static_cast<float>(design.y()) };
+        const QPointF map = design - QPointF(view_.Offset());
+        picture = mapmaker::PixelPoint { map.x(), map.y() };
+    }
+    std::string text = ReadoutTextAt(point, view_.DesignSize(), picture, Georef());
     if (text.empty()) {
         hide();
         return;
     }
     if (Turn) {
-        const MapPoint point { static_cast<float>(design.x()), static_cast<float>(design.y()) };
         const QSize size = view_.DesignSize();
         const auto azimuth = AzimuthFromPoint(point, MapCentre(size.width(), size.height()));
         if (const std::string turn = azimuth ? Turn(*azimuth) : std::string(); !turn.empty())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/geometry.h"
 #include "mapmaker/georef.h"
 
 #include <QLabel>
@@ -21,6 +22,10 @@ class TImage;
 // top-left pixel shows in the view.
 std::string ReadoutText(
     QPoint at, QSize view, QPoint offset, const std::optional<mapmaker::MapGeoref>& georef);
+// The same for a point of the design frame (between pixels on a zoomed map) and the picture's
+// point under it.
+std::string ReadoutTextAt(MapPoint design, QSize designSize, mapmaker::PixelPoint picture,
+    const std::optional<mapmaker::MapGeoref>& georef);
 
 // The readout in the bottom-left corner of the map view while the pointer is over it, painted over
 // the view and never into the map.

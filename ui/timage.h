@@ -84,6 +84,17 @@ public:
     // A scale of the fitted view other than the fit (view pixels per map pixel), kept until the
     // next SetFit, SetBitmap or Clear; nullopt fits again. Without Fit, ignored.
     void SetScale(std::optional<double> scale);
+    // The fitted view has a scale of its own (a zoom): a click stands for the very point of the
+    // map under it, not for the whole design pixel it falls in.
+    bool Zoomed() const { return fit_ && scale_.has_value(); }
+    // The point of the design frame a view pixel stands for, between pixels too: as far from the
+    // antenna's pixel, in its direction, as the scale makes it. At 1:1 the pixel itself.
+    QPointF DesignPointAt(QPoint view) const
+    {
+        const MapViewport viewport = Viewport();
+        return QPointF(viewport.DesignAntenna())
+            + QPointF(view - viewport.ViewAntenna()) / viewport.Scale();
+    }
     // A sharper picture of the map to paint in its place (a made map drawn again for a zoom):
     // square, its station at its centre on the map's antenna, `mapPixels` map pixels to each of
     // its own. A null picture paints the map itself again. Kept until the next SetFit,
