@@ -94,7 +94,7 @@ void TForm1::ShowZoom()
         return;
     // The map file as made, shown as Fit shows it: every pixel and click as without the zoom.
     QImage sharp = Zoom->SharpPicture();
-    if (Zoom->AtHome() && sharp.isNull())
+    if (Zoom->AtHome() && Zoom->Sharp() && sharp.isNull())
         Image1->SetScale(std::nullopt);
     else
         Image1->SetScale(Zoom->ViewScale());

@@ -2,23 +2,40 @@
 // Zoom on made maps: the steps and their bounds, and maps drawn again on a thread of their own
 // coming back to the window thread.
 
+#include "aim/aim.h"
+#include "core/geometry.h"
+#include "mapmaker/georef.h"
+#include "mapmaker/mapmaker.h"
+#include "ui/aimentry.h"
+#include "ui/form1.h"
 #include "ui/mapviewport.h"
 #include "ui/mapzoom.h"
+#include "ui/pointerreadout.h"
 
+#include "tests/support/files.h"
 #include "tests/support/qtwait.h"
+#include "tests/support/window_fixture.h"
+#include "tests/support/window_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTest>
 #include <QThread>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 using namespace zoravek;
 using namespace zoravek::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -275,6 +292,197 @@ TEST_F(MapZoomerTest, APictureNotMadeFromALocatorIsNotZoomed)
     EXPECT_FALSE(zoomer.Zoomable());
     EXPECT_TRUE(RunQueued());
     EXPECT_EQ(draw.Count(), 0u);
+}
+
+// The real window with Fit, on a whole-world map made from KO85ts at the design size.
+class ZoomWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        made_ = std::make_unique<TempFolder>("zoom-maps");
+        madeMap_ = (made_->Path() / "KO85ts-400.bmp").string();
+        ASSERT_EQ(mapmaker::MakeMapFile(kMade, madeMap_), "");
+    }
+    static void TearDownTestSuite() { made_.reset(); }
+    void TearDown() override { form.reset(); }
+
+    TForm1& Start(const std::string& map, bool fit = true)
+    {
+        std::ofstream(folder.Path() / "options.ini")
+            << "[Map]\nFit=" << (fit ? 1 : 0) << "\n[Image]\nImage1=" << map << "\n";
+        settings = std::make_unique<TIniFile>((folder.Path() / "options.ini").string());
+        FormOptions options;
+        options.listPorts = NoHostPorts;
+        options.screens = [] {
+            return ScreenLayout { { QRect(0, 0, 1920, 1080) }, QRect(0, 0, 1920, 1050) };
+        };
+        form = std::make_unique<TForm1>(*settings, tracking, options);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return *form;
+    }
+    void Key(int key) { QTest::keyClick(form.get(), static_cast<Qt::Key>(key)); }
+    bool WaitSharp()
+    {
+        return WaitFor([&] { return form->Zoom->Sharp(); });
+    }
+    // The view as painted, see-through pixels left transparent.
+    QImage Painted()
+    {
+        QImage shown(form->Image1->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        form->Image1->render(&shown, {}, {}, QWidget::DrawChildren);
+        return shown;
+    }
+    // Every pixel of the map that is not its see-through white shows at 1:1 in the 400 by 400
+    // view; the count of those that do not.
+    static int Unlike(const QImage& shown, const QImage& map)
+    {
+        int unlike = 0;
+        for (int y = 0; y < map.height(); ++y)
+            for (int x = 0; x < map.width(); ++x)
+                if (map.pixel(x, y) != qRgb(255, 255, 255)
+                    && (shown.pixel(x, y) | 0xff000000u) != map.pixel(x, y))
+                    ++unlike;
+        return unlike;
+    }
+    std::string ReadoutAt(QPoint at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, form->Image1->mapToGlobal(at), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form->Image1, &move);
+        auto* readout = form->Image1->findChild<PointerReadout*>();
+        return readout && readout->isVisible() ? readout->text().toStdString() : std::string();
+    }
+
+    static inline std::unique_ptr<TempFolder> made_;
+    static inline std::string madeMap_;
+    TempFolder folder { "zoom" };
+    ErrorBoxes errorBoxes;
+    std::unique_ptr<TIniFile> settings;
+    TrackingState tracking;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ZoomWindowTest, StepsDrawTheMapAgainAroundTheAntennaAndHomeShowsTheFile)
+{
+    TForm1& f = Start(madeMap_);
+    ASSERT_EQ(f.Image1->size(), QSize(400, 400));
+    ASSERT_TRUE(f.Zoom->Zoomable());
+    EXPECT_FALSE(f.Image1->Zoomed()) << "the whole map at the design size, as without the zoom";
+    const QImage file = mapmaker::MakeMap(kMade);
+    EXPECT_EQ(Unlike(Painted(), file), 0);
+
+    const int radii[] = { 14145, 10002 };
+    for (const int radius : radii) {
+        Key(Qt::Key_Plus);
+        EXPECT_EQ(f.Zoom->RadiusKm(), radius);
+        EXPECT_TRUE(f.Image1->Zoomed());
+        ASSERT_TRUE(WaitSharp()) << radius;
+        EXPECT_EQ(f.Image1->Sharp().size(), QSize(400, 400));
+        EXPECT_EQ(
+            Unlike(Painted(), mapmaker::MakeMap(mapmaker::MapRequest { "KO85ts", 400, radius })), 0)
+            << "the map drawn again shows at 1:1, its station on the antenna, at " << radius;
+    }
+    Key(Qt::Key_Minus);
+    EXPECT_EQ(f.Zoom->RadiusKm(), 14145);
+    ASSERT_TRUE(WaitSharp());
+
+    Key(Qt::Key_Home);
+    EXPECT_TRUE(f.Zoom->AtHome());
+    EXPECT_FALSE(f.Image1->Zoomed());
+    EXPECT_TRUE(f.Image1->Sharp().isNull()) << "the map file itself, not drawn again";
+    EXPECT_EQ(Unlike(Painted(), file), 0);
+    EXPECT_TRUE(errorBoxes.messages.empty());
+}
+
+TEST_F(ZoomWindowTest, TheWheelAndTheKeysStopAtTheWholeEarthAndAt500Km)
+{
+    TForm1& f = Start(madeMap_);
+    Key(Qt::Key_Minus);
+    EXPECT_EQ(f.Zoom->RadiusKm(), 20004);
+    EXPECT_FALSE(View(f).Entry().isVisible()) << "on a made map with Fit, − zooms";
+    EXPECT_FALSE(f.Image1->Zoomed());
+
+    const auto wheel = [&](int eighths) {
+        const QPointF at(200, 200);
+        QWheelEvent event(at, f.Image1->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.Image1, &event);
+    };
+    wheel(60);
+    EXPECT_EQ(f.Zoom->RadiusKm(), 20004) << "half a notch of a touchpad";
+    wheel(60);
+    EXPECT_EQ(f.Zoom->RadiusKm(), 14145);
+    for (int i = 0; i < 12; ++i)
+        wheel(120);
+    EXPECT_EQ(f.Zoom->RadiusKm(), 500);
+    Key(Qt::Key_Plus);
+    EXPECT_EQ(f.Zoom->RadiusKm(), 500);
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(Unlike(Painted(), mapmaker::MakeMap(mapmaker::MapRequest { "KO85ts", 400, 500 })), 0);
+}
+
+TEST_F(ZoomWindowTest, AChosenBitmapOrAMapWithoutFitIsNotZoomed)
+{
+    const std::string plain = (folder.Path() / "plain.bmp").string();
+    ASSERT_TRUE(SavePlainMap(plain, QColor(40, 120, 40)));
+    const struct
+    {
+        const char* name;
+        std::string map;
+        bool fit;
+    } rows[] = {
+        { "a bitmap of the operator's own, with Fit", plain, true },
+        { "a made map without Fit", madeMap_, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.reset();
+        TForm1& f = Start(row.map, row.fit);
+        const MapViewport before = f.Image1->Viewport();
+        Key(Qt::Key_Plus);
+        {
+            const QPointF at(200, 200);
+            QWheelEvent event(at, f.Image1->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f.Image1, &event);
+        }
+        EXPECT_FALSE(f.Image1->Zoomed());
+        EXPECT_EQ(f.Image1->Viewport(), before) << "scaled as Fit scales it, or not at all";
+        EXPECT_TRUE(f.Image1->Sharp().isNull());
+        Key(Qt::Key_Minus);
+        EXPECT_TRUE(View(f).Entry().isVisible()) << "− opens \"Цель:\" as it always has";
+        EXPECT_TRUE(RunQueued());
+    }
+}
+
+TEST_F(ZoomWindowTest, TheReadoutAndClicksOnAZoomedMapTakeThePointUnderThePointer)
+{
+    TForm1& f = Start(madeMap_);
+    const std::string before = ReadoutAt({ 302, 200 });
+    for (int i = 0; i < 4; ++i)
+        Key(Qt::Key_Plus);
+    ASSERT_EQ(f.Zoom->RadiusKm(), 5001);
+    // 102 pixels right of the antenna on the map of 5001 km drawn for the view: 25.5 pixels of
+    // the whole-Earth map, not the whole pixel a click there stands for.
+    const std::string expected = "90°, "
+        + Kilometres(
+            102 * mapmaker::GeorefOf(mapmaker::MapRequest { "KO85ts", 400, 5001 }).metresPerPixel)
+        + ", ";
+    EXPECT_EQ(ReadoutAt({ 302, 200 }).rfind(expected, 0), 0u)
+        << ReadoutAt({ 302, 200 }) << " (at the whole Earth: " << before << ")";
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(ReadoutAt({ 302, 200 }).rfind(expected, 0), 0u) << "the same once drawn again";
+
+    // Four times as close: a click three pixels right of and ten above the antenna aims where
+    // one four times as far would at the whole Earth, not at the whole pixel it falls in there.
+    View(f).ClickMap(203, 190);
+    const auto farther = AzimuthFromPoint(MapPoint { 212, 160 }, MapPoint { 200, 200 });
+    ASSERT_TRUE(farther);
+    EXPECT_EQ(tracking.targetAzimuth, *farther);
+    EXPECT_EQ(ReadoutAt({ 203, 190 }).rfind(std::to_string(*farther) + "°", 0), 0u);
 }
 
 } // namespace
