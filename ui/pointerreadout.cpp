@@ -65,6 +65,8 @@ PointerReadout::PointerReadout(TImage& view, const MapView& map)
     hide();
     view.setMouseTracking(true);
     view.installEventFilter(this);
+    // Another size or scale: what it said was for a point that now shows elsewhere.
+    connect(&view, &TImage::ViewChanged, this, &QWidget::hide);
 }
 
 bool PointerReadout::eventFilter(QObject*, QEvent* event)
