@@ -114,7 +114,12 @@ void MapView::DrawLine(const QColor& colour, MapPoint from, MapPoint to)
     const QPoint offset = image_.Offset();
     const QPoint a = QPoint(static_cast<int>(from.x), static_cast<int>(from.y)) - offset;
     const QPoint b = QPoint(static_cast<int>(to.x), static_cast<int>(to.y)) - offset;
-    image_.DrawLine(colour, a, b);
+    // On a zoomed map a design pixel spans many of the view's: the line ends on the very point.
+    if (image_.Zoomed())
+        image_.DrawLine(colour, a, b, QPointF(from.x, from.y) - QPointF(offset),
+            QPointF(to.x, to.y) - QPointF(offset));
+    else
+        image_.DrawLine(colour, a, b);
 }
 
 } // namespace zoravek

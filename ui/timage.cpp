@@ -174,9 +174,18 @@ bool TImage::CoversCorner(const Line& line) const
 
 void TImage::DrawLine(const QColor& colour, QPoint a, QPoint b)
 {
+    AddLine(Line { colour.rgb(), a, b, QPointF(a), QPointF(b) });
+}
+
+void TImage::DrawLine(const QColor& colour, QPoint a, QPoint b, QPointF shownA, QPointF shownB)
+{
+    AddLine(Line { colour.rgb(), a, b, shownA, shownB });
+}
+
+void TImage::AddLine(const Line& line)
+{
     if (bitmap_.isNull())
         return;
-    const Line line { colour.rgb(), a, b };
     // Drawn again over itself, a line changes no pixel.
     if (!lines_.empty() && lines_.back() == line)
         return;
@@ -231,8 +240,8 @@ QRegion TImage::LineArea(const Line& line, const MapViewport& viewport) const
     // A slanting line's bounds are mostly map: it is marked as short pieces along it, each the
     // bounds of its stretch. The pen's width and square caps reach at most two pixels past the
     // line; each piece's ends are whole pixels within one of it, hence the three.
-    const QPointF a = viewport.MapToView(QPointF(line.a));
-    const QPointF d = viewport.MapToView(QPointF(line.b)) - a;
+    const QPointF a = viewport.MapToView(line.shownA);
+    const QPointF d = viewport.MapToView(line.shownB) - a;
     const int pieces
         = std::max(1, static_cast<int>(std::max(std::abs(d.x()), std::abs(d.y()))) / kPieceLength);
     QRegion area;
@@ -491,8 +500,8 @@ void TImage::paintEvent(QPaintEvent* event)
     QPen pen = LinePen();
     bool clipped = false;
     for (const Line& line : lines_) {
-        const QPointF a = viewport.MapToView(QPointF(line.a));
-        const QPointF b = viewport.MapToView(QPointF(line.b));
+        const QPointF a = viewport.MapToView(line.shownA);
+        const QPointF b = viewport.MapToView(line.shownB);
         const QRect bounds = QRectF(a, b).normalized().toAlignedRect().adjusted(-3, -3, 3, 3);
         if (!bounds.intersects(painted))
             continue;

@@ -64,6 +64,9 @@ public:
     // A line two pixels wide with square caps from a to b (bitmap pixels), as the map's lines are
     // drawn, over the lines drawn before it.
     void DrawLine(const QColor& colour, QPoint a, QPoint b);
+    // The same shown from and to points between pixels (on a zoomed map); the picture that
+    // Bitmap() makes has it from a to b.
+    void DrawLine(const QColor& colour, QPoint a, QPoint b, QPointF shownA, QPointF shownB);
     // Back to no bitmap at all (start-up whose stored map cannot be loaded).
     void Clear();
 
@@ -133,8 +136,12 @@ private:
         QRgb colour;
         QPoint a;
         QPoint b;
+        // Where it shows: a and b, or points between pixels.
+        QPointF shownA;
+        QPointF shownB;
         friend bool operator==(const Line&, const Line&) = default;
     };
+    void AddLine(const Line& line);
     // The colour that is left out now.
     QRgb Key() const;
     // The view's pixels a line may cover.

@@ -482,6 +482,11 @@ TEST_F(ZoomWindowTest, TheReadoutAndClicksOnAZoomedMapTakeThePointUnderThePointe
     const auto farther = AzimuthFromPoint(MapPoint { 212, 160 }, MapPoint { 200, 200 });
     ASSERT_TRUE(farther);
     EXPECT_EQ(tracking.targetAzimuth, *farther);
+    const QImage shown = Painted();
+    EXPECT_EQ(shown.pixel(202, 190) | 0xff000000u, qRgb(0, 0, 255))
+        << "the blue line reaches the pixel clicked";
+    EXPECT_NE(shown.pixel(199, 188) | 0xff000000u, qRgb(0, 0, 255))
+        << "not the whole design pixel's corner";
     EXPECT_EQ(ReadoutAt({ 203, 190 }).rfind(std::to_string(*farther) + "°", 0), 0u);
 }
 
