@@ -241,6 +241,9 @@ void TForm1::PlaceStrip()
     // window beneath it. Over the map (a window made shorter) it stays see-through.
     for (QLabel* label : { Label1, Label2 })
         label->setAutoFillBackground(!label->geometry().intersects(Image1->geometry()));
+    // The bevel lies under the map: where it shows through, the map must not paint the
+    // background over it.
+    Image1->SetOpaque(!Bevel1->geometry().intersects(Image1->geometry()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)

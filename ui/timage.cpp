@@ -46,6 +46,51 @@ namespace {
     {
         return QPen(QColor(), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     }
+
+    // The union of a few rectangles, made band by band at once: adding them to a region one at
+    // a time costs more than painting what they cover.
+    QRegion Union(const std::vector<QRect>& rects)
+    {
+        std::vector<int> edges;
+        edges.reserve(rects.size() * 2);
+        for (const QRect& rect : rects) {
+            edges.push_back(rect.top());
+            edges.push_back(rect.bottom() + 1);
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::vector<QRect> banded;
+        std::vector<std::pair<int, int>> spans, last;
+        for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+            const int top = edges[k], bottom = edges[k + 1];
+            spans.clear();
+            for (const QRect& rect : rects)
+                if (rect.top() <= top && rect.bottom() + 1 >= bottom)
+                    spans.emplace_back(rect.left(), rect.right() + 1);
+            std::sort(spans.begin(), spans.end());
+            std::size_t merged = 0;
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                if (merged > 0 && spans[i].first <= spans[merged - 1].second)
+                    spans[merged - 1].second = std::max(spans[merged - 1].second, spans[i].second);
+                else
+                    spans[merged++] = spans[i];
+            }
+            spans.resize(merged);
+            if (!spans.empty() && spans == last && banded.size() >= last.size()
+                && banded.back().bottom() + 1 == top) {
+                // The band below is the same: the one above grows into it.
+                for (std::size_t i = banded.size() - last.size(); i < banded.size(); ++i)
+                    banded[i].setBottom(bottom - 1);
+                continue;
+            }
+            for (const auto& [left, right] : spans)
+                banded.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            last = spans;
+        }
+        QRegion region;
+        region.setRects(banded.data(), static_cast<int>(banded.size()));
+        return region;
+    }
 } // namespace
 
 TImage::TImage(QWidget* parent)
@@ -244,14 +289,15 @@ QRegion TImage::LineArea(const Line& line, const MapViewport& viewport) const
     const QPointF d = viewport.MapToView(line.shownB) - a;
     const int pieces
         = std::max(1, static_cast<int>(std::max(std::abs(d.x()), std::abs(d.y()))) / kPieceLength);
-    QRegion area;
+    std::vector<QRect> area;
+    area.reserve(static_cast<std::size_t>(pieces));
     QPointF from = a;
     for (int i = 1; i <= pieces; ++i) {
         const QPointF to = a + d * i / pieces;
-        area += QRectF(from, to).normalized().toAlignedRect().adjusted(-3, -3, 3, 3);
+        area.push_back(QRectF(from, to).normalized().toAlignedRect().adjusted(-3, -3, 3, 3));
         from = to;
     }
-    return area;
+    return Union(area);
 }
 
 void TImage::RepaintLines()
@@ -325,6 +371,7 @@ void TImage::SetBitmap(QImage bitmap, bool oneBit)
     layerValid_ = false;
     scale_.reset();
     sharp_ = QImage();
+    UpdateOpaque();
     Transformed();
     RepaintAll();
 }
@@ -404,6 +451,7 @@ void TImage::Clear()
     layerValid_ = false;
     scale_.reset();
     sharp_ = QImage();
+    UpdateOpaque();
     Transformed();
     RepaintAll();
 }
@@ -418,14 +466,50 @@ QRgb TImage::Key() const
     return SeeThroughColour(bitmap_, false);
 }
 
+void TImage::SetOpaque(bool opaque)
+{
+    if (opaque_ == opaque)
+        return;
+    opaque_ = opaque;
+    UpdateOpaque();
+}
+
+void TImage::UpdateOpaque()
+{
+    // Without a map there is nothing to lay the background under: the window paints it.
+    const bool opaque = !empty_ && !bitmap_.isNull() && OpaqueBackground();
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    layerValid_ = false;
+    update();
+}
+
+void TImage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        UpdateOpaque();
+}
+
+std::optional<QRgb> TImage::OpaqueBackground() const
+{
+    const QBrush& brush = palette().brush(QPalette::Window);
+    if (!opaque_ || brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
+        return std::nullopt;
+    return brush.color().rgb();
+}
+
 void TImage::PrepareLayer(QRgb key)
 {
     const MapViewport mapViewport = Viewport();
-    if (layerValid_ && layerKey_ == key && layerViewport_ == mapViewport)
+    const std::optional<QRgb> background = OpaqueBackground();
+    if (layerValid_ && layerKey_ == key && layerViewport_ == mapViewport
+        && layerBackground_ == background)
         return;
     layerValid_ = true;
     layerKey_ = key;
     layerViewport_ = mapViewport;
+    layerBackground_ = background;
     // A sharper picture of the map shows where the map would, around the same antenna.
     const QImage& picture = sharp_.isNull() ? bitmap_ : sharp_;
     MapViewport viewport = mapViewport;
@@ -442,10 +526,19 @@ void TImage::PrepareLayer(QRgb key)
         layer_ = QImage();
         return;
     }
-    if (layer_.size() != layerRect_.size())
-        layer_ = QImage(layerRect_.size(), QImage::Format_ARGB32_Premultiplied);
+    // Over a plain background, what is left out shows that background: the layer is then laid
+    // down as it is, and nothing under the map need be painted first.
+    const QImage::Format format
+        = background ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (layer_.size() != layerRect_.size() || layer_.format() != format)
+        layer_ = QImage(layerRect_.size(), format);
     if (viewport.OneToOne()) {
         MaskSeeThrough(picture, layerRect_.translated(-mapRect.topLeft()), key, layer_, {});
+        if (background)
+            for (int y = 0; y < layer_.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(layer_.scanLine(y));
+                std::replace(row, row + layer_.width(), QRgb { 0 }, *background);
+            }
         return;
     }
     // The part of the map under the view, a pixel more around it for the filter, left out where
@@ -462,13 +555,17 @@ void TImage::PrepareLayer(QRgb key)
         static_cast<int>(std::lround(start.x())), static_cast<int>(std::lround(start.y())));
     const QSize size(static_cast<int>(std::lround(end.x())) - at.x(),
         static_cast<int>(std::lround(end.y())) - at.y());
-    layer_.fill(Qt::transparent);
+    if (background)
+        layer_.fill(*background);
+    else
+        layer_.fill(Qt::transparent);
     if (size.isEmpty())
         return;
     const QImage scaled = masked.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&layer_);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!background)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(at - layerRect_.topLeft(), scaled);
 }
 
@@ -484,6 +581,10 @@ void TImage::paintEvent(QPaintEvent* event)
         if (!part.isEmpty())
             painter.drawImage(part.topLeft(), layer_, part.translated(-layerRect_.topLeft()));
     }
+    // Painting every pixel itself, the view lays the background beside a smaller map.
+    if (layerBackground_ && !layerRect_.contains(event->region().boundingRect()))
+        for (const QRect& area : event->region() - QRegion(layerRect_))
+            painter.fillRect(area, QColor::fromRgb(*layerBackground_));
     if (lines_.empty())
         return;
 

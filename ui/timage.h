@@ -114,6 +114,11 @@ public:
     // Where the red line for that azimuth ends in the view.
     QPointF BearingEndInView(std::int32_t azimuth) const;
 
+    // Nothing of the window lies under the view: it paints its background itself where the map
+    // leaves it out (the window's background is a plain colour), and nothing under it is
+    // painted first. On by default.
+    void SetOpaque(bool opaque);
+
     // The region of the view that the last change of the lines asked to repaint (for tests
     // and benchmarks of what a report costs).
     const QRegion& LastLinesRepaint() const { return lastRepaint_; }
@@ -128,6 +133,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -155,6 +161,9 @@ private:
     void RepaintAll();
     // The map as the view shows it, masked and scaled, for the part of the view it covers.
     void PrepareLayer(QRgb key);
+    // The background the layer is laid on, when the view paints it itself.
+    std::optional<QRgb> OpaqueBackground() const;
+    void UpdateOpaque();
     void WatchWindow();
     void Transformed();
 
@@ -183,6 +192,8 @@ private:
     bool layerValid_ = false;
     QRgb layerKey_ = 0;
     MapViewport layerViewport_;
+    std::optional<QRgb> layerBackground_;
+    bool opaque_ = true;
 
     bool fit_ = false;
     std::optional<double> scale_;
