@@ -51,10 +51,9 @@ void TForm1::WireZoom()
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        // Typing keeps its keys: "Цель:", a port's name, a spin box.
+        // Typing and choosing keep their keys: "Цель:", the port drop-down, a spin box.
         if (!widget || widget->window() != this || qobject_cast<QLineEdit*>(widget)
-            || qobject_cast<QAbstractSpinBox*>(widget)
-            || (qobject_cast<QComboBox*>(widget) && static_cast<QComboBox*>(widget)->isEditable())
+            || qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget)
             || (TargetEntry && TargetEntry->isVisible()))
             return false;
         return ZoomKey(static_cast<const QKeyEvent&>(*event));

@@ -397,6 +397,31 @@ TEST_F(ZoomWindowTest, StepsDrawTheMapAgainAroundTheAntennaAndHomeShowsTheFile)
     EXPECT_TRUE(errorBoxes.messages.empty());
 }
 
+TEST_F(ZoomWindowTest, ALargerWindowGetsTheMapDrawnAtItsSize)
+{
+    TForm1& f = Start(madeMap_);
+    f.resize(800, 800 + TForm1::kClientHeight - 400);
+    ASSERT_EQ(f.Image1->size(), QSize(800, 800));
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(f.Image1->Sharp().size(), QSize(800, 800));
+    EXPECT_EQ(
+        Unlike(Painted(), mapmaker::MakeMap(mapmaker::MapRequest { "KO85ts", 800, 20004 })), 0)
+        << "the whole Earth drawn again at the view's size, not the 400-pixel file scaled";
+    Key(Qt::Key_Plus);
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(
+        Unlike(Painted(), mapmaker::MakeMap(mapmaker::MapRequest { "KO85ts", 800, 14145 })), 0);
+
+    // Back at the design size, still zoomed: drawn again at that size.
+    f.resize(400, TForm1::kClientHeight);
+    ASSERT_TRUE(WaitSharp());
+    EXPECT_EQ(
+        Unlike(Painted(), mapmaker::MakeMap(mapmaker::MapRequest { "KO85ts", 400, 14145 })), 0);
+    Key(Qt::Key_Home);
+    EXPECT_TRUE(f.Image1->Sharp().isNull());
+    EXPECT_FALSE(f.Image1->Zoomed());
+}
+
 TEST_F(ZoomWindowTest, TheWheelAndTheKeysStopAtTheWholeEarthAndAt500Km)
 {
     TForm1& f = Start(madeMap_);
