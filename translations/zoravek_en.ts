@@ -1341,5 +1341,13 @@ Options:
         <source>Карта в натуральную величину (Ctrl+M)</source>
         <translation>Map at its own size (Ctrl+M)</translation>
     </message>
+    <message>
+        <source>Небо над картой скрыто</source>
+        <translation>The sky over the map hidden</translation>
+    </message>
+    <message>
+        <source>Небо над картой: Солнце, Луна и серая линия (Ctrl+G — скрыть)</source>
+        <translation>The sky over the map: the Sun, the Moon and the grey line (Ctrl+G hides it)</translation>
+    </message>
 </context>
 </TS>
