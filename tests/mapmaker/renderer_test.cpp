@@ -118,6 +118,30 @@ TEST(MapRenderer, AMapFinishedAfterANewerRequestIsThrownAway)
     EXPECT_EQ(map->request.radiusKm, 14142);
 }
 
+TEST(MapRenderer, TakenWhileItDrawsEachMapIsTheOneItsTicketAskedFor)
+{
+    // Quick draws and requests and takes all at once, as a zoom wheel spun fast gives them.
+    mm::MapRenderer renderer([] {},
+        [](const mm::MapRequest& request, std::stop_token) {
+            return QImage(request.size, request.size, QImage::Format_RGB32);
+        });
+    std::uint64_t newest = 0, taken = 0;
+    for (int i = 0; i < 300; ++i) {
+        newest = renderer.Request(Request(1000 + i, 200 + i % 2 * 2));
+        if (const auto map = renderer.Take()) {
+            EXPECT_GT(map->ticket, taken) << "never an older map after a newer one";
+            taken = map->ticket;
+            EXPECT_EQ(map->request.radiusKm, 1000 + static_cast<int>(map->ticket) - 1);
+            EXPECT_EQ(map->image.width(), map->request.size);
+        }
+    }
+    ASSERT_TRUE(PollFor([&] {
+        if (const auto map = renderer.Take())
+            taken = map->ticket;
+        return taken == newest;
+    }));
+}
+
 TEST(MapRenderer, DrawsWhatTheMapMakerDrawsWithItsRadiusAndSize)
 {
     std::atomic<int> ready { 0 };
