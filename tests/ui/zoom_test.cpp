@@ -379,6 +379,9 @@ TEST_F(ZoomWindowTest, StepsDrawTheMapAgainAroundTheAntennaAndHomeShowsTheFile)
         Key(Qt::Key_Plus);
         EXPECT_EQ(f.Zoom->RadiusKm(), radius);
         EXPECT_TRUE(f.Image1->Zoomed());
+        // At once, before the map is drawn again: clicks, lines and the readout already go by
+        // the new scale, the map file's kilometre as long as the new map's.
+        EXPECT_NEAR(f.Image1->Viewport().Scale(), 20004.0 / radius, 1e-9);
         ASSERT_TRUE(WaitSharp()) << radius;
         EXPECT_EQ(f.Image1->Sharp().size(), QSize(400, 400));
         EXPECT_EQ(
