@@ -3,6 +3,7 @@
 
 #include "mapmaker/renderer.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 
@@ -10,12 +11,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zoravek {
 
 // How far a made map is zoomed around the antenna: steps of √2 in radius from the map as it was
-// made (Home), out to the whole Earth and in to about 500 km, where a map still shows a region's
-// coastlines and beyond which the map data has no more detail to give.
+// made (Home), out to the whole Earth and in to about 500 km: a region's coastlines, about as
+// close as the map data's own detail bears.
 class MapZoom
 {
 public:
