@@ -37,8 +37,9 @@ void MaskSeeThrough(const QImage& bitmap, const QRect& part, QRgb key, QImage& s
 }
 
 namespace {
-    // Along a line, the pieces that mark it for repainting are this long.
-    constexpr int kPieceLength = 16;
+    // Along a line, the pieces that mark it for repainting are this long: each is a rectangle
+    // of the repaint, and a rectangle more costs more than the map pixels a longer piece adds.
+    constexpr int kPieceLength = 48;
     // Past so many lines changed at once, their repaint is not sorted out line by line.
     constexpr std::size_t kMostCompared = 128;
 
@@ -48,9 +49,12 @@ namespace {
     }
 
     // The union of a few rectangles, made band by band at once: adding them to a region one at
-    // a time costs more than painting what they cover.
-    QRegion Union(const std::vector<QRect>& rects)
+    // a time costs more than painting what they cover. Pieces of a line overlap only their
+    // neighbours, so few are open in any band.
+    QRegion Union(std::vector<QRect> rects)
     {
+        std::sort(rects.begin(), rects.end(),
+            [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
         std::vector<int> edges;
         edges.reserve(rects.size() * 2);
         for (const QRect& rect : rects) {
@@ -60,13 +64,17 @@ namespace {
         std::sort(edges.begin(), edges.end());
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
         std::vector<QRect> banded;
+        std::vector<const QRect*> open;
         std::vector<std::pair<int, int>> spans, last;
+        std::size_t next = 0;
         for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
             const int top = edges[k], bottom = edges[k + 1];
+            while (next < rects.size() && rects[next].top() <= top)
+                open.push_back(&rects[next++]);
+            std::erase_if(open, [&](const QRect* rect) { return rect->bottom() < top; });
             spans.clear();
-            for (const QRect& rect : rects)
-                if (rect.top() <= top && rect.bottom() + 1 >= bottom)
-                    spans.emplace_back(rect.left(), rect.right() + 1);
+            for (const QRect* rect : open)
+                spans.emplace_back(rect->left(), rect->right() + 1);
             std::sort(spans.begin(), spans.end());
             std::size_t merged = 0;
             for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -297,7 +305,7 @@ QRegion TImage::LineArea(const Line& line, const MapViewport& viewport) const
         area.push_back(QRectF(from, to).normalized().toAlignedRect().adjusted(-3, -3, 3, 3));
         from = to;
     }
-    return Union(area);
+    return Union(std::move(area));
 }
 
 void TImage::RepaintLines()
