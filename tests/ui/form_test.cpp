@@ -748,6 +748,26 @@ TEST_F(FormTest, FitGrowsTheMapWithTheWindowAndClicksKeepTheirAzimuths)
     }
 }
 
+// A map all of the see-through colour shows the window as it is without a map, at the design size
+// and with the window made shorter, where the strip's bevel lies under the map.
+TEST_F(FormTest, SeeThroughMapShowsWhatIsBehindItAtEverySize)
+{
+    const std::string map = (dir / "plain.bmp").string();
+    ASSERT_TRUE(SavePlainMap(map, QColor(90, 160, 90)));
+    Store("[Image]\nImage1=" + map + "\n");
+    TForm1& f = Start();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    for (const QSize size : { QSize(400, 491), QSize(400, 300) }) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        f.resize(size);
+        View(f).Map().LoadMapPicture(map);
+        const QImage withMap = f.grab().toImage();
+        View(f).MapArea().Clear();
+        EXPECT_EQ(f.grab().toImage(), withMap);
+    }
+}
+
 TEST_F(FormTest, FitKeyTogglesTheViewAndStoresTheChoice)
 {
     TForm1& f = Start();
