@@ -11,6 +11,8 @@
 #include "skylayer.h"
 #include "net/netcontrol.h"
 #include "pointerreadout.h"
+#include "formwebhost.h"
+#include "web/webhost.h"
 #include "qtext.h"
 
 #include <QCoreApplication>
@@ -162,6 +164,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Map.OnBearingLine = [this](std::int32_t azimuth) {
         Beam->ShowBearing(azimuth);
         RangeLayer->ShowAntenna();
+        WebChanged();
     };
     Readout = new PointerReadout(*Image1, Map);
     // With a range, the readout says which way a click there would turn the antenna.
@@ -199,10 +202,13 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     WirePark();
     WireFit();
     WireZoom();
+    WireWeb(options.web);
 }
 
 TForm1::~TForm1()
 {
+    // The page goes before the station it shows.
+    web_.reset();
     // The station goes first: what it tells while its line closes would reach a window that is
     // going.
     station_.reset();
@@ -257,22 +263,24 @@ void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
     StopFollowingSky();
     // A point of the view stands for the pixel of Image1 at its design size that shows the same
-    // map point: the azimuth is the one a click there has always given.
-    // On a zoomed map a design pixel spans many of the view's: the point itself is aimed at.
+    // map point: the azimuth is the one a click there has always given. On a zoomed map a design
+    // pixel spans many of the view's: the point itself is aimed at.
     if (Image1->Zoomed()) {
         const QPointF design = Image1->DesignPointAt(QPoint(x, y));
         station_->Click(
             MapPoint { static_cast<float>(design.x()), static_cast<float>(design.y()) });
-        return;
+    } else {
+        const QPoint design = Image1->Viewport().ClickToDesign(QPoint(x, y));
+        station_->Click(design.x(), design.y());
     }
-    const QPoint design = Image1->Viewport().ClickToDesign(QPoint(x, y));
-    station_->Click(design.x(), design.y());
+    WebChanged();
 }
 
 void TForm1::Button3Click()
 {
     StopFollowingSky();
     station_->Stop();
+    WebChanged();
 }
 
 void TForm1::ComPort1RxFlag(TComPort& sender)
@@ -289,11 +297,13 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
 void TForm1::StatusChanged(const std::string& text)
 {
     Label1->setText(Q(text));
+    WebChanged();
 }
 
 void TForm1::Problem(const std::string& text)
 {
     Label2->setText(Q(text));
+    WebChanged();
 }
 
 void TForm1::ElevationRead(std::optional<double> elevation)
@@ -316,6 +326,8 @@ void TForm1::OpenRefused(const std::string& message)
 
 void TForm1::Aimed(const std::string& notice)
 {
+    lastNotice_ = notice;
+    WebChanged();
     // Shown from the event loop: a program that pointed the antenna has its reply first.
     if (Notice)
         QMetaObject::invokeMethod(

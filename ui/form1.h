@@ -44,6 +44,10 @@ class BeamWedge;
 class NetworkControl;
 class PointerReadout;
 class StationPrograms;
+class FormWebHost;
+namespace web {
+    class WebServer;
+}
 // What the window takes from its surroundings while it is built; tests give their own. An empty
 // function takes the system's.
 struct FormOptions
@@ -56,6 +60,8 @@ struct FormOptions
     DeviceFolders devices;
     // Where network control listens on this run (--listen), in place of [Network] Listen.
     std::optional<std::string> listen;
+    // Where the web page listens on this run (--web), in place of [Web] Listen.
+    std::optional<std::string> web;
 };
 
 // The one main window: map view above, port drop-down, two status lines and three buttons below.
@@ -128,6 +134,8 @@ public:
     const Station& TheStation() const { return *station_; }
     // The controller's line is open and reports come.
     bool LineConnected() const { return station_->LineConnected(); }
+    // Where the web page is served ("http://127.0.0.1:8073"); empty when it is not.
+    std::string WebAddress() const;
     // The "Контроллер" dialog, from the drop-down's last entry or Ctrl+K; OK saves [Rotator]
     // and opens the new controller at once.
     void OpenControllerDialog();
@@ -252,6 +260,16 @@ private:
     // The drop-down's tooltip names the controller.
     void ShowControllerTitle();
     void ApplyController(const RotatorChoice& choice, const std::string& port);
+
+    // The web page (webwiring.cpp): its plugin is loaded only when [Web] Listen or --web asks.
+    void WireWeb(const std::optional<std::string>& web);
+    // Anything the page shows may have changed.
+    void WebChanged();
+    friend class FormWebHost;
+    std::unique_ptr<FormWebHost> webHost_;
+    std::unique_ptr<web::WebServer> web_;
+    std::function<void()> webChanged_;
+    std::string lastNotice_; // who pointed the antenna last, for the page
 
     TIniFile& settings_;
     std::unique_ptr<Station> station_;
