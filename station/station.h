@@ -193,6 +193,11 @@ public:
     // A report has arrived on the port: read, judged, shown, and the input purged.
     void PortReport(TComPort& sender);
 
+signals:
+    // A turn, a stop or a park is going to the controller, whoever asked for it: the operator, a
+    // program, or the guards.
+    void Commanding();
+
 private:
     void ShowReport(const ReportDisplay& display);
     void LineLost(TComPort& port, const EComPort& error);

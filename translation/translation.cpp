@@ -40,16 +40,30 @@ Language LanguageOfThisDesktop()
         std::getenv("LANGUAGE"));
 }
 
-void SpeakLanguage(Language language)
-{
-    if (language == Language::English && !English) {
+namespace {
+    void LoadEnglish()
+    {
+        if (English)
+            return;
         // Lives as long as the process: texts are asked for until the last thread ends. Only the
         // texts built into the program: Qt trusts a translation file, so a damaged or planted one
         // beside the program could crash it at every start or fill its memory.
         English = new QTranslator;
         (void)English->load(kEnglishTexts, static_cast<int>(kEnglishTextsSize));
     }
+} // namespace
+
+void SpeakLanguage(Language language)
+{
+    if (language == Language::English)
+        LoadEnglish();
     Text::Use(language, Translate);
+}
+
+std::string EnglishText(const char* source)
+{
+    LoadEnglish();
+    return Translate(source);
 }
 
 } // namespace zoravek

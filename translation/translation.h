@@ -19,4 +19,8 @@ Language LanguageOfThisDesktop();
 // program, never a file from outside. Once per process, before any thread asks.
 void SpeakLanguage(Language language);
 
+// A text of the program in English, whatever language it speaks (the web page asks for a
+// browser's language).
+std::string EnglishText(const char* source);
+
 } // namespace zoravek

@@ -1334,6 +1334,74 @@ Options:
         <translation>add or replace an account of the web page and exit; the password as a line on standard input, or twice without echo from a terminal</translation>
     </message>
     <message>
+        <source>Команда не понята</source>
+        <translation>Command not understood</translation>
+    </message>
+    <message>
+        <source>Парковка не задана ([Rotator] Park)</source>
+        <translation>No park is set ([Rotator] Park)</translation>
+    </message>
+    <message>
+        <source>%1 → парковка</source>
+        <translation>%1 → park</translation>
+    </message>
+    <message>
+        <source>Команда не выполнена</source>
+        <translation>The command was not carried out</translation>
+    </message>
+    <message>
+        <source>Модуль веб-страницы не загружается: %1</source>
+        <translation>The web page module cannot be loaded: %1</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Войти</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>Выйти</source>
+        <translation>Log out</translation>
+    </message>
+    <message>
+        <source>Неверное имя или пароль</source>
+        <translation>Wrong name or password</translation>
+    </message>
+    <message>
+        <source>Слишком много попыток входа; подождите</source>
+        <translation>Too many login attempts; please wait</translation>
+    </message>
+    <message>
+        <source>Веб-страница не открыта: не удаётся прочитать %1</source>
+        <translation>The web page is not open: cannot read %1</translation>
+    </message>
+    <message>
+        <source>Веб-страница не открыта: в %1 нет сертификата PEM</source>
+        <translation>The web page is not open: %1 holds no PEM certificate</translation>
+    </message>
+    <message>
+        <source>Веб-страница не открыта: в %1 нет ключа PEM</source>
+        <translation>The web page is not open: %1 holds no PEM key</translation>
+    </message>
+    <message>
+        <source>Веб-страница на %1:%2 не открыта: %3</source>
+        <translation>The web page on %1:%2 is not open: %3</translation>
+    </message>
+    <message>
+        <source>Небо над картой скрыто</source>
+        <translation>The sky over the map hidden</translation>
+    </message>
+    <message>
+        <source>Небо над картой: Солнце, Луна и серая линия (Ctrl+G — скрыть)</source>
+        <translation>The sky over the map: the Sun, the Moon and the grey line (Ctrl+G hides it)</translation>
+    </message>
+    <message>
+        <source>Зритель не может поворачивать антенну</source>
+        <translation>A viewer cannot turn the antenna</translation>
+    </message>
+    <message>
         <source>Карта по размеру окна (Ctrl+M)</source>
         <translation>Map fitted to the window (Ctrl+M)</translation>
     </message>

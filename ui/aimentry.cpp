@@ -206,6 +206,11 @@ AimPlan AimEntry::PlanDx(const std::string& call, const std::string& grid)
         target, station, station.empty() && mapStation_ ? mapStation_() : std::nullopt);
 }
 
+AimPlan AimEntry::PlanQuietly(const std::string& text)
+{
+    return PlanTyped(text, StoredStation());
+}
+
 void AimEntry::Replan()
 {
     if (isVisible())

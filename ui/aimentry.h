@@ -52,6 +52,9 @@ public:
     // What WSJT-X's DX station names (its grid, else its callsign) planned from the station as
     // the entry knows it; never a preset's name. Throws EAimError as the entry's own hint would.
     AimPlan PlanDx(const std::string& call, const std::string& grid);
+    // What Enter would aim at for text (a preset's name included), asking nothing: a missing
+    // station is an EAimError as any other. For the web page.
+    AimPlan PlanQuietly(const std::string& text);
     // What Enter does with the preset's target, the entry left open when it is refused.
     void AimPreset(const Preset& preset);
     // The Sun or the Moon when the last aim was at one of them (typed or a preset's target),

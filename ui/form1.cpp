@@ -11,6 +11,8 @@
 #include "skylayer.h"
 #include "net/netcontrol.h"
 #include "pointerreadout.h"
+#include "formwebhost.h"
+#include "web/webhost.h"
 #include "qtext.h"
 
 #include <QCoreApplication>
@@ -56,6 +58,16 @@ namespace {
         return label;
     }
 
+    // The window's font, set before its controls exist: set after, its change would go to each
+    // of them, and the port drop-down would build its list before the window is first painted.
+    QWidget* WithWindowFont(QWidget* window)
+    {
+        QFont font = window->font();
+        font.setPixelSize(11);
+        window->setFont(font);
+        return window;
+    }
+
     QPushButton* MakeButton(QWidget* parent, const QString& caption)
     {
         auto* button = new QPushButton(caption, parent);
@@ -68,7 +80,7 @@ namespace {
 
 TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options, QWidget* parent)
     : QWidget(parent)
-    , Image1(new TImage(this))
+    , Image1(new TImage(WithWindowFont(this)))
     , Label1(MakeLabel<StatusLabel>(this))
     , Label2(MakeLabel(this))
     , Bevel1(new QFrame(this))
@@ -97,10 +109,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     screens_ = options.screens ? std::move(options.screens) : ScreensOfThisDisplay;
 
     setWindowTitle(Caption());
-    QFont font = this->font();
-    font.setPixelSize(11);
-    setFont(font);
-    QFont labelFont = font;
+    QFont labelFont = font();
     labelFont.setPixelSize(13);
     Label1->setFont(labelFont);
     Label2->setFont(labelFont);
@@ -148,19 +157,14 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
     // Under the wedge and the lines' marks; off by default, and then nothing is over the map.
-    if (settings_.ReadSetting("Map", "Sky", "0") == "1") {
-        Sky = new SkyLayer(
-            *Image1, [this] { return TargetEntry ? TargetEntry->StationPlace() : std::nullopt; },
-            [this]() -> const std::optional<mapmaker::MapGeoref>& {
-                static const std::optional<mapmaker::MapGeoref> none;
-                return Readout ? Readout->Georef() : none;
-            });
-    }
+    if (settings_.ReadSetting("Map", "Sky", "0") == "1")
+        MakeSky();
     Beam = new BeamWedge(*Image1, BeamWidthSetting(settings_));
     RangeLayer = new RangeOverlay(*Image1, *station_);
     Map.OnBearingLine = [this](std::int32_t azimuth) {
         Beam->ShowBearing(azimuth);
         RangeLayer->ShowAntenna();
+        WebChanged();
     };
     Readout = new PointerReadout(*Image1, Map);
     // With a range, the readout says which way a click there would turn the antenna.
@@ -197,10 +201,13 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
         Sky->Refresh(std::chrono::system_clock::now());
     WirePark();
     WireFit();
+    WireWeb(options.web);
 }
 
 TForm1::~TForm1()
 {
+    // The page goes before the station it shows.
+    web_.reset();
     // The station goes first: what it tells while its line closes would reach a window that is
     // going.
     station_.reset();
@@ -258,12 +265,14 @@ void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
     // map point: the azimuth is the one a click there has always given.
     const QPoint design = Image1->Viewport().ClickToDesign(QPoint(x, y));
     station_->Click(design.x(), design.y());
+    WebChanged();
 }
 
 void TForm1::Button3Click()
 {
     StopFollowingSky();
     station_->Stop();
+    WebChanged();
 }
 
 void TForm1::ComPort1RxFlag(TComPort& sender)
@@ -280,11 +289,13 @@ void TForm1::ComPort1RxFlag(TComPort& sender)
 void TForm1::StatusChanged(const std::string& text)
 {
     Label1->setText(Q(text));
+    WebChanged();
 }
 
 void TForm1::Problem(const std::string& text)
 {
     Label2->setText(Q(text));
+    WebChanged();
 }
 
 void TForm1::ElevationRead(std::optional<double> elevation)
@@ -307,10 +318,13 @@ void TForm1::OpenRefused(const std::string& message)
 
 void TForm1::Aimed(const std::string& notice)
 {
+    lastNotice_ = notice;
+    WebChanged();
     // Shown from the event loop: a program that pointed the antenna has its reply first.
     if (Notice)
         QMetaObject::invokeMethod(
-            Notice, [this, notice] { Notice->Show(notice); }, Qt::QueuedConnection);
+            Notice, [this, shown = WithSkyEnded(notice)] { Notice->Show(shown); },
+            Qt::QueuedConnection);
 }
 
 } // namespace zoravek

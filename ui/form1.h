@@ -41,6 +41,10 @@ class BeamWedge;
 class NetworkControl;
 class PointerReadout;
 class StationPrograms;
+class FormWebHost;
+namespace web {
+    class WebServer;
+}
 // What the window takes from its surroundings while it is built; tests give their own. An empty
 // function takes the system's.
 struct FormOptions
@@ -53,6 +57,8 @@ struct FormOptions
     DeviceFolders devices;
     // Where network control listens on this run (--listen), in place of [Network] Listen.
     std::optional<std::string> listen;
+    // Where the web page listens on this run (--web), in place of [Web] Listen.
+    std::optional<std::string> web;
 };
 
 // The one main window: map view above, port drop-down, two status lines and three buttons below.
@@ -104,7 +110,7 @@ public:
     // WSJT-X and contest loggers; who pointed the antenna from another program, over the view.
     StationPrograms* Programs = nullptr;
     AimNotice* Notice = nullptr;
-    // [Map] Sky=1: the Sun, the Moon and the night over the view; none by default.
+    // [Map] Sky=1 (or Ctrl+G): the Sun, the Moon and the night over the view; none by default.
     SkyLayer* Sky = nullptr;
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -122,6 +128,8 @@ public:
     const Station& TheStation() const { return *station_; }
     // The controller's line is open and reports come.
     bool LineConnected() const { return station_->LineConnected(); }
+    // Where the web page is served ("http://127.0.0.1:8073"); empty when it is not.
+    std::string WebAddress() const;
     // The "Контроллер" dialog, from the drop-down's last entry or Ctrl+K; OK saves [Rotator]
     // and opens the new controller at once.
     void OpenControllerDialog();
@@ -200,14 +208,25 @@ private:
     AimTarget FindCallsign(const std::string& call);
     std::unique_ptr<aim::CountryFileCache> countries_;
 
-    // Ctrl+T: following the Sun or the Moon last aimed at, until СТОП, a click or another aim
-    // (stationwiring.cpp).
+    // The sky over the view (stationwiring.cpp): made at start with [Map] Sky=1; Ctrl+G shows or
+    // hides it and stores the choice there.
+    void MakeSky();
+    void ToggleSky();
+    void StoreSky();
+    // Ctrl+T: following the Sun or the Moon last aimed at, until СТОП, a click, another aim or
+    // any turn that is not its own (stationwiring.cpp).
     void WireSkyFollow();
     void FollowSky();
     void TurnAfterSky();
     void StopFollowingSky();
+    static std::string SkyEndedText(SkyBody body);
+    // A notice of who turned or stopped the antenna, after the following it ended, if any.
+    std::string WithSkyEnded(const std::string& notice);
     std::optional<SkyFollow> skyFollow_;
     QTimer* skyTimer_ = nullptr;
+    bool skyTurning_ = false; // the following's own turn is on its way to the station
+    // Why the following ended, when another's command ended it: shown with who turned.
+    std::optional<std::string> skyEnded_;
 
     // [Map] Fit and Ctrl+M (mapfit.cpp): the map grows with the window, the choice stored.
     void WireFit();
@@ -225,6 +244,16 @@ private:
     // The drop-down's tooltip names the controller.
     void ShowControllerTitle();
     void ApplyController(const RotatorChoice& choice, const std::string& port);
+
+    // The web page (webwiring.cpp): its plugin is loaded only when [Web] Listen or --web asks.
+    void WireWeb(const std::optional<std::string>& web);
+    // Anything the page shows may have changed.
+    void WebChanged();
+    friend class FormWebHost;
+    std::unique_ptr<FormWebHost> webHost_;
+    std::unique_ptr<web::WebServer> web_;
+    std::function<void()> webChanged_;
+    std::string lastNotice_; // who pointed the antenna last, for the page
 
     TIniFile& settings_;
     std::unique_ptr<Station> station_;

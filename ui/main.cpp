@@ -60,6 +60,7 @@ int main(int argc, char* argv[])
     try {
         zoravek::FormOptions options;
         options.listen = commandLine.listen;
+        options.web = commandLine.web;
         zoravek::TForm1 form(settings, tracking, std::move(options));
         form.show();
         QApplication::exec();

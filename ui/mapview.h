@@ -36,6 +36,9 @@ public:
     // they were drawn without a map).
     void EraseLines();
 
+    // The map as loaded, without lines; null without one.
+    const QImage& Unmarked() const { return unmarked_; }
+
     std::function<void(const std::string& message)> OnReloadError;
     // After each red line, with its azimuth: what is painted over the view follows it.
     std::function<void(std::int32_t azimuth)> OnBearingLine;

@@ -779,8 +779,8 @@ TEST_F(Network, ClientThatNeverReadsIsDisconnected)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
-// Every descriptor the process may have is taken, but for the few it is given back: what an
-// operator gets with a low "ulimit -n" and many files open.
+// Every descriptor the process may have is taken, until given back: what an operator gets with a
+// low "ulimit -n" and many files open.
 class DescriptorsUsedUp
 {
 public:
@@ -801,12 +801,6 @@ public:
     DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
 
     bool UsedUp() const { return !taken_.empty() && errno == EMFILE; }
-    // One descriptor for the test's own use.
-    void Spare()
-    {
-        ::close(taken_.back());
-        taken_.pop_back();
-    }
     void GiveBack()
     {
         for (const int fd : taken_)
@@ -820,6 +814,44 @@ private:
     std::vector<int> taken_;
 };
 
+// Each time the server's listener wakes, it is handled with every descriptor used up: the server
+// cannot take the waiting connection. Only then: the rest of the window keeps its descriptors, as
+// the sanitizers' own checks in it need one now and then (with none they report faults that are
+// not there).
+class ListenerOutOfDescriptors : public QObject
+{
+public:
+    explicit ListenerOutOfDescriptors(QSocketNotifier& listener)
+        : listener_(listener)
+    {
+        listener_.installEventFilter(this);
+    }
+    ~ListenerOutOfDescriptors() override { GiveBack(); }
+
+    int WakeUps() const { return wakeUps_; }
+    // Whether every wake-up so far found the descriptors used up.
+    bool UsedUp() const { return usedUp_; }
+    void GiveBack() { listener_.removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &listener_ || event->type() != QEvent::SockAct)
+            return false;
+        ++wakeUps_;
+        const DescriptorsUsedUp descriptors;
+        usedUp_ = usedUp_ && descriptors.UsedUp();
+        // The server's accept, while they are used up.
+        watched->event(event);
+        return true;
+    }
+
+private:
+    QSocketNotifier& listener_;
+    int wakeUps_ = 0;
+    bool usedUp_ = true;
+};
+
 // Out of descriptors, a waiting connection cannot be taken: the server rests and tries again a
 // little later, instead of waking the window for it again and again; the programs already
 // connected are served meanwhile, and the waiting one is served once a descriptor is free.
@@ -828,7 +860,7 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
     Client connected(Port());
     ASSERT_TRUE(IsPosition(connected.Ask("p\n", 2)));
-    int wakeUps = 0;
+    QSocketNotifier* listener = nullptr;
     for (QSocketNotifier* notifier :
         View(*form).Network().Server.findChildren<QSocketNotifier*>()) {
         int listening = 0;
@@ -836,19 +868,21 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
         ::getsockopt(
             static_cast<int>(notifier->socket()), SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
         if (listening)
-            QObject::connect(notifier, &QSocketNotifier::activated, [&] { ++wakeUps; });
+            listener = notifier;
     }
+    ASSERT_NE(listener, nullptr);
 
-    DescriptorsUsedUp descriptors;
-    ASSERT_TRUE(descriptors.UsedUp());
-    descriptors.Spare();
+    ListenerOutOfDescriptors descriptors(*listener);
     RawClient waiting(Port());
     ASSERT_TRUE(waiting.Connected()) << "the kernel queues it";
     // The span is what is tested: a listener woken again and again would wake the window
     // thousands of times in it.
     QTest::qWait(1000);
     EXPECT_TRUE(IsPosition(connected.Ask("p\n", 2)));
-    EXPECT_LT(wakeUps, 100) << "the listener woke the window again and again";
+    EXPECT_GE(descriptors.WakeUps(), 1) << "the waiting connection never woke the listener";
+    EXPECT_TRUE(descriptors.UsedUp());
+    EXPECT_LT(descriptors.WakeUps(), 100) << "the listener woke the window again and again";
+    EXPECT_EQ(View(*form).Network().Server.Clients(), 1) << "taken without a descriptor";
 
     descriptors.GiveBack();
     waiting.Send("_\n");
