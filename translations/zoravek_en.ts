@@ -1334,14 +1334,6 @@ Options:
         <translation>add or replace an account of the web page and exit; the password as a line on standard input, or twice without echo from a terminal</translation>
     </message>
     <message>
-        <source>Карта по размеру окна (Ctrl+M)</source>
-        <translation>Map fitted to the window (Ctrl+M)</translation>
-    </message>
-    <message>
-        <source>Карта в натуральную величину (Ctrl+M)</source>
-        <translation>Map at its own size (Ctrl+M)</translation>
-    </message>
-    <message>
         <source>Команда не понята</source>
         <translation>Command not understood</translation>
     </message>
@@ -1408,6 +1400,14 @@ Options:
     <message>
         <source>Зритель не может поворачивать антенну</source>
         <translation>A viewer cannot turn the antenna</translation>
+    </message>
+    <message>
+        <source>Карта по размеру окна (Ctrl+M)</source>
+        <translation>Map fitted to the window (Ctrl+M)</translation>
+    </message>
+    <message>
+        <source>Карта в натуральную величину (Ctrl+M)</source>
+        <translation>Map at its own size (Ctrl+M)</translation>
     </message>
 </context>
 </TS>

@@ -23,6 +23,49 @@ QRgb SeeThroughColour(const QImage& bitmap, bool oneBit)
     return bitmap.pixel(0, bitmap.height() - 1) | 0xff000000u;
 }
 
+QImage MaskReduced(const QImage& bitmap, const QRect& part, QRgb key, int block)
+{
+    if (block <= 1) {
+        QImage shown(part.size(), QImage::Format_ARGB32_Premultiplied);
+        MaskSeeThrough(bitmap, part, key, shown, {});
+        return shown;
+    }
+    const QSize size((part.width() + block - 1) / block, (part.height() + block - 1) / block);
+    QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+    // Sums of one row of blocks: alpha, red, green, blue, premultiplied (see-through pixels add
+    // nothing but their count).
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(size.width()) * 4);
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(size.width()));
+    for (int by = 0; by < size.height(); ++by) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        const int top = part.top() + by * block;
+        const int bottom = std::min(top + block, part.top() + part.height());
+        for (int y = top; y < bottom; ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y)) + part.left();
+            for (int x = 0; x < part.width(); ++x) {
+                const std::size_t bx = static_cast<std::size_t>(x / block);
+                ++counts[bx];
+                const QRgb pixel = src[x] | 0xff000000u;
+                if (pixel == key)
+                    continue;
+                sums[bx * 4] += 255;
+                sums[bx * 4 + 1] += qRed(pixel);
+                sums[bx * 4 + 2] += qGreen(pixel);
+                sums[bx * 4 + 3] += qBlue(pixel);
+            }
+        }
+        auto* dst = reinterpret_cast<QRgb*>(shown.scanLine(by));
+        for (int bx = 0; bx < size.width(); ++bx) {
+            const std::uint64_t n = counts[static_cast<std::size_t>(bx)];
+            const std::uint64_t* sum = &sums[static_cast<std::size_t>(bx) * 4];
+            auto mean = [n](std::uint64_t total) { return static_cast<int>((total + n / 2) / n); };
+            dst[bx] = qRgba(mean(sum[1]), mean(sum[2]), mean(sum[3]), mean(sum[0]));
+        }
+    }
+    return shown;
+}
+
 void MaskSeeThrough(const QImage& bitmap, const QRect& part, QRgb key, QImage& shown, QPoint at)
 {
     for (int y = 0; y < part.height(); ++y) {
@@ -555,8 +598,10 @@ void TImage::PrepareLayer(QRgb key)
     const QPointF to = viewport.ViewToMap(QPointF(layerRect_.bottomRight() + QPoint(1, 1)));
     const QRect source
         = QRectF(from, to).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(picture.rect());
-    QImage masked(source.size(), QImage::Format_ARGB32_Premultiplied);
-    MaskSeeThrough(picture, source, key, masked, {});
+    // Far down, blocks of whole pixels are averaged first: the map is never held twice, and
+    // what is left to scale is small.
+    const int block = std::max(1, static_cast<int>(1.0 / viewport.Scale()) / 2);
+    const QImage masked = MaskReduced(picture, source, key, block);
     const QPointF start = viewport.MapToView(QPointF(source.topLeft()));
     const QPointF end = viewport.MapToView(QPointF(source.bottomRight() + QPoint(1, 1)));
     const QPoint at(

@@ -22,6 +22,10 @@ QRgb SeeThroughColour(const QImage& bitmap, bool oneBit);
 // top-left at `at`, leaving pixels of the see-through colour out (fully transparent).
 void MaskSeeThrough(const QImage& bitmap, const QRect& part, QRgb key, QImage& shown, QPoint at);
 
+// `part` of the bitmap with its see-through colour left out, every block by block of its pixels
+// averaged into one (Format_ARGB32_Premultiplied); a block of 1 is the part as it is.
+QImage MaskReduced(const QImage& bitmap, const QRect& part, QRgb key, int block);
+
 // The map control `Image1`: holds one bitmap (or none), paints it centred and leaves out its
 // see-through colour, paints the lines over it, and reports every mouse release.
 //

@@ -1135,6 +1135,19 @@ TEST_F(MapViewTest, ScaledMapIsSmoothNotBlocky)
         const QColor c = shown.pixelColor(at);
         EXPECT_NEAR(c.red(), 100, 30) << at.x() << "," << at.y();
     }
+    // A tenth: blocks of the board averaged first, still an even grey.
+    QImage large(2000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < 2000; ++y)
+        for (int x = 0; x < 2000; ++x)
+            large.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(200, 200, 200));
+    large.setPixel(0, 1999, kGreen);
+    image.SetBitmap(large);
+    shown = Shown();
+    for (const QPoint at : { QPoint(50, 50), QPoint(120, 80), QPoint(199, 100) }) {
+        const QColor c = shown.pixelColor(at);
+        EXPECT_NEAR(c.red(), 100, 30) << at.x() << "," << at.y();
+    }
+    image.SetBitmap(board);
     image.resize(1200, 1200);
     shown = Shown();
     int between = 0;
@@ -1190,6 +1203,26 @@ TEST(SeeThrough, KeyPixelsGoTransparentOthersStayOpaque)
                 EXPECT_EQ(shown.pixel(x, y), want);
             }
     }
+}
+
+TEST(SeeThrough, ReducedBlocksAverageWhatShowsAndCountWhatIsLeftOut)
+{
+    // 5 by 2 in blocks of 2: the last column is a block of its own.
+    QImage bitmap(5, 2, QImage::Format_RGB32);
+    const QRgb rows[2][5]
+        = { { kRed, kRed, kSand, kBlue, kGreen }, { kRed, kRed, kSand, kSand, kGreen } };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            bitmap.setPixel(x, y, rows[y][x]);
+    const QImage reduced = MaskReduced(bitmap, bitmap.rect(), kSand, 2);
+    ASSERT_EQ(reduced.size(), QSize(3, 1));
+    EXPECT_EQ(reduced.pixel(0, 0), kRed) << "all shows";
+    // One blue pixel of four: a quarter of blue, a quarter opaque (premultiplied).
+    const QRgb quarter = reinterpret_cast<const QRgb*>(reduced.constScanLine(0))[1];
+    EXPECT_EQ(quarter, qRgba(0, 0, 64, 64));
+    EXPECT_EQ(reduced.pixel(2, 0), kGreen);
+    EXPECT_EQ(MaskReduced(bitmap, QRect(1, 0, 2, 1), kSand, 1).pixel(1, 0), 0u)
+        << "block of 1: as it is";
 }
 
 // ---- The sample map ----
