@@ -2,6 +2,7 @@
 #include "ui/skylayer.h"
 
 #include "aim/aim.h"
+#include "mapmaker/projection.h"
 #include "ui/qtext.h"
 #include "ui/timage.h"
 
@@ -26,6 +27,19 @@ namespace {
     }
 } // namespace
 
+double SkyLayer::RimMetres(const mapmaker::MapGeoref& georef) const
+{
+    // The picture painted now: a zoom's, drawn again for the view, or the map file's own.
+    const bool sharp = !view_.Sharp().isNull();
+    const QImage& picture = sharp ? view_.Sharp() : view_.MapBitmap();
+    if (picture.isNull())
+        return 0;
+    const double metresPerPixel = georef.metresPerPixel * (sharp ? view_.SharpMapPixels() : 1.0);
+    // The map maker lays the rim as many pixels from the centre whatever the radius.
+    const mapmaker::MapProjection drawn(georef.station, picture.width(), mapmaker::kWholeWorldKm);
+    return metresPerPixel * drawn.RimPixels();
+}
+
 SkyLayer::SkyLayer(TImage& view, Station station, Georef georef)
     : QWidget(&view)
     , view_(view)
@@ -42,12 +56,16 @@ SkyLayer::SkyLayer(TImage& view, Station station, Georef georef)
         &view_, &TImage::ViewChanged, this, [this] { Refresh(std::chrono::system_clock::now()); });
 }
 
-std::optional<QPointF> SkyLayer::ViewPoint(const mapmaker::MapGeoref& georef, GeoPoint place) const
+std::optional<QPointF> SkyLayer::ViewPoint(
+    const mapmaker::MapGeoref& georef, GeoPoint place, double rimMetres) const
 {
     double x = georef.centre.x, y = georef.centre.y;
     try {
         // Azimuthal equidistant: the distance along the geodesic, in its initial direction.
         const GeoPaths paths = PathsTo(georef.station, place);
+        // Beyond the rim the map shows no Earth: no mark.
+        if (paths.metres > rimMetres)
+            return std::nullopt;
         const double pixels = paths.metres / georef.metresPerPixel;
         x += pixels * std::sin(paths.azimuth * kRad);
         y -= pixels * std::cos(paths.azimuth * kRad);
@@ -73,8 +91,10 @@ void SkyLayer::Refresh(std::chrono::system_clock::time_point at)
         const SkyPlace moon = WhereIs(SkyBody::Moon, *station, at);
         text_ = Q(SkyLine(SkyBody::Sun, sun)) + u'\n' + Q(SkyLine(SkyBody::Moon, moon));
         if (const auto& georef = georef_()) {
-            sunAt_ = ViewPoint(*georef, sun.under);
-            moonAt_ = ViewPoint(*georef, moon.under);
+            // The night and the marks only on the Earth as the map shows it, within its rim.
+            const double rim = RimMetres(*georef);
+            sunAt_ = ViewPoint(*georef, sun.under, rim);
+            moonAt_ = ViewPoint(*georef, moon.under, rim);
             const int columns = (width() + kCell - 1) / kCell,
                       rows = (height() + kCell - 1) / kCell;
             night_ = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
@@ -85,6 +105,10 @@ void SkyLayer::Refresh(std::chrono::system_clock::time_point at)
                     const QPointF map
                         = viewport.ViewToMap(QPointF((i + 0.5) * kCell, (j + 0.5) * kCell));
                     const mapmaker::PixelPoint pixel { map.x(), map.y() };
+                    if (std::hypot(map.x() - georef->centre.x, map.y() - georef->centre.y)
+                            * georef->metresPerPixel
+                        > rim)
+                        continue;
                     if (!Daylight(mapmaker::PlaceAt(*georef, pixel), sun.under))
                         night_.setPixelColor(i, j, QColor(0, 0, 40, 60));
                 }

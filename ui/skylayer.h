@@ -43,7 +43,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::optional<QPointF> ViewPoint(const mapmaker::MapGeoref& georef, GeoPoint place) const;
+    std::optional<QPointF> ViewPoint(
+        const mapmaker::MapGeoref& georef, GeoPoint place, double rimMetres) const;
+    // How far from the station the rim of the picture painted now lies.
+    double RimMetres(const mapmaker::MapGeoref& georef) const;
 
     TImage& view_;
     Station station_;

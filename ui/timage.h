@@ -108,6 +108,7 @@ public:
     // SetBitmap or Clear.
     void SetSharp(QImage picture, double mapPixels);
     const QImage& Sharp() const { return sharp_; }
+    double SharpMapPixels() const { return sharpMapPixels_; }
     // The design frame: Image1 at its design size with Fit, else the control's own size.
     QSize DesignSize() const;
     // Where the map shows now, and the frames of clicks and lines.

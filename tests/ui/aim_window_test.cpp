@@ -15,6 +15,7 @@
 #include "ui/presetsdialog.h"
 
 #include "mapmaker/georef.h"
+#include "mapmaker/projection.h"
 
 #include "tests/support/pty.h"
 #include "tests/support/qtwait.h"
@@ -824,6 +825,44 @@ TEST_F(AimEntryTest, TheSkyOverAMadeMapOnlyWhenAskedFor)
     EXPECT_TRUE(sky.ShadedAt(centre)) << "night at the station";
     EXPECT_NE(sky.CornerText().indexOf(u'↓'), -1) << sky.CornerText().toStdString();
     EXPECT_TRUE(boxes.empty());
+}
+
+// Fitted in a wider view, the night is shaded on the Earth as the map shows it: never past its rim,
+// over the compass ring or beside the map, and no mark stands there.
+TEST_F(AimEntryTest, TheNightStaysWithinTheMapsRim)
+{
+    const std::string map = (dir / "JN58td-400.bmp").string();
+    ASSERT_TRUE(SavePlainMap(map, Qt::white));
+    const mapmaker::MapGeoref georef { { 48.1458333, 11.625 }, 50'000, { 200, 200 } };
+    mapmaker::WriteGeoref(map, georef);
+    TForm1& f
+        = Start("[Station]\nLocator=JN58td\n[Map]\nSky=1\nFit=1\n[Image]\nImage1=" + map + "\n");
+    f.resize(800, 691);
+    ASSERT_TRUE(WaitFor([&] { return View(f).MapArea().size() == QSize(800, 600); }));
+    ASSERT_NE(f.Sky, nullptr);
+    SkyLayer& sky = *f.Sky;
+    using namespace std::chrono;
+    const auto evening = sys_days(2024y / 6 / 20) + 20h + 51min; // set in Munich
+    sky.Refresh(evening);
+    // A 400 map in 800 by 600: 1.5 view pixels to each map pixel, the antenna at (400, 300); the
+    // rim 8 500 km away, some 255 view pixels.
+    const auto night = [&](QPoint view) {
+        const GeoPoint place = mapmaker::PlaceAt(
+            georef, { 200 + (view.x() - 400) / 1.5, 200 + (view.y() - 300) / 1.5 });
+        return WhereIs(SkyBody::Sun, place, evening).elevation < 0;
+    };
+    for (const QPoint inside : { QPoint(400, 300), QPoint(550, 300) }) {
+        ASSERT_TRUE(night(inside));
+        EXPECT_TRUE(sky.ShadedAt(inside)) << inside.x() << "," << inside.y();
+    }
+    for (const QPoint outside : { QPoint(690, 300), QPoint(790, 300), QPoint(400, 595) }) {
+        ASSERT_TRUE(night(outside)) << outside.x() << "," << outside.y();
+        EXPECT_FALSE(sky.ShadedAt(outside)) << outside.x() << "," << outside.y();
+    }
+    // A mark only within the rim.
+    const double rim = 50'000 * mapmaker::MapProjection(georef.station, 400, 20'004).RimPixels();
+    const SkyPlace moon = WhereIs(SkyBody::Moon, LocatorCentre("JN58td"), evening);
+    EXPECT_EQ(sky.MoonPoint().has_value(), PathsTo(georef.station, moon.under).metres <= rim);
 }
 
 // Ctrl+G shows the sky or hides it at once, and the next start shows what was chosen last.
