@@ -69,6 +69,8 @@ void BeamWedge::paintEvent(QPaintEvent*)
     if (!azimuth_)
         return;
     QPainter painter(this);
+    // On the map as the red line is, never over the window beside it.
+    painter.setClipRect(view_.PictureArea());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 80, 80, 48));

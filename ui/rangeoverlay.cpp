@@ -156,10 +156,13 @@ void RangeOverlay::paintEvent(QPaintEvent* event)
     if (wanted.isEmpty())
         return;
     QPainter painter(this);
+    // The stops and the overlap on the map as the red line is, never over the window beside it.
+    painter.setClipRect(view_.PictureArea());
     for (const QRect& rect : wanted)
         painter.drawPixmap(rect, range_,
             QRectF(rect.topLeft() * range_.devicePixelRatio(),
                 rect.size() * range_.devicePixelRatio()));
+    painter.setClipping(false);
 
     if (mark_) {
         painter.setRenderHint(QPainter::Antialiasing);

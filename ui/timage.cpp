@@ -550,6 +550,23 @@ std::optional<QRgb> TImage::OpaqueBackground() const
     return brush.color().rgb();
 }
 
+MapViewport TImage::PictureViewport(const MapViewport& mapViewport) const
+{
+    // A sharper picture of the map shows where the map would, around the same antenna.
+    if (sharp_.isNull())
+        return mapViewport;
+    double scale = mapViewport.Scale() * sharpMapPixels_;
+    // Drawn for this view: its own pixels, not a scaling off by a rounding.
+    if (std::abs(scale - 1.0) < 1e-9)
+        scale = 1.0;
+    return MapViewport(mapViewport.Design(), mapViewport.View(), sharp_.size(), scale);
+}
+
+QRect TImage::PictureArea() const
+{
+    return PictureViewport(Viewport()).MapRect().intersected(rect());
+}
+
 void TImage::PrepareLayer(QRgb key)
 {
     const MapViewport mapViewport = Viewport();
@@ -561,16 +578,8 @@ void TImage::PrepareLayer(QRgb key)
     layerKey_ = key;
     layerViewport_ = mapViewport;
     layerBackground_ = background;
-    // A sharper picture of the map shows where the map would, around the same antenna.
     const QImage& picture = sharp_.isNull() ? bitmap_ : sharp_;
-    MapViewport viewport = mapViewport;
-    if (!sharp_.isNull()) {
-        double scale = mapViewport.Scale() * sharpMapPixels_;
-        // Drawn for this view: its own pixels, not a scaling off by a rounding.
-        if (std::abs(scale - 1.0) < 1e-9)
-            scale = 1.0;
-        viewport = MapViewport(mapViewport.Design(), mapViewport.View(), sharp_.size(), scale);
-    }
+    const MapViewport viewport = PictureViewport(mapViewport);
     const QRect mapRect = viewport.MapRect();
     layerRect_ = mapRect.intersected(rect());
     if (layerRect_.isEmpty()) {
@@ -645,7 +654,9 @@ void TImage::paintEvent(QPaintEvent* event)
     // left out shows what is behind the map, as it would drawn into the map.
     const MapViewport viewport = layerViewport_;
     const QRect painted = event->region().boundingRect();
-    const QRect onMap = viewport.MapRect().intersected(rect());
+    // Zoomed in, the map file reaches far past the picture drawn for the view: the lines end
+    // where that picture does, as they end at the map's edge at 1:1.
+    const QRect onMap = PictureViewport(viewport).MapRect().intersected(rect());
     const QRgb background = palette().color(QPalette::Window).rgb();
     const bool whole = viewport.OneToOne();
     const QPointF shift = viewport.MapToView(QPointF(0, 0));

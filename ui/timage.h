@@ -113,6 +113,9 @@ public:
     QSize DesignSize() const;
     // Where the map shows now, and the frames of clicks and lines.
     MapViewport Viewport() const;
+    // Where the map's picture shows within the control: the map file's, or the one drawn again
+    // for a zoom. The lines and the layers over the map stay on it.
+    QRect PictureArea() const;
     // The antenna in the view, and the red line's length there.
     QPointF AntennaInView() const;
     double BearingRadiusInView() const;
@@ -166,6 +169,8 @@ private:
     void RepaintAll();
     // The map as the view shows it, masked and scaled, for the part of the view it covers.
     void PrepareLayer(QRgb key);
+    // How the view shows the picture painted for the map: the sharper one in its place, if any.
+    MapViewport PictureViewport(const MapViewport& mapViewport) const;
     // The background the layer is laid on, when the view paints it itself.
     std::optional<QRgb> OpaqueBackground() const;
     void UpdateOpaque();

@@ -425,6 +425,26 @@ TEST_F(ZoomWindowTest, ALargerWindowGetsTheMapDrawnAtItsSize)
     EXPECT_FALSE(f.Image1->Zoomed());
 }
 
+// Zoomed in a wider window, the map file reaches far past the map drawn for the view: a line ends
+// at the edge of what is drawn, never over the window beside the map.
+TEST_F(ZoomWindowTest, LinesOnAZoomedMapEndWhereTheMapDrawnForTheViewEnds)
+{
+    TForm1& f = Start(madeMap_);
+    f.resize(800, TForm1::kClientHeight);
+    ASSERT_EQ(f.Image1->size(), QSize(800, 400));
+    const QColor red(255, 0, 0);
+    f.Image1->DrawLine(red, QPoint(200, 200), QPoint(380, 200)); // east from the antenna
+    Key(Qt::Key_Plus);
+    Key(Qt::Key_Plus);
+    ASSERT_TRUE(WaitSharp());
+    // Twice the scale: the line reaches x = 760, the map drawn for the view 200..599.
+    ASSERT_EQ(f.Image1->PictureArea(), QRect(200, 0, 400, 400));
+    const QImage shown = Painted();
+    EXPECT_EQ(shown.pixelColor(590, 200), red);
+    for (const int x : { 610, 700, 750 })
+        EXPECT_NE(shown.pixelColor(x, 200), red) << x;
+}
+
 TEST_F(ZoomWindowTest, TheWheelAndTheKeysStopAtTheWholeEarthAndAt500Km)
 {
     TForm1& f = Start(madeMap_);
