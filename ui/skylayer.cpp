@@ -48,12 +48,12 @@ SkyLayer::SkyLayer(TImage& view, Station station, Georef georef)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     minute_.setInterval(60'000);
-    connect(
-        &minute_, &QTimer::timeout, this, [this] { Refresh(std::chrono::system_clock::now()); });
+    connect(&minute_, &QTimer::timeout, this, [this] { Refresh(Now()); });
     minute_.start();
     // Another size or scale of the view: the night and the marks are placed again.
-    connect(
-        &view_, &TImage::ViewChanged, this, [this] { Refresh(std::chrono::system_clock::now()); });
+    connect(&view_, &TImage::ViewChanged, this, [this] { Refresh(Now()); });
+    // A zoom's map drawn again has a rim of its own: the night ends there.
+    connect(&view_, &TImage::PictureChanged, this, [this] { Refresh(Now()); });
 }
 
 std::optional<QPointF> SkyLayer::ViewPoint(
@@ -130,7 +130,7 @@ void SkyLayer::paintEvent(QPaintEvent*)
     if (generation_ != view_.Generation() || size() != view_.size()) {
         // Another map: placed again at the next turn, not inside this paint.
         QMetaObject::invokeMethod(
-            this, [this] { Refresh(std::chrono::system_clock::now()); }, Qt::QueuedConnection);
+            this, [this] { Refresh(Now()); }, Qt::QueuedConnection);
     }
     QPainter painter(this);
     // Cells smoothed into a soft grey line.

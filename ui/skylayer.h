@@ -30,6 +30,10 @@ public:
 
     // Where the Sun and the Moon stand at that moment, drawn.
     void Refresh(std::chrono::system_clock::time_point at);
+    // The moment the layer looks at the sky for by itself: every minute, and when the view or its
+    // picture changes.
+    std::function<std::chrono::system_clock::time_point()> Now
+        = [] { return std::chrono::system_clock::now(); };
 
     // What the corner says, one line for each; empty without a station.
     const QString& CornerText() const { return text_; }

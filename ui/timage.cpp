@@ -212,6 +212,7 @@ void TImage::SetSharp(QImage picture, double mapPixels)
     sharpMapPixels_ = mapPixels;
     layerValid_ = false;
     update();
+    emit PictureChanged();
 }
 
 void TImage::Transformed()

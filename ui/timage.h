@@ -135,6 +135,8 @@ signals:
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     // The transform changed: another size, map or scale. Layers over the view follow it.
     void ViewChanged();
+    // Another picture painted for the map at the same transform: a zoom's map drawn again.
+    void PictureChanged();
 
 protected:
     bool event(QEvent* event) override;

@@ -9,6 +9,7 @@
 #include "ui/beamwedge.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
+#include "ui/mapzoom.h"
 #include "ui/pointerreadout.h"
 #include "ui/rangeoverlay.h"
 #include "ui/skylayer.h"
@@ -833,7 +834,9 @@ TEST_F(AimEntryTest, TheNightStaysWithinTheMapsRim)
 {
     const std::string map = (dir / "JN58td-400.bmp").string();
     ASSERT_TRUE(SavePlainMap(map, Qt::white));
-    const mapmaker::MapGeoref georef { { 48.1458333, 11.625 }, 50'000, { 200, 200 } };
+    // As the map maker places a 400-pixel map of 8 300 km: some 50 km to each pixel, so it zooms.
+    const mapmaker::MapGeoref georef
+        = mapmaker::GeorefOf(mapmaker::MapProjection(LocatorCentre("JN58td"), 400, 8'300));
     mapmaker::WriteGeoref(map, georef);
     TForm1& f
         = Start("[Station]\nLocator=JN58td\n[Map]\nSky=1\nFit=1\n[Image]\nImage1=" + map + "\n");
@@ -845,10 +848,11 @@ TEST_F(AimEntryTest, TheNightStaysWithinTheMapsRim)
     const auto evening = sys_days(2024y / 6 / 20) + 20h + 51min; // set in Munich
     sky.Refresh(evening);
     // A 400 map in 800 by 600: 1.5 view pixels to each map pixel, the antenna at (400, 300); the
-    // rim 8 500 km away, some 255 view pixels.
+    // rim 8 300 km away, some 250 view pixels.
+    double scale = 1.5;
     const auto night = [&](QPoint view) {
         const GeoPoint place = mapmaker::PlaceAt(
-            georef, { 200 + (view.x() - 400) / 1.5, 200 + (view.y() - 300) / 1.5 });
+            georef, { 200 + (view.x() - 400) / scale, 200 + (view.y() - 300) / scale });
         return WhereIs(SkyBody::Sun, place, evening).elevation < 0;
     };
     for (const QPoint inside : { QPoint(400, 300), QPoint(550, 300) }) {
@@ -860,9 +864,23 @@ TEST_F(AimEntryTest, TheNightStaysWithinTheMapsRim)
         EXPECT_FALSE(sky.ShadedAt(outside)) << outside.x() << "," << outside.y();
     }
     // A mark only within the rim.
-    const double rim = 50'000 * mapmaker::MapProjection(georef.station, 400, 20'004).RimPixels();
+    const double rim
+        = georef.metresPerPixel * mapmaker::MapProjection(georef.station, 400, 20'004).RimPixels();
     const SkyPlace moon = WhereIs(SkyBody::Moon, LocatorCentre("JN58td"), evening);
     EXPECT_EQ(sky.MoonPoint().has_value(), PathsTo(georef.station, moon.under).metres <= rim);
+
+    // Two steps in, the map drawn again for the 600-pixel square has its rim some 250 pixels
+    // out, at about half the distance: the night ends there once that map shows.
+    sky.Now = [&] { return evening; };
+    QTest::keyClick(&f, Qt::Key_Plus);
+    QTest::keyClick(&f, Qt::Key_Plus);
+    ASSERT_TRUE(WaitFor([&] { return f.Zoom->Sharp() && !View(f).MapArea().Sharp().isNull(); }));
+    scale = View(f).MapArea().Viewport().Scale();
+    ASSERT_GT(scale, 2.0);
+    EXPECT_TRUE(sky.ShadedAt(QPoint(400, 300)));
+    EXPECT_TRUE(sky.ShadedAt(QPoint(600, 300)));
+    ASSERT_TRUE(night(QPoint(680, 300)));
+    EXPECT_FALSE(sky.ShadedAt(QPoint(680, 300))) << "past the rim of the map drawn again";
 }
 
 // Ctrl+G shows the sky or hides it at once, and the next start shows what was chosen last.
