@@ -84,11 +84,13 @@ void RepaintUnchanged(benchmark::State& state)
 BENCHMARK(RepaintUnchanged)->Unit(benchmark::kMicrosecond);
 
 // A report while the antenna turns, as the window handles it: the old lines erased, the red
-// line and the blue one drawn, and the window painted at once.
+// line and the blue one drawn, and the window painted at once. At the design size, and with Fit
+// in the map area of a window of 1600 by 1200 and of a full HD screen maximised.
 void ReportPainted(benchmark::State& state)
 {
     TImage image;
-    image.resize(400, 400);
+    image.SetFit(state.range(0) != 400);
+    image.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     MapView view(image);
     view.SetMapFilePath(MapFile(400));
     image.show();
@@ -103,7 +105,38 @@ void ReportPainted(benchmark::State& state)
     }
     benchmark::DoNotOptimize(image.Bitmap().constBits());
 }
-BENCHMARK(ReportPainted)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReportPainted)
+    ->Args({ 400, 400 })
+    ->Args({ 1600, 1109 })
+    ->Args({ 1920, 964 })
+    ->Unit(benchmark::kMicrosecond);
+
+// The window made 1600 by 1200 with Fit (its map area 1600 by 1109), and the first frame at the
+// new size painted: the map scaled to fit, masked, and the lines over it. Back to the design size
+// between the iterations, untimed.
+void ResizeFirstFrame(benchmark::State& state)
+{
+    TImage image;
+    image.SetFit(true);
+    image.resize(400, 400);
+    MapView view(image);
+    view.SetMapFilePath(MapFile(static_cast<int>(state.range(0))));
+    image.show();
+    view.DrawBearingLine(45);
+    view.DrawTargetLine({ 37, 5 });
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        image.resize(1600, 1109);
+        QCoreApplication::processEvents(); // the resize, then the paint it asks for
+        state.PauseTiming();
+        if (image.size() != QSize(1600, 1109))
+            state.SkipWithError("the view was not resized");
+        image.resize(400, 400);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ResizeFirstFrame)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

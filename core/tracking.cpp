@@ -34,7 +34,13 @@ namespace {
 void MapClick(
     TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, RotatorLine& controller)
 {
-    const MapPoint point { static_cast<float>(x), static_cast<float>(y) };
+    MapClick(
+        state, MapPoint { static_cast<float>(x), static_cast<float>(y) }, centre, map, controller);
+}
+
+void MapClick(
+    TrackingState& state, MapPoint point, MapPoint centre, MapDrawing& map, RotatorLine& controller)
+{
     const auto azimuth = AzimuthFromPoint(point, centre);
     if (!azimuth)
         return; // the centre has no direction: nothing to command

@@ -41,6 +41,10 @@ struct TrackingState
 // A click on the exact centre has no direction and is ignored.
 void MapClick(
     TrackingState& state, int x, int y, MapPoint centre, MapDrawing& map, RotatorLine& controller);
+// The same at a point between pixels: a click on a zoomed map stands for a point of the map that
+// a whole pixel at 1:1 would only come near.
+void MapClick(TrackingState& state, MapPoint point, MapPoint centre, MapDrawing& map,
+    RotatorLine& controller);
 // A command toward a whole azimuth from outside the map (network control): exactly the steps of a
 // click whose point is the end of the bearing line toward that azimuth.
 void AzimuthCommand(TrackingState& state, std::int32_t azimuth, MapPoint centre, MapDrawing& map,

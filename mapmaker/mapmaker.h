@@ -31,6 +31,8 @@ struct MapRequest
     std::string locator;
     int size = kDefaultSize; // pixels, square
     int radiusKm = kWholeWorldKm;
+
+    friend bool operator==(const MapRequest&, const MapRequest&) = default;
 };
 
 // Checks the request: the locator (ELocatorError "Неверный локатор: ..."), the size (200 to 2000)

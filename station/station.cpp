@@ -482,6 +482,11 @@ void Station::Click(int x, int y)
     Watched([&] { MapClick(*tracking_, x, y, centre_(), map_, Line()); });
 }
 
+void Station::Click(MapPoint point)
+{
+    Watched([&] { MapClick(*tracking_, point, centre_(), map_, Line()); });
+}
+
 namespace {
     // Only this command carries the elevation; the next click keeps the one read.
     struct AimOnce

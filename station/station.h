@@ -131,6 +131,8 @@ public:
     // --- commands ---
     // A mouse release on the map. Raises the line's error.
     void Click(int x, int y);
+    // At a point between pixels (a zoomed map's).
+    void Click(MapPoint point);
     // A command toward a whole azimuth from outside the map: what a click toward it does. An
     // elevation within the range of a controller that has one goes with it. Raises.
     void Point(std::int32_t azimuth, std::optional<double> elevation = std::nullopt);

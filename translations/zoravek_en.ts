@@ -1453,5 +1453,13 @@ Options:
         <source>Нет связи с программой: команда не отправлена</source>
         <translation>Cut off from the program: the command was not sent</translation>
     </message>
+    <message>
+        <source>Карта по размеру окна (Ctrl+M)</source>
+        <translation>Map fitted to the window (Ctrl+M)</translation>
+    </message>
+    <message>
+        <source>Карта в натуральную величину (Ctrl+M)</source>
+        <translation>Map at its own size (Ctrl+M)</translation>
+    </message>
 </context>
 </TS>

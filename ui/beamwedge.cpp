@@ -3,6 +3,7 @@
 
 #include "core/geometry.h"
 #include "core/numbers.h"
+#include "ui/timage.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -20,22 +21,30 @@ double BeamWidthSetting(const TIniFile& settings)
     return std::min(*width, 360.0);
 }
 
-BeamWedge::BeamWedge(QWidget& view, double width)
+BeamWedge::BeamWedge(TImage& view, double width)
     : QWidget(&view)
     , view_(view)
     , width_(width)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
+    // Another size or scale of the view: the wedge goes where the red line now is.
+    connect(&view_, &TImage::ViewChanged, this, [this] {
+        if (!azimuth_)
+            return;
+        setGeometry(view_.rect());
+        painted_ = QRegion(Wedge(*azimuth_).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+        update();
+    });
 }
 
 QPainterPath BeamWedge::Wedge(std::int32_t azimuth) const
 {
-    // As long as the red line, from the antenna at the view's centre.
-    const MapPoint c = MapCentre(view_.width(), view_.height());
-    const double r = std::trunc(c.x - 20.0);
-    const QRectF circle(c.x - r, c.y - r, 2 * r, 2 * r);
-    QPainterPath path(QPointF(c.x, c.y));
+    // As long as the red line, from the antenna.
+    const QPointF c = view_.AntennaInView();
+    const double r = view_.BearingRadiusInView();
+    const QRectF circle(c.x() - r, c.y() - r, 2 * r, 2 * r);
+    QPainterPath path(c);
     // Painter angles turn counter-clockwise from three o'clock; the compass turns clockwise from
     // north.
     path.arcTo(circle, 90.0 - azimuth - width_ / 2, width_);

@@ -11,6 +11,8 @@
 
 namespace zoravek {
 
+class TImage;
+
 // [Rotator] BeamWidth in degrees, 0 (no wedge) when absent, not a number or not above 0; at most
 // a whole turn.
 double BeamWidthSetting(const TIniFile& settings);
@@ -21,7 +23,7 @@ class BeamWedge : public QWidget
 {
     Q_OBJECT
 public:
-    BeamWedge(QWidget& view, double width);
+    BeamWedge(TImage& view, double width);
 
     double Width() const { return width_; }
     // The red line now points there.
@@ -33,7 +35,7 @@ protected:
 private:
     QPainterPath Wedge(std::int32_t azimuth) const;
 
-    QWidget& view_;
+    TImage& view_;
     double width_;
     std::optional<std::int32_t> azimuth_;
     QRegion painted_; // where the wedge shows now

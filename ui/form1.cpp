@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zoravek {
@@ -94,8 +95,11 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     , settings_(settings)
     , station_(std::make_unique<Station>(
           static_cast<StationListener&>(*this), Map,
-          [this] { return MapCentre(Image1->width(), Image1->height()); }, options.devices,
-          &tracking))
+          [this] {
+              const QSize design = Image1->DesignSize();
+              return MapCentre(design.width(), design.height());
+          },
+          options.devices, &tracking))
 {
     Form1 = this;
     Dispatcher1 = &station_->Dispatcher();
@@ -111,6 +115,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     Label2->setFont(labelFont);
     resize(kClientWidth, kClientHeight);
 
+    Image1->SetFit(settings_.ReadSetting("Map", "Fit", "0") == "1");
     Image1->setGeometry(0, 0, 400, 400);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken); // an etched frame
     Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -195,6 +200,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     if (Sky)
         Sky->Refresh(std::chrono::system_clock::now());
     WirePark();
+    WireFit();
+    WireZoom();
     WireWeb(options.web);
 }
 
@@ -222,6 +229,9 @@ void TForm1::PlaceStrip()
     static constexpr StripPlace button3 { 336, 419, 51, 25, true, false };
     const int dx = width() - kClientWidth;
     const int dy = height() - kClientHeight;
+    // With Fit the map takes all the room above the strip; without it, its design place.
+    Image1->setGeometry(0, 0, Image1->Fitted() ? std::max(0, width()) : 400,
+        Image1->Fitted() ? std::max(0, 400 + dy) : 400);
     auto place = [&](QWidget* w, const StripPlace& p) {
         w->setGeometry(
             p.left + (p.right ? dx : 0), p.top + dy, p.width + (p.stretch ? dx : 0), p.height);
@@ -238,6 +248,9 @@ void TForm1::PlaceStrip()
     // window beneath it. Over the map (a window made shorter) it stays see-through.
     for (QLabel* label : { Label1, Label2 })
         label->setAutoFillBackground(!label->geometry().intersects(Image1->geometry()));
+    // The bevel lies under the map: where it shows through, the map must not paint the
+    // background over it.
+    Image1->SetOpaque(!Bevel1->geometry().intersects(Image1->geometry()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -249,7 +262,17 @@ void TForm1::resizeEvent(QResizeEvent* event)
 void TForm1::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
     StopFollowingSky();
-    station_->Click(x, y);
+    // A point of the view stands for the pixel of Image1 at its design size that shows the same
+    // map point: the azimuth is the one a click there has always given. On a zoomed map a design
+    // pixel spans many of the view's: the point itself is aimed at.
+    if (Image1->Zoomed()) {
+        const QPointF design = Image1->DesignPointAt(QPoint(x, y));
+        station_->Click(
+            MapPoint { static_cast<float>(design.x()), static_cast<float>(design.y()) });
+    } else {
+        const QPoint design = Image1->Viewport().ClickToDesign(QPoint(x, y));
+        station_->Click(design.x(), design.y());
+    }
     WebChanged();
 }
 

@@ -26,6 +26,8 @@
 #include <vector>
 
 class QFileDialog;
+class QKeyEvent;
+class QWheelEvent;
 class QTimer;
 class QFrame;
 class QLabel;
@@ -34,6 +36,7 @@ class QPushButton;
 namespace zoravek {
 
 class AimEntry;
+class MapZoomer;
 class AimNotice;
 class RangeOverlay;
 class SkyLayer;
@@ -112,6 +115,9 @@ public:
     AimNotice* Notice = nullptr;
     // [Map] Sky=1 (or Ctrl+G): the Sun, the Moon and the night over the view; none by default.
     SkyLayer* Sky = nullptr;
+    // With Fit, on a map made from a locator: the wheel, + and − zoom around the antenna, Home
+    // goes back to the whole map (zoomwiring.cpp).
+    MapZoomer* Zoom = nullptr;
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Button1Click();
@@ -227,6 +233,20 @@ private:
     bool skyTurning_ = false; // the following's own turn is on its way to the station
     // Why the following ended, when another's command ended it: shown with who turned.
     std::optional<std::string> skyEnded_;
+
+    // The zoom follows the map shown, the view's size and Fit; the view shows what it gives.
+    void WireZoom();
+    void SyncZoom();
+    void ShowZoom();
+    // A key or a wheel step on the window: true when it zoomed the map (or would, at a bound).
+    bool ZoomKey(const QKeyEvent& key);
+    bool ZoomWheel(const QWheelEvent& wheel);
+    std::uint64_t zoomGeneration_ = 0; // of the view's map the zoom was set for; 0: none
+    int wheelEighths_ = 0; // the wheel turned short of a whole step
+
+    // [Map] Fit and Ctrl+M (mapfit.cpp): the map grows with the window, the choice stored.
+    void WireFit();
+    void SetMapFit(bool fit);
 
     // The presets (presetwiring.cpp): read at start and after the dialog stores them.
     void WirePresets();

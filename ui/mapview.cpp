@@ -40,7 +40,8 @@ void MapView::LoadMapPicture(const std::string& path)
 
 void MapView::DrawBearingLine(std::int32_t azimuth)
 {
-    const MapPoint centre = MapCentre(image_.width(), image_.height());
+    const QSize design = image_.DesignSize();
+    const MapPoint centre = MapCentre(design.width(), design.height());
 
     // Every line goes. Without a map, or with one that cannot be read, the operator still sees
     // the reported bearing: on a blank picture of the view's size.
@@ -69,7 +70,7 @@ void MapView::DrawBearingLine(std::int32_t azimuth)
         }
     }
     if (!onMap) {
-        QImage blank(image_.width(), image_.height(), QImage::Format_RGB32);
+        QImage blank(design, QImage::Format_RGB32);
         blank.fill(Qt::white);
         image_.SetBitmap(std::move(blank));
     }
@@ -83,19 +84,20 @@ void MapView::DrawBearingLine(std::int32_t azimuth)
 
 void MapView::DrawTargetLine(MapPoint point)
 {
-    const MapPoint centre = MapCentre(image_.width(), image_.height());
+    const QSize design = image_.DesignSize();
+    const MapPoint centre = MapCentre(design.width(), design.height());
     DrawLine(QColor(0, 0, 255), centre, point);
 }
 
 void MapView::EraseLines()
 {
-    if (image_.Empty() || image_.Bitmap().isNull())
+    if (image_.Empty() || image_.MapBitmap().isNull())
         return; // nothing was drawn
     if (!unmarked_.isNull() && image_.Generation() == unmarkedGeneration_) {
         image_.Restore(unmarked_);
         return;
     }
-    QImage blank(image_.Bitmap().size(), QImage::Format_RGB32);
+    QImage blank(image_.MapBitmap().size(), QImage::Format_RGB32);
     blank.fill(Qt::white);
     image_.SetBitmap(std::move(blank));
 }
@@ -107,12 +109,17 @@ void MapView::DrawLine(const QColor& colour, MapPoint from, MapPoint to)
     // Nothing to draw on, and QPainter would complain about the 0 by 0 bitmap.
     if (bitmap.isNull())
         return;
-    // Truncated to the view's pixels first, then moved by the same centring offset the painting
-    // uses, so a line shows on the very pixels it would on a map of the view's size.
+    // Truncated to the design frame's pixels first, then moved by the same centring offset the
+    // painting uses, so a line shows on the very pixels it would on a map of the view's size.
     const QPoint offset = image_.Offset();
     const QPoint a = QPoint(static_cast<int>(from.x), static_cast<int>(from.y)) - offset;
     const QPoint b = QPoint(static_cast<int>(to.x), static_cast<int>(to.y)) - offset;
-    image_.DrawLine(colour, a, b);
+    // On a zoomed map a design pixel spans many of the view's: the line ends on the very point.
+    if (image_.Zoomed())
+        image_.DrawLine(colour, a, b, QPointF(from.x, from.y) - QPointF(offset),
+            QPointF(to.x, to.y) - QPointF(offset));
+    else
+        image_.DrawLine(colour, a, b);
 }
 
 } // namespace zoravek

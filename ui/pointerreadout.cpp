@@ -20,26 +20,33 @@ namespace {
     constexpr int kMargin = 4;
 } // namespace
 
-std::string ReadoutText(
-    QPoint at, QSize view, QPoint offset, const std::optional<mapmaker::MapGeoref>& georef)
+std::string ReadoutTextAt(MapPoint design, QSize designSize, mapmaker::PixelPoint picture,
+    const std::optional<mapmaker::MapGeoref>& georef)
 {
-    const MapPoint point { static_cast<float>(at.x()), static_cast<float>(at.y()) };
-    const auto azimuth = AzimuthFromPoint(point, MapCentre(view.width(), view.height()));
+    const auto azimuth
+        = AzimuthFromPoint(design, MapCentre(designSize.width(), designSize.height()));
     if (!azimuth)
         return {};
     std::string text = std::to_string(*azimuth) + "°";
     if (georef) {
-        // Picture coordinates, as the map maker drew the place there.
-        const mapmaker::PixelPoint p { static_cast<double>(at.x() - offset.x()),
-            static_cast<double>(at.y() - offset.y()) };
-        const double metres
-            = std::hypot(p.x - georef->centre.x, p.y - georef->centre.y) * georef->metresPerPixel;
+        const double metres = std::hypot(picture.x - georef->centre.x, picture.y - georef->centre.y)
+            * georef->metresPerPixel;
         // Past the rim the picture shows no place.
         if (metres <= mapmaker::kWholeWorldKm * 1000.0)
             text = Text::tr("%1, %2, %3; длинный путь %4°", text, Kilometres(metres),
-                LocatorOf(mapmaker::PlaceAt(*georef, p), 6), Opposite(*azimuth));
+                LocatorOf(mapmaker::PlaceAt(*georef, picture), 6), Opposite(*azimuth));
     }
     return text;
+}
+
+std::string ReadoutText(
+    QPoint at, QSize view, QPoint offset, const std::optional<mapmaker::MapGeoref>& georef)
+{
+    // Picture coordinates, as the map maker drew the place there.
+    return ReadoutTextAt(MapPoint { static_cast<float>(at.x()), static_cast<float>(at.y()) }, view,
+        mapmaker::PixelPoint {
+            static_cast<double>(at.x() - offset.x()), static_cast<double>(at.y() - offset.y()) },
+        georef);
 }
 
 PointerReadout::PointerReadout(TImage& view, const MapView& map)
@@ -58,6 +65,8 @@ PointerReadout::PointerReadout(TImage& view, const MapView& map)
     hide();
     view.setMouseTracking(true);
     view.installEventFilter(this);
+    // Another size or scale: what it said was for a point that now shows elsewhere.
+    connect(&view, &TImage::ViewChanged, this, &QWidget::hide);
 }
 
 bool PointerReadout::eventFilter(QObject*, QEvent* event)
@@ -82,12 +91,24 @@ std::string PointerReadout::TextAt(QPoint at)
 {
     if (!view_.rect().contains(at))
         return {};
-    std::string text = ReadoutText(at, view_.size(), view_.Offset(), Georef());
+    // Read where a click there would land: Image1's design pixels, or on a zoomed map the very
+    // point under the pointer, its distance read on the map as the view scales it.
+    if (view_.Zoomed())
+        return TextAtDesign(view_.DesignPointAt(at));
+    return TextAtDesign(QPointF(view_.Viewport().ClickToDesign(at)));
+}
+
+std::string PointerReadout::TextAtDesign(QPointF design)
+{
+    const MapPoint point { static_cast<float>(design.x()), static_cast<float>(design.y()) };
+    const QPointF map = design - QPointF(view_.Offset());
+    std::string text = ReadoutTextAt(
+        point, view_.DesignSize(), mapmaker::PixelPoint { map.x(), map.y() }, Georef());
     if (text.empty())
         return {};
     if (Turn) {
-        const MapPoint point { static_cast<float>(at.x()), static_cast<float>(at.y()) };
-        const auto azimuth = AzimuthFromPoint(point, MapCentre(view_.width(), view_.height()));
+        const QSize size = view_.DesignSize();
+        const auto azimuth = AzimuthFromPoint(point, MapCentre(size.width(), size.height()));
         if (const std::string turn = azimuth ? Turn(*azimuth) : std::string(); !turn.empty())
             text += "  " + turn;
     }
@@ -119,7 +140,7 @@ const std::optional<mapmaker::MapGeoref>& PointerReadout::Georef()
         georefGeneration_ = view_.Generation();
         georef_.reset();
         // Only when the view shows that map: a map that could not be loaded is a blank picture.
-        const QImage& shown = view_.Bitmap();
+        const QImage& shown = view_.MapBitmap();
         std::error_code error;
         if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
             georef_ = mapmaker::ReadGeoref(path);

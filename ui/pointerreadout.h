@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/geometry.h"
 #include "mapmaker/georef.h"
 
 #include <QLabel>
@@ -21,6 +22,10 @@ class TImage;
 // top-left pixel shows in the view.
 std::string ReadoutText(
     QPoint at, QSize view, QPoint offset, const std::optional<mapmaker::MapGeoref>& georef);
+// The same for a point of the design frame (between pixels on a zoomed map) and the picture's
+// point under it.
+std::string ReadoutTextAt(MapPoint design, QSize designSize, mapmaker::PixelPoint picture,
+    const std::optional<mapmaker::MapGeoref>& georef);
 
 // The readout in the bottom-left corner of the map view while the pointer is over it, painted over
 // the view and never into the map.
@@ -38,6 +43,9 @@ public:
     std::function<std::string(std::int32_t azimuth)> Turn;
     // What it says with the pointer at that point of the view; empty where it shows nothing.
     std::string TextAt(QPoint at);
+    // What it says at that point of Image1 at its design size, the map unzoomed (the web page
+    // shows the map so).
+    std::string TextAtDesign(QPointF design);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

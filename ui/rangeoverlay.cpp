@@ -7,6 +7,7 @@
 #include "core/range.h"
 #include "station/station.h"
 #include "ui/qtext.h"
+#include "ui/timage.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -29,13 +30,18 @@ namespace {
     }
 } // namespace
 
-RangeOverlay::RangeOverlay(QWidget& view, const Station& station)
+RangeOverlay::RangeOverlay(TImage& view, const Station& station)
     : QWidget(&view)
     , view_(view)
     , station_(station)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     Refresh();
+    // Another size or scale of the view: the range is drawn again for it.
+    connect(&view_, &TImage::ViewChanged, this, [this] {
+        drawn_.reset();
+        Refresh();
+    });
 }
 
 void RangeOverlay::Fit()
@@ -69,10 +75,9 @@ std::optional<RangeOverlay::Mark> RangeOverlay::MarkNow() const
 
 QRect RangeOverlay::MarkRect(const Mark& mark) const
 {
-    const MapPoint c = MapCentre(view_.width(), view_.height());
-    const MapPoint end = BearingEndPoint(mark.azimuth, c);
+    const QPointF end = view_.BearingEndInView(mark.azimuth);
     // The ring and the count beside it, whichever side of the end it falls.
-    return QRect(static_cast<int>(end.x) - 40, static_cast<int>(end.y) - 20, 80, 40);
+    return QRect(static_cast<int>(end.x()) - 40, static_cast<int>(end.y()) - 20, 80, 40);
 }
 
 void RangeOverlay::ShowAntenna()
@@ -108,10 +113,9 @@ void RangeOverlay::DrawRange()
     if (!range)
         return;
     drawn_ = std::pair { *range, offset };
-    const MapPoint mc = MapCentre(view_.width(), view_.height());
-    const QPointF c(mc.x, mc.y);
+    const QPointF c = view_.AntennaInView();
     // As long as the red line.
-    const double r = std::trunc(mc.x - 20.0);
+    const double r = view_.BearingRadiusInView();
     QPainter painter(&range_);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -146,8 +150,7 @@ void RangeOverlay::paintEvent(QPaintEvent* event)
     if (!station_.Range())
         return;
     DrawRange();
-    const MapPoint mc = MapCentre(view_.width(), view_.height());
-    const QPointF c(mc.x, mc.y);
+    const QPointF c = view_.AntennaInView();
     // A repaint of the lines far from the range and the mark has nothing here to show.
     const QRegion wanted = event->region() & (mark_ ? rangeArea_ + MarkRect(*mark_) : rangeArea_);
     if (wanted.isEmpty())
@@ -160,19 +163,17 @@ void RangeOverlay::paintEvent(QPaintEvent* event)
 
     if (mark_) {
         painter.setRenderHint(QPainter::Antialiasing);
-        const MapPoint e = BearingEndPoint(mark_->azimuth, mc);
-        const QPointF at(e.x, e.y);
+        const QPointF at = view_.BearingEndInView(mark_->azimuth);
         painter.setPen(QPen(kMark, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(at, kMarkRadius, kMarkRadius);
         const QRect box = MarkRect(*mark_);
         painter.setPen(Qt::black);
-        const bool right = e.x < c.x();
+        const int x = static_cast<int>(at.x());
+        const bool right = at.x() < c.x();
         painter.drawText(right
-                ? QRect(static_cast<int>(e.x) + kMarkRadius + 2, box.top(),
-                    box.right() - static_cast<int>(e.x), box.height())
-                : QRect(box.left(), box.top(), static_cast<int>(e.x) - kMarkRadius - 2 - box.left(),
-                    box.height()),
+                ? QRect(x + kMarkRadius + 2, box.top(), box.right() - x, box.height())
+                : QRect(box.left(), box.top(), x - kMarkRadius - 2 - box.left(), box.height()),
             Qt::AlignVCenter | (right ? Qt::AlignLeft : Qt::AlignRight),
             Q(AzimuthText(mark_->count)));
     }

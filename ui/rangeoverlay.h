@@ -13,6 +13,7 @@
 namespace zoravek {
 
 class Station;
+class TImage;
 
 // The rotator's range over the map view, once the operator has set one: the stop as a dashed
 // line from the antenna, the overlap (the directions reachable two ways) lightly shaded, and a
@@ -22,7 +23,7 @@ class RangeOverlay : public QWidget
 {
     Q_OBJECT
 public:
-    RangeOverlay(QWidget& view, const Station& station);
+    RangeOverlay(TImage& view, const Station& station);
 
     // The range or the offset may have changed (another controller).
     void Refresh();
@@ -46,7 +47,7 @@ private:
     // lines under them then copies only what it needs.
     void DrawRange();
 
-    QWidget& view_;
+    TImage& view_;
     const Station& station_;
     std::optional<Mark> mark_;
     QPixmap range_;

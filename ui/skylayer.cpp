@@ -37,6 +37,9 @@ SkyLayer::SkyLayer(TImage& view, Station station, Georef georef)
     connect(
         &minute_, &QTimer::timeout, this, [this] { Refresh(std::chrono::system_clock::now()); });
     minute_.start();
+    // Another size or scale of the view: the night and the marks are placed again.
+    connect(
+        &view_, &TImage::ViewChanged, this, [this] { Refresh(std::chrono::system_clock::now()); });
 }
 
 std::optional<QPointF> SkyLayer::ViewPoint(const mapmaker::MapGeoref& georef, GeoPoint place) const
@@ -51,7 +54,7 @@ std::optional<QPointF> SkyLayer::ViewPoint(const mapmaker::MapGeoref& georef, Ge
     } catch (const EAimError&) {
         // Overhead at the station: its own pixel.
     }
-    const QPointF at = QPointF(x, y) + view_.Offset();
+    const QPointF at = view_.Viewport().MapToView(QPointF(x, y));
     if (!QRectF(view_.rect()).contains(at))
         return std::nullopt;
     return at;
@@ -76,11 +79,12 @@ void SkyLayer::Refresh(std::chrono::system_clock::time_point at)
                       rows = (height() + kCell - 1) / kCell;
             night_ = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
             night_.fill(Qt::transparent);
-            const QPoint offset = view_.Offset();
+            const MapViewport viewport = view_.Viewport();
             for (int j = 0; j < rows; ++j)
                 for (int i = 0; i < columns; ++i) {
-                    const mapmaker::PixelPoint pixel { (i + 0.5) * kCell - offset.x(),
-                        (j + 0.5) * kCell - offset.y() };
+                    const QPointF map
+                        = viewport.ViewToMap(QPointF((i + 0.5) * kCell, (j + 0.5) * kCell));
+                    const mapmaker::PixelPoint pixel { map.x(), map.y() };
                     if (!Daylight(mapmaker::PlaceAt(*georef, pixel), sun.under))
                         night_.setPixelColor(i, j, QColor(0, 0, 40, 60));
                 }

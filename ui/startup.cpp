@@ -191,8 +191,36 @@ void TForm1::PlaceOnScreen()
     };
     readPosition("Form1Top", top);
     readPosition("Form1Left", left);
-    move(PlaceWindow(QPoint(left, top), QPoint(kDesignLeft, kDesignTop),
-        QSize(kFrameWidth, kFrameHeight), screens_()));
+    const ScreenLayout layout = screens_();
+    const QSize size = StoredWindowSize(settings_, layout);
+    resize(size);
+    const QSize frame = size + QSize(kFrameWidth - kClientWidth, kFrameHeight - kClientHeight);
+    move(PlaceWindow(QPoint(left, top), QPoint(kDesignLeft, kDesignTop), frame, layout));
+}
+
+QSize StoredWindowSize(const TIniFile& settings, const ScreenLayout& layout)
+{
+    const QSize design(TForm1::kClientWidth, TForm1::kClientHeight);
+    // A size that cannot be read is no error: the window starts at its design size.
+    auto read = [&](const char* key) -> int {
+        try {
+            return StrToInt(settings.ReadSetting("Form", key, ""));
+        } catch (const EConvertError&) {
+            return 0;
+        }
+    };
+    const QSize stored(read("Form1Width"), read("Form1Height"));
+    if (stored.width() <= 0 || stored.height() <= 0)
+        return design;
+    const QSize frame = stored
+        + QSize(TForm1::kFrameWidth - TForm1::kClientWidth,
+            TForm1::kFrameHeight - TForm1::kClientHeight);
+    // Larger than every screen, it would start with its buttons out of reach.
+    const bool fits = layout.screens.empty()
+        || std::any_of(layout.screens.begin(), layout.screens.end(), [&](const QRect& screen) {
+               return frame.width() <= screen.width() && frame.height() <= screen.height();
+           });
+    return fits ? stored : design;
 }
 
 namespace {
@@ -253,9 +281,10 @@ void TForm1::Button2Click()
 {
     const bool parked = ParkForClosing();
     // One replace of the file for the whole save, closing included.
-    SaveForClosing(
-        { { "ComPort", "ComPort1", ComPort1->Port() }, { "Image", "Image1", Map.MapFilePath() },
-            { "Form", "Form1Top", IntToStr(y()) }, { "Form", "Form1Left", IntToStr(x()) } });
+    SaveForClosing({ { "ComPort", "ComPort1", ComPort1->Port() },
+        { "Image", "Image1", Map.MapFilePath() }, { "Form", "Form1Top", IntToStr(y()) },
+        { "Form", "Form1Left", IntToStr(x()) }, { "Form", "Form1Width", IntToStr(width()) },
+        { "Form", "Form1Height", IntToStr(height()) } });
     station_->CloseLine(parked);
     exitSaved_ = true;
     close();

@@ -36,6 +36,10 @@ ScreenLayout ScreensOfThisDisplay();
 // beyond any desktop (a million pixels out) counts as the design position.
 QPoint PlaceWindow(QPoint stored, QPoint design, QSize frame, const ScreenLayout& layout);
 
+// The window's client size as ВЫХОД stored it ([Form] Form1Width and Form1Height), or the
+// design size when none is stored, it cannot be read, or its frame fits on no screen.
+QSize StoredWindowSize(const TIniFile& settings, const ScreenLayout& layout);
+
 // Qt's own texts (the file dialog's labels and buttons, the standard buttons) in Russian like the
 // rest of the window, from qtbase_ru.qm in the folder (by default Qt's translations folder).
 // Returns the installed translator, or nullptr when there is no such file: the texts then stay

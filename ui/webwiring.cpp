@@ -157,7 +157,9 @@ web::Outcome FormWebHost::Park(const std::string& who)
 
 std::string FormWebHost::Readout(int x, int y)
 {
-    return form_.Readout ? form_.Readout->TextAt(QPoint(x, y)) : std::string();
+    if (!form_.Readout || !QRect(QPoint(), form_.Image1->DesignSize()).contains(x, y))
+        return {};
+    return form_.Readout->TextAtDesign(QPointF(x, y));
 }
 
 void FormWebHost::Changed(std::function<void()> tell)

@@ -459,6 +459,45 @@ TEST_F(AimEntryTest, BeamWedgeFollowsTheRedLineOverTheView)
     EXPECT_NE(shown(170), green);
 }
 
+// With Fit, the wedge, the range and the readout follow the map's scale: from the antenna at the
+// view's centre, as long as the red line is there, saying what a click there sends.
+TEST_F(AimEntryTest, LayersOverAFittedMapFollowItsScale)
+{
+    const std::string map = GeorefMap(dir, 400, 50'000.0);
+    TForm1& f = Start(
+        "[Image]\nImage1=" + map + "\n[Map]\nFit=1\n[Rotator]\nBeamWidth=40\nRange=0..450\n");
+    f.resize(800, 691);
+    ASSERT_TRUE(WaitFor([&] { return View(f).MapArea().size() == QSize(800, 600); }));
+    // A 400 map in 800 by 600: 1.5 view pixels for each of the map's, the antenna at (400, 300).
+    const QColor green(40, 120, 40);
+    auto at = [](double azimuth, double distance) {
+        const double a = azimuth * 3.14159265358979 / 180.0;
+        return QPoint(static_cast<int>(std::lround(400 + distance * std::sin(a))),
+            static_cast<int>(std::lround(300 - distance * std::cos(a))));
+    };
+    BeamWedge* wedge = View(f).MapArea().findChild<BeamWedge*>();
+    controller.Send("090\r");
+    ASSERT_TRUE(WaitFor([&] { return wedge->isVisible(); }));
+    const QImage shown = View(f).MapArea().grab().toImage();
+    EXPECT_NE(shown.pixelColor(at(75, 150)), green) << "inside the beam";
+    EXPECT_EQ(shown.pixelColor(at(115, 150)), green) << "outside the beam";
+    EXPECT_NE(shown.pixelColor(at(80, 260)), green) << "the wedge as long as the red line, 270";
+    EXPECT_EQ(shown.pixelColor(at(80, 285)), green);
+    bool stop = false; // the dashed stop at north, to the same length
+    for (int d = 200; d < 268; ++d)
+        stop = stop || shown.pixelColor(at(0, d)).lightness() < 80;
+    EXPECT_TRUE(stop);
+
+    PointerReadout* readout = View(f).MapArea().findChild<PointerReadout*>();
+    const QPoint point = at(270, 150);
+    QMouseEvent move(QEvent::MouseMove, point, View(f).MapArea().mapToGlobal(point), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(f).MapArea(), &move);
+    // 100 map pixels of 50 km west of the antenna.
+    EXPECT_TRUE(readout->text().startsWith("270°, 5") && readout->text().contains("000 км"))
+        << readout->text().toStdString();
+}
+
 // A Yaesu that turns 450°: the stop at north and east dashed, the first quarter shaded as the
 // overlap, the red line marked while the antenna is in it, the readout saying which way a click
 // would turn; Ctrl+U unwinds. All over the view, nothing in the bitmap.

@@ -677,7 +677,7 @@ private:
     UniqueFd fd_;
 };
 
-TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwoEachInOneReplace)
+TEST_F(FormTest, ExitButtonSavesSixKeysAndTitleBarCloseTwoEachInOneReplace)
 {
     {
         TForm1& f = Start();
@@ -689,7 +689,8 @@ TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwoEachInOneReplace)
         EXPECT_EQ(replaces.Taken(), 1);
     }
     EXPECT_EQ(ReadFile(iniPath),
-        "[ComPort]\nComPort1=ttyS0\n[Image]\nImage1=\n[Form]\nForm1Top=35\nForm1Left=-20\n");
+        "[ComPort]\nComPort1=ttyS0\n[Image]\nImage1=\n[Form]\nForm1Top=35\nForm1Left=-20\n"
+        "Form1Width=400\nForm1Height=491\n");
 
     form.reset();
     fs::remove(iniPath);
@@ -702,6 +703,121 @@ TEST_F(FormTest, ExitButtonSavesFourKeysAndTitleBarCloseTwoEachInOneReplace)
         EXPECT_EQ(replaces.Taken(), 1);
     }
     EXPECT_EQ(ReadFile(iniPath), "[ComPort]\nComPort1=ttyS0\n[Image]\nImage1=\n");
+}
+
+TEST_F(FormTest, FitGrowsTheMapWithTheWindowAndClicksKeepTheirAzimuths)
+{
+    const struct
+    {
+        QSize window;
+        int map; // its side
+        QPoint click; // in the view
+        std::int32_t azimuth; // what a click on that map point gives at 1:1
+    } rows[] = {
+        { { 400, 491 }, 400, { 399, 200 }, 90 },
+        { { 400, 491 }, 400, { 250, 330 }, 158 },
+        // 1600 by 1109 for the map: a 400 map 2.7725 times its size, a 2000 one 0.5545.
+        { { 1600, 1200 }, 400, { 1300, 554 }, 90 },
+        { { 1600, 1200 }, 2000, { 800, 100 }, 0 },
+        // 800 by 600: a 200 map three times its size.
+        { { 800, 691 }, 200, { 100, 500 }, 236 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+            << row.window.width() << "x" << row.window.height() << ", " << row.map << " map, click "
+            << row.click.x() << "," << row.click.y());
+        form.reset();
+        const std::string map = MakeMap("map" + std::to_string(row.map) + ".bmp", row.map, row.map);
+        Store("[Map]\nFit=1\n[Image]\nImage1=" + map + "\n");
+        TForm1& f = Start();
+        f.show();
+        f.resize(row.window);
+        ASSERT_EQ(f.size(), row.window);
+        const int dy = row.window.height() - 491;
+        EXPECT_EQ(View(f).MapArea().geometry(), QRect(0, 0, row.window.width(), 400 + dy));
+        EXPECT_EQ(View(f).StatusLine1().geometry(), QRect(96, 419 + dy, 241, 21));
+        EXPECT_EQ(View(f).DropDown().geometry(), QRect(16, 419 + dy, 75, 21));
+        EXPECT_EQ(View(f).MapButton().geometry(), QRect(16, 451 + dy, 49, 25));
+        EXPECT_EQ(View(f).ExitButton().geometry(),
+            QRect(336 + row.window.width() - 400, 451 + dy, 51, 25));
+        boxes.clear();
+        Click(row.click.x(), row.click.y());
+        EXPECT_EQ(tracking.targetAzimuth, row.azimuth);
+        EXPECT_EQ(boxes, std::vector<std::string> { "TransmitCommChar function failed (Error: 9)" })
+            << "no port: the command fails as any click's does";
+    }
+}
+
+// A map all of the see-through colour shows the window as it is without a map, at the design size
+// and with the window made shorter, where the strip's bevel lies under the map.
+TEST_F(FormTest, SeeThroughMapShowsWhatIsBehindItAtEverySize)
+{
+    const std::string map = (dir / "plain.bmp").string();
+    ASSERT_TRUE(SavePlainMap(map, QColor(90, 160, 90)));
+    Store("[Image]\nImage1=" + map + "\n");
+    TForm1& f = Start();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    for (const QSize size : { QSize(400, 491), QSize(400, 300) }) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        f.resize(size);
+        View(f).Map().LoadMapPicture(map);
+        const QImage withMap = f.grab().toImage();
+        View(f).MapArea().Clear();
+        EXPECT_EQ(f.grab().toImage(), withMap);
+    }
+}
+
+TEST_F(FormTest, FitKeyTogglesTheViewAndStoresTheChoice)
+{
+    TForm1& f = Start();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.resize(800, 691);
+    EXPECT_EQ(View(f).MapArea().geometry(), QRect(0, 0, 400, 400)) << "Fit is off by default";
+    QTest::keyClick(&f, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(View(f).MapArea().geometry(), QRect(0, 0, 800, 600));
+    EXPECT_NE(ReadFile(iniPath).find("[Map]\nFit=1\n"), std::string::npos);
+    QTest::keyClick(&f, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(View(f).MapArea().geometry(), QRect(0, 0, 400, 400));
+    EXPECT_NE(ReadFile(iniPath).find("[Map]\nFit=0\n"), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FormTest, ExitStoresTheSizeAndOneLargerThanTheScreensStartsAtTheDesignSize)
+{
+    {
+        TForm1& f = Start();
+        f.show();
+        f.resize(900, 700);
+        View(f).PressExit();
+    }
+    const std::string stored = ReadFile(iniPath);
+    EXPECT_NE(stored.find("Form1Width=900\nForm1Height=700\n"), std::string::npos) << stored;
+    form.reset();
+    EXPECT_EQ(Start().size(), QSize(900, 700));
+
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        QSize size;
+    } rows[] = {
+        { "fits the 1920 by 1080 screen with its frame", "Form1Width=1904\nForm1Height=1041\n",
+            { 1904, 1041 } },
+        { "one pixel too wide", "Form1Width=1905\nForm1Height=600\n", { 400, 491 } },
+        { "one pixel too high", "Form1Width=600\nForm1Height=1042\n", { 400, 491 } },
+        { "not a number", "Form1Width=wide\nForm1Height=600\n", { 400, 491 } },
+        { "none", "", { 400, 491 } },
+        { "zero", "Form1Width=0\nForm1Height=0\n", { 400, 491 } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.reset();
+        Store("[Form]\n" + row.keys);
+        EXPECT_EQ(Start().size(), row.size);
+        EXPECT_TRUE(boxes.empty());
+    }
 }
 
 TEST_F(FormTest, EnterRightAfterStartPressesExit)

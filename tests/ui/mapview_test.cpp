@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/mapview.h"
+#include "ui/mapviewport.h"
 #include "tools/make-sample-map/sample_map.h"
 
 #include "core/geometry.h"
@@ -936,6 +937,227 @@ TEST_F(MapViewTest, EveryReleaseIsReportedWithItsButtonKeysAndPoint)
     }
 }
 
+// ---- Layers over the map, and the view's transform ----
+
+// What the view showed when the lines were drawn into the bitmap: the bitmap with its lines,
+// centred, its see-through colour taken from the bottom-left pixel as the lines left it.
+QImage DrawnIntoTheMap(const TImage& image, QRgb background)
+{
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(background);
+    const QImage& drawn = image.Bitmap();
+    if (drawn.isNull())
+        return out;
+    const QRgb key = SeeThroughColour(drawn, image.OneBit());
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QPoint at = QPoint(x, y) - image.Offset();
+            if (drawn.rect().contains(at) && (drawn.pixel(at) | 0xff000000u) != key)
+                out.setPixel(x, y, drawn.pixel(at) | 0xff000000u);
+        }
+    return out;
+}
+
+TEST_F(MapViewTest, LinesOverTheMapShowWhatLinesDrawnIntoItShowed)
+{
+    struct Scene
+    {
+        const char* name;
+        QSize map;
+        QRgb corner;
+        std::int32_t azimuth;
+        std::vector<MapPoint> clicks;
+    };
+    const Scene scenes[] = {
+        { "400 map", { 400, 400 }, kSand, 90, { { 250, 330 }, { 37, 5 } } },
+        { "blue over the corner", { 400, 400 }, kWhite, 225, { { 0, 399 }, { 399, 0 } } },
+        { "red over the corner of a small map", { 120, 120 }, kSand, 225, { { 10, 10 } } },
+        { "200 map, lines cut at its edge", { 200, 200 }, kSand, 300, { { 380, 20 } } },
+        { "601 by 599 map, cropped", { 601, 599 }, kSand, 135, { { 0, 0 }, { 399, 399 } } },
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        QImage map(scene.map, QImage::Format_RGB32);
+        map.fill(kGreen);
+        for (int y = 0; y < map.height(); y += 7)
+            for (int x = 0; x < map.width(); ++x)
+                map.setPixel(x, y, kSand); // see-through stripes
+        map.setPixel(0, map.height() - 1, scene.corner);
+        view.SetMapFilePath(SaveMap(map, std::string(scene.name) + ".bmp"));
+        view.DrawBearingLine(scene.azimuth);
+        for (const MapPoint click : scene.clicks)
+            view.DrawTargetLine(click);
+        EXPECT_EQ(Shown(), DrawnIntoTheMap(image, Background()));
+        EXPECT_EQ(image.MapBitmap(), map) << "a line was drawn into the map";
+    }
+}
+
+TEST_F(MapViewTest, AReportRepaintsOnlyTheOldAndTheNewRedLine)
+{
+    view.SetMapFilePath(SaveMap(Map(400)));
+    image.show();
+    const auto paintNow = [&] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&image, &request);
+    };
+    view.DrawBearingLine(30);
+    view.DrawTargetLine({ 37, 5 });
+    QCoreApplication::processEvents();
+    const QImage& map = image.MapBitmap();
+    const qint64 mapKey = map.cacheKey();
+
+    // A report while the antenna turns: the red line moves, the blue one stays.
+    view.DrawBearingLine(36);
+    view.DrawTargetLine({ 37, 5 });
+    paintNow();
+    const QRegion repainted = image.LastLinesRepaint();
+    for (const std::int32_t azimuth : { 30, 36 }) {
+        const MapPoint end = BearingEndPoint(azimuth, { 200, 200 });
+        for (int i = 0; i <= 10; ++i) {
+            const QPoint at(static_cast<int>(200 + (end.x - 200) * i / 10),
+                static_cast<int>(200 + (end.y - 200) * i / 10));
+            EXPECT_TRUE(repainted.contains(at)) << azimuth << " at " << at.x() << "," << at.y();
+        }
+    }
+    EXPECT_FALSE(repainted.contains(QPoint(80, 70))) << "the blue line did not change";
+    std::int64_t area = 0;
+    for (const QRect& rect : repainted)
+        area += std::int64_t { rect.width() } * rect.height();
+    EXPECT_LT(area, 400 * 400 / 10);
+    EXPECT_EQ(image.MapBitmap().cacheKey(), mapKey) << "the map's bitmap was touched";
+
+    // Nothing changed: nothing is repainted.
+    view.DrawBearingLine(36);
+    view.DrawTargetLine({ 37, 5 });
+    paintNow();
+    EXPECT_TRUE(image.LastLinesRepaint().isEmpty());
+}
+
+TEST(MapViewportTransform, ClickGivesTheAzimuthOfThatMapPointAt1To1AndBack)
+{
+    struct Row
+    {
+        QSize view;
+        QSize map;
+        QPoint click; // in the view
+        QPoint design; // the pixel of Image1 at its design size showing that map point
+        std::int32_t azimuth;
+    };
+    const Row rows[] = {
+        // At the design size, the control's pixels.
+        { { 400, 400 }, { 400, 400 }, { 250, 330 }, { 250, 330 }, 158 },
+        // A 2000 map fitted into it: a fifth.
+        { { 400, 400 }, { 2000, 2000 }, { 200, 100 }, { 202, -298 }, 0 },
+        // A 400 map in an 800 by 800 view, twice its size.
+        { { 800, 800 }, { 400, 400 }, { 500, 100 }, { 250, 50 }, 18 },
+        { { 800, 800 }, { 400, 400 }, { 799, 400 }, { 399, 200 }, 90 },
+        // A 2000 map fitted into 1600 by 1109: 0.5545 view pixels per map pixel.
+        { { 1600, 1109 }, { 2000, 2000 }, { 1077, 554 }, { 700, 200 }, 90 },
+        { { 1600, 1109 }, { 2000, 2000 }, { 800, 0 }, { 200, -799 }, 0 },
+        { { 1600, 1109 }, { 2000, 2000 }, { 523, 831 }, { -299, 700 }, 224 },
+        // A 200 map fitted into a wide view: the height rules.
+        { { 1000, 500 }, { 200, 200 }, { 250, 250 }, { 100, 200 }, 270 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+            << row.view.width() << "x" << row.view.height() << " view, " << row.map.width()
+            << " map, click " << row.click.x() << "," << row.click.y());
+        MapViewport viewport(TImage::kDesignSize, row.view, row.map);
+        viewport.Fit();
+        const QPoint design = viewport.ClickToDesign(row.click);
+        EXPECT_EQ(design, row.design);
+        EXPECT_EQ(
+            AzimuthFromPoint(
+                { static_cast<float>(design.x()), static_cast<float>(design.y()) }, { 200, 200 }),
+            row.azimuth);
+        // And back: the map point under the click shows under it, the design pixel near it.
+        const QPointF map = viewport.ViewToMap(QPointF(row.click) + QPointF(0.5, 0.5));
+        const QPointF back = viewport.MapToView(map);
+        EXPECT_NEAR(back.x(), row.click.x() + 0.5, 1e-9);
+        EXPECT_NEAR(back.y(), row.click.y() + 0.5, 1e-9);
+        const QPointF shown = viewport.DesignToView(QPointF(design) + QPointF(0.5, 0.5));
+        EXPECT_LE(std::abs(shown.x() - row.click.x() - 0.5), viewport.Scale() / 2 + 0.5);
+        EXPECT_LE(std::abs(shown.y() - row.click.y() - 0.5), viewport.Scale() / 2 + 0.5);
+        // The whole map shows, touching the view's edges on one side at least.
+        const QRect rect = viewport.MapRect();
+        EXPECT_TRUE(QRect(QPoint(), row.view).adjusted(-1, -1, 1, 1).contains(rect));
+        EXPECT_TRUE(rect.width() >= row.view.width() - 1 || rect.height() >= row.view.height() - 1);
+        EXPECT_EQ(viewport.ViewAntenna(), QPoint(row.view.width() / 2, row.view.height() / 2));
+    }
+}
+
+TEST_F(MapViewTest, FittedRedLineStartsAtTheAntennaAndEndsInScaleAtEverySize)
+{
+    image.SetFit(true);
+    view.SetMapFilePath(SaveMap(Map(400)));
+    for (const QSize size : { QSize(400, 400), QSize(800, 600), QSize(1600, 1109) }) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        image.resize(size);
+        ASSERT_EQ(image.DesignSize(), TImage::kDesignSize);
+        view.DrawBearingLine(90);
+        view.DrawTargetLine({ 200, 20 }); // due north, at the map's top
+        const QImage shown = Shown();
+        const MapViewport viewport = image.Viewport();
+        const QPoint antenna = viewport.ViewAntenna();
+        const QPointF end = viewport.DesignToView({ 380, 200 });
+        const int endX = static_cast<int>(std::lround(end.x()));
+        EXPECT_NE(InkOf(shown.pixel(antenna)), Ink::Map); // the blue line starts there too
+        EXPECT_EQ(shown.pixel(antenna.x() + 2, antenna.y()), kRed);
+        EXPECT_EQ(shown.pixel(endX - 1, antenna.y()), kRed);
+        EXPECT_NE(shown.pixel(endX + 3, antenna.y()), kRed) << "longer than the design's";
+        // Two pixels wide at every scale, as at the design size.
+        const int mid = (antenna.x() + endX) / 2;
+        EXPECT_EQ(shown.pixel(mid, antenna.y() - 1), kRed);
+        EXPECT_NE(shown.pixel(mid, antenna.y() - 2), kRed);
+        EXPECT_NE(shown.pixel(mid, antenna.y() + 1), kRed);
+        // The blue line from the antenna up to the clicked point, in scale.
+        const QPointF top = viewport.DesignToView({ 200, 20 });
+        EXPECT_EQ(shown.pixel(antenna.x(), static_cast<int>(top.y()) + 1), kBlue);
+        EXPECT_EQ(image.AntennaInView(), QPointF(antenna));
+        EXPECT_DOUBLE_EQ(image.BearingRadiusInView(), 180 * viewport.Scale());
+    }
+}
+
+TEST_F(MapViewTest, ScaledMapIsSmoothNotBlocky)
+{
+    // A checkerboard of single pixels scaled to half shows as an even grey, never as the blocks
+    // of picking every other pixel; scaled up, its edges are blended.
+    QImage board(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            board.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(200, 200, 200));
+    board.setPixel(0, 399, kGreen); // nothing else is see-through
+    image.SetFit(true);
+    image.SetBitmap(board);
+    image.resize(200, 200);
+    QImage shown = Shown();
+    for (const QPoint at : { QPoint(50, 50), QPoint(100, 100), QPoint(151, 120) }) {
+        const QColor c = shown.pixelColor(at);
+        EXPECT_NEAR(c.red(), 100, 30) << at.x() << "," << at.y();
+    }
+    // A tenth: blocks of the board averaged first, still an even grey.
+    QImage large(2000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < 2000; ++y)
+        for (int x = 0; x < 2000; ++x)
+            large.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(200, 200, 200));
+    large.setPixel(0, 1999, kGreen);
+    image.SetBitmap(large);
+    shown = Shown();
+    for (const QPoint at : { QPoint(50, 50), QPoint(120, 80), QPoint(199, 100) }) {
+        const QColor c = shown.pixelColor(at);
+        EXPECT_NEAR(c.red(), 100, 30) << at.x() << "," << at.y();
+    }
+    image.SetBitmap(board);
+    image.resize(1200, 1200);
+    shown = Shown();
+    int between = 0;
+    for (int x = 600; x < 660; ++x) {
+        const int red = qRed(shown.pixel(x, 600));
+        between += red > 20 && red < 180;
+    }
+    EXPECT_GT(between, 10) << "scaled up in blocks";
+}
+
 // ---- See-through masking, without a control ----
 
 TEST(SeeThrough, KeyColourIsTheBottomLeftPixelOrWhiteForOneBit)
@@ -981,6 +1203,26 @@ TEST(SeeThrough, KeyPixelsGoTransparentOthersStayOpaque)
                 EXPECT_EQ(shown.pixel(x, y), want);
             }
     }
+}
+
+TEST(SeeThrough, ReducedBlocksAverageWhatShowsAndCountWhatIsLeftOut)
+{
+    // 5 by 2 in blocks of 2: the last column is a block of its own.
+    QImage bitmap(5, 2, QImage::Format_RGB32);
+    const QRgb rows[2][5]
+        = { { kRed, kRed, kSand, kBlue, kGreen }, { kRed, kRed, kSand, kSand, kGreen } };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            bitmap.setPixel(x, y, rows[y][x]);
+    const QImage reduced = MaskReduced(bitmap, bitmap.rect(), kSand, 2);
+    ASSERT_EQ(reduced.size(), QSize(3, 1));
+    EXPECT_EQ(reduced.pixel(0, 0), kRed) << "all shows";
+    // One blue pixel of four: a quarter of blue, a quarter opaque (premultiplied).
+    const QRgb quarter = reinterpret_cast<const QRgb*>(reduced.constScanLine(0))[1];
+    EXPECT_EQ(quarter, qRgba(0, 0, 64, 64));
+    EXPECT_EQ(reduced.pixel(2, 0), kGreen);
+    EXPECT_EQ(MaskReduced(bitmap, QRect(1, 0, 2, 1), kSand, 1).pixel(1, 0), 0u)
+        << "block of 1: as it is";
 }
 
 // ---- The sample map ----
