@@ -43,6 +43,7 @@ struct ElevationRange
 {
     double min = 0;
     double max = 0;
+    friend bool operator==(const ElevationRange&, const ElevationRange&) = default;
 };
 
 // What the commands may do to the antenna; the window implements it.
@@ -93,6 +94,9 @@ struct Reply
 
 // One command line without its line end.
 Reply Execute(std::string_view line, Rotator& rotator);
+// The line's command turns or stops the antenna (set_pos, stop, park): it must be carried out
+// where the line to the controller is. Every other line only reads what the rotator tells.
+bool Turns(std::string_view line);
 // The reply to a line longer than kMaxLineLength.
 std::string OverlongReply();
 

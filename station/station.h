@@ -193,6 +193,11 @@ public:
     // A report has arrived on the port: read, judged, shown, and the input purged.
     void PortReport(TComPort& sender);
 
+signals:
+    // What a program may read of the rotator may have changed: the report, the line opened,
+    // closed or lost, the controller silent, the range.
+    void ReadingsChanged();
+
 private:
     void ShowReport(const ReportDisplay& display);
     void LineLost(TComPort& port, const EComPort& error);

@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -828,16 +827,8 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
     Client connected(Port());
     ASSERT_TRUE(IsPosition(connected.Ask("p\n", 2)));
-    int wakeUps = 0;
-    for (QSocketNotifier* notifier :
-        View(*form).Network().Server.findChildren<QSocketNotifier*>()) {
-        int listening = 0;
-        socklen_t length = sizeof listening;
-        ::getsockopt(
-            static_cast<int>(notifier->socket()), SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
-        if (listening)
-            QObject::connect(notifier, &QSocketNotifier::activated, [&] { ++wakeUps; });
-    }
+    const RotctlServer& server = View(*form).Network().Server;
+    const int wokenBefore = server.AcceptWakeUps();
 
     DescriptorsUsedUp descriptors;
     ASSERT_TRUE(descriptors.UsedUp());
@@ -848,7 +839,8 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     // thousands of times in it.
     QTest::qWait(1000);
     EXPECT_TRUE(IsPosition(connected.Ask("p\n", 2)));
-    EXPECT_LT(wakeUps, 100) << "the listener woke the window again and again";
+    EXPECT_LT(server.AcceptWakeUps() - wokenBefore, 100)
+        << "the listener woke the server again and again";
 
     descriptors.GiveBack();
     waiting.Send("_\n");
