@@ -48,14 +48,21 @@ struct RotctlServer::Connection
     std::atomic<std::uint64_t> lastHeard = 0; // the server's activity when it came or last sent
 
     std::mutex mutex;
-    // The window's thread has carried out what it was handed, or the connection is cut.
+    // The window's thread has given the connection back, or the connection is cut.
     std::condition_variable settled;
+    // The window's thread has it: its commands, and its socket while it keeps sending commands
+    // that turn the antenna. Its own thread waits meanwhile.
+    bool handedOver = false;
     std::deque<Line> commands; // for the window's thread, in the order they came
-    bool handedOver = false; // the window's thread has its commands
-    int turns = 0; // turns the window's thread has given it since it was handed over
+    bool turned = false; // the last read brought a command that turns the antenna
+    int turns = 0; // turns the window's thread has given it since it last read
     std::string unsent; // replies the kernel has not taken yet
+    bool ended = false; // the far end sent its last byte: a half-close, answered to the end
     bool quit = false; // a quit: the replies before it go out, nothing more is read
     bool cut = false; // closed without more: nothing it sent is carried out, nothing is sent
+    // Whoever reads the socket (its thread, or the window's while it has it) splits the lines.
+    rotctl::LineSplitter splitter;
+    QSocketNotifier* reading = nullptr; // the window's thread's, while it reads the socket
 
     std::thread thread; // under the server's connections' mutex
 
@@ -174,6 +181,8 @@ RotctlServer::~RotctlServer()
 {
     if (commandsNotifier_)
         commandsNotifier_->setEnabled(false);
+    for (const auto& connection : kept_)
+        connection->reading->setEnabled(false);
     std::vector<std::shared_ptr<Connection>> open;
     {
         std::lock_guard lock(connectionsMutex_);
@@ -238,7 +247,7 @@ void RotctlServer::Listen(const rotctl::ListenAddress& address)
     // waits for its next event.
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { Publish(); });
-    published_ = Read();
+    published_ = ReadRotator();
     {
         std::lock_guard lock(readingsMutex_);
         readings_ = published_;
@@ -263,7 +272,7 @@ int RotctlServer::Clients() const
     return clients_;
 }
 
-RotctlServer::Readings RotctlServer::Read() const
+RotctlServer::Readings RotctlServer::ReadRotator() const
 {
     Readings readings;
     readings.azimuth = rotator_.Azimuth();
@@ -278,7 +287,7 @@ void RotctlServer::Publish()
 {
     if (!address_)
         return;
-    Readings now = Read();
+    Readings now = ReadRotator();
     if (now == published_)
         return;
     published_ = now;
@@ -383,15 +392,13 @@ void RotctlServer::AcceptAll()
 void RotctlServer::Serve(const std::shared_ptr<Connection>& connection)
 {
     Connection& c = *connection;
-    rotctl::LineSplitter splitter;
     std::array<char, kReadChunk> chunk;
-    bool ended = false; // the far end sent its last byte: a half-close, answered to the end
     for (;;) {
         std::unique_lock lock(c.mutex);
         c.settled.wait(lock, [&] { return !c.handedOver || c.cut; });
         if (c.cut)
             break;
-        const bool reading = !ended && !c.quit;
+        const bool reading = !c.ended && !c.quit;
         if (!reading && c.unsent.empty())
             break;
         ssize_t n = 0;
@@ -419,10 +426,10 @@ void RotctlServer::Serve(const std::shared_ptr<Connection>& connection)
         }
         if (n > 0) {
             c.lastHeard = ++activity_;
-            Answer(
-                connection, splitter, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+            Answer(connection, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
         } else if (n == 0) {
-            ended = true;
+            std::lock_guard ending(c.mutex);
+            c.ended = true;
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             break;
         }
@@ -430,9 +437,9 @@ void RotctlServer::Serve(const std::shared_ptr<Connection>& connection)
     Ended(connection);
 }
 
-void RotctlServer::Answer(const std::shared_ptr<Connection>& connection,
-    rotctl::LineSplitter& splitter, std::string_view bytes)
+void RotctlServer::Answer(const std::shared_ptr<Connection>& connection, std::string_view bytes)
 {
+    Connection& c = *connection;
     Readings readings;
     {
         std::lock_guard lock(readingsMutex_);
@@ -443,7 +450,7 @@ void RotctlServer::Answer(const std::shared_ptr<Connection>& connection,
     std::deque<Line> later;
     bool refused = false;
     bool quit = false;
-    splitter.Feed(
+    c.splitter.Feed(
         bytes,
         [&](std::string_view line) {
             if (quit || refused)
@@ -466,7 +473,6 @@ void RotctlServer::Answer(const std::shared_ptr<Connection>& connection,
                 later.push_back({ {}, true });
         });
 
-    Connection& c = *connection;
     {
         std::lock_guard lock(c.mutex);
         if (c.cut)
@@ -480,6 +486,7 @@ void RotctlServer::Answer(const std::shared_ptr<Connection>& connection,
             return;
         c.commands = std::move(later);
         c.handedOver = true;
+        c.turned = true;
         c.turns = 0;
     }
     HandOver(connection);
@@ -554,30 +561,123 @@ void RotctlServer::CarryOut()
     }
     std::vector<std::shared_ptr<Connection>> again;
     for (const auto& connection : turn)
-        if (Turn(*connection))
+        if (Turned(connection, Turn(*connection)))
             again.push_back(connection);
     Publish();
-    if (again.empty())
+    Later(again);
+}
+
+void RotctlServer::Later(const std::vector<std::shared_ptr<Connection>>& connections)
+{
+    if (connections.empty())
         return;
     // The rest waits for the next turn of the event loop, after the window's own events.
     bool wake;
     {
         std::lock_guard lock(waitingMutex_);
         wake = waiting_.empty() && !clientsChanged_;
-        waiting_.insert(waiting_.end(), again.begin(), again.end());
+        waiting_.insert(waiting_.end(), connections.begin(), connections.end());
     }
     if (wake)
         Wake(commandsWaiting_.Get());
 }
 
-bool RotctlServer::Turn(Connection& c)
+bool RotctlServer::Turned(const std::shared_ptr<Connection>& connection, TurnEnd end)
+{
+    switch (end) {
+    case TurnEnd::More:
+        if (connection->reading)
+            connection->reading->setEnabled(false); // nothing more is read before these are done
+        return true;
+    case TurnEnd::Keep:
+        Keep(connection);
+        return false;
+    case TurnEnd::Back:
+        Release(connection);
+        return false;
+    }
+    return false;
+}
+
+void RotctlServer::Keep(const std::shared_ptr<Connection>& connection)
+{
+    // A program that turns the antenna is read here while it goes on doing so: its next command
+    // wakes the window's thread at once, not through its own thread.
+    if (!connection->reading) {
+        connection->reading
+            = new QSocketNotifier(connection->fd.Get(), QSocketNotifier::Read, this);
+        connect(connection->reading, &QSocketNotifier::activated, this,
+            [this, at = connection.get()] { Read(at); });
+        kept_.push_back(connection);
+    }
+    connection->reading->setEnabled(true);
+}
+
+void RotctlServer::Release(const std::shared_ptr<Connection>& connection)
+{
+    if (!connection->reading)
+        return;
+    // Called from the notifier's own signal: it is stopped now and deleted later, and the socket
+    // stays open until then.
+    connection->reading->setEnabled(false);
+    connection->reading->deleteLater();
+    connection->reading = nullptr;
+    std::erase(kept_, connection);
+}
+
+void RotctlServer::Read(Connection* at)
+{
+    const auto kept
+        = std::find_if(kept_.begin(), kept_.end(), [at](const auto& c) { return c.get() == at; });
+    if (kept == kept_.end())
+        return;
+    const std::shared_ptr<Connection> connection = *kept;
+    Connection& c = *connection;
+    std::array<char, kReadChunk> chunk;
+    const ssize_t n = ::recv(c.fd.Get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.cut)
+            return Release(connection); // its thread knows it already
+        if (n < 0) {
+            c.CutHere();
+            return Release(connection);
+        }
+        if (n == 0) {
+            // Its thread sends what is left and closes.
+            c.ended = true;
+            c.handedOver = false;
+            c.settled.notify_all();
+            return Release(connection);
+        }
+        c.lastHeard = ++activity_;
+        c.turned = false;
+        c.turns = 0;
+        c.splitter.Feed(
+            std::string_view(chunk.data(), static_cast<std::size_t>(n)),
+            [&](std::string_view line) {
+                c.turned = c.turned || rotctl::Turns(line);
+                c.commands.push_back({ std::string(line) });
+            },
+            [&] {
+                c.commands.push_back({ {}, true });
+            });
+    }
+    if (Turned(connection, Turn(c)))
+        Later({ connection });
+    Publish();
+}
+
+RotctlServer::TurnEnd RotctlServer::Turn(Connection& c)
 {
     std::vector<Line> lines;
     bool earlier;
     {
         std::lock_guard lock(c.mutex);
         if (c.cut)
-            return false;
+            return TurnEnd::Back;
         const std::size_t take = std::min<std::size_t>(c.commands.size(), kLinesPerTurn);
         lines.assign(std::make_move_iterator(c.commands.begin()),
             std::make_move_iterator(c.commands.begin() + static_cast<std::ptrdiff_t>(take)));
@@ -591,7 +691,7 @@ bool RotctlServer::Turn(Connection& c)
     if (earlier && PeerGone(c.fd.Get())) {
         std::lock_guard lock(c.mutex);
         c.CutHere();
-        return false;
+        return TurnEnd::Back;
     }
     std::string replies;
     bool quit = false;
@@ -611,23 +711,27 @@ bool RotctlServer::Turn(Connection& c)
 
     std::lock_guard lock(c.mutex);
     if (c.cut)
-        return false;
+        return TurnEnd::Back;
     if (refused) {
         c.CutHere();
-        return false;
+        return TurnEnd::Back;
     }
     // Sent here, at once: the reply to a command goes out before the window draws what it did.
     if (!c.Send(replies))
-        return false;
+        return TurnEnd::Back;
     if (quit) {
         c.quit = true;
         c.commands.clear();
     }
     if (!c.commands.empty())
-        return true;
+        return TurnEnd::More;
+    // Kept while it turns the antenna and its replies are gone; else its own thread reads on,
+    // sends what the kernel did not take, or ends it.
+    if (c.turned && !c.quit && !c.ended && c.unsent.empty())
+        return TurnEnd::Keep;
     c.handedOver = false;
     c.settled.notify_all();
-    return false;
+    return TurnEnd::Back;
 }
 
 } // namespace zoravek

@@ -92,17 +92,26 @@ private:
     void Serve(const std::shared_ptr<Connection>& connection);
     // One connection's lines that only read, answered here from the readings; the first line that
     // turns the antenna and every line after it go to the window's thread.
-    void Answer(const std::shared_ptr<Connection>& connection, rotctl::LineSplitter& splitter,
-        std::string_view bytes);
+    void Answer(const std::shared_ptr<Connection>& connection, std::string_view bytes);
     void HandOver(const std::shared_ptr<Connection>& connection);
+
     // The window's thread: a turn for each connection with commands waiting.
     void CarryOut();
-    // Whether the connection has more for another turn.
-    bool Turn(Connection& connection);
+    // How a connection's turn ended: more commands wait for another turn; the window's thread
+    // keeps reading it; or it goes back to its own thread.
+    enum class TurnEnd { More, Keep, Back };
+    TurnEnd Turn(Connection& connection);
+    // Acts on how the turn ended; true when the connection is to have another turn.
+    bool Turned(const std::shared_ptr<Connection>& connection, TurnEnd end);
+    void Later(const std::vector<std::shared_ptr<Connection>>& connections);
+    void Keep(const std::shared_ptr<Connection>& connection);
+    void Release(const std::shared_ptr<Connection>& connection);
+    // A connection the window's thread keeps has sent more.
+    void Read(Connection* connection);
     void Ended(const std::shared_ptr<Connection>& connection);
     void TellClients();
     void Wake(int fd);
-    Readings Read() const;
+    Readings ReadRotator() const;
 
     rotctl::Rotator& rotator_;
     std::optional<rotctl::ListenAddress> address_;
@@ -114,6 +123,8 @@ private:
     std::atomic<int> acceptWakeUps_ = 0;
     std::atomic<std::uint64_t> activity_ = 0; // connections made and reads that brought bytes
     int clients_ = 0; // window's thread
+    // The connections whose sockets the window's thread reads now, each with its notifier.
+    std::vector<std::shared_ptr<Connection>> kept_;
 
     mutable std::mutex readingsMutex_;
     Readings readings_; // what the connections' threads answer from
