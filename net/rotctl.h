@@ -2,8 +2,8 @@
 #pragma once
 
 // Hamlib's rotctld protocol (version 1), as far as the program serves it: the commands, their
-// replies in every mode, and one connection's line handling. No sockets here: the server hands
-// received bytes to a Session and writes back what it returns.
+// replies in every mode, and one connection's line handling. No sockets here: the server splits
+// what it receives into lines and has each carried out (Session does both for one connection).
 
 #include "core/numbers.h"
 #include "core/range.h"

@@ -4,12 +4,14 @@
 // The rotctld-compatible TCP server. Its sockets are served off the window's thread: a thread
 // accepts, and each connection has a thread of its own that reads, splits and parses its lines
 // and sends its replies. What turns or stops the antenna (set_pos, stop, park) is handed to the
-// window's thread in the order it came from all clients, and carried out there, so network
+// window's thread in the order it came from all clients and carried out there, so network
 // commands, clicks and reports still reach the one serial line in one order; the station and the
 // rotator are only ever called on the window's thread. Queries that only read (get_pos,
 // dump_state, get_info) are answered on the connection's thread from what the window's thread
-// last published (Publish), unless that connection still has a command waiting for the window:
-// each connection's replies keep the order of its lines.
+// last published (Publish), unless that connection still has a command with the window's thread:
+// each connection's replies keep the order of its lines. A connection that goes on turning the
+// antenna is read by the window's thread itself until it sends queries alone, so that its next
+// command does not wait for two threads to wake.
 
 #include "core/unique_fd.h"
 #include "net/listen.h"
