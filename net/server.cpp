@@ -197,7 +197,8 @@ RotctlServer::~RotctlServer()
         std::lock_guard lock(connection->mutex);
         connection->CutHere();
     }
-    // Every thread's handle is with its connection or, once it ends, with the ended ones.
+    // Every thread's handle is with its connection or, once it ends or is let go, with the ended
+    // ones.
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(connectionsMutex_);
@@ -320,7 +321,8 @@ void RotctlServer::Accepting()
             ended.swap(ended_);
         }
         for (auto& thread : ended)
-            thread.join();
+            if (thread.joinable())
+                thread.join();
         if (waits[0].revents == 0)
             continue;
         ++acceptWakeUps_;
@@ -358,6 +360,8 @@ void RotctlServer::AcceptAll()
                 connection->CutHere();
             }
             std::erase(connections_, connection);
+            // Its thread ends soon; it is joined with the others that ended.
+            ended_.push_back(std::move(connection->thread));
         };
         if (connections_.size() >= kMaxClients) {
             std::vector<std::shared_ptr<Connection>> gone;
@@ -514,7 +518,8 @@ void RotctlServer::Ended(const std::shared_ptr<Connection>& connection)
     {
         std::lock_guard lock(connectionsMutex_);
         std::erase(connections_, connection);
-        ended_.push_back(std::move(connection->thread));
+        if (connection->thread.joinable())
+            ended_.push_back(std::move(connection->thread));
         tell = !stopping_;
     }
     if (tell)

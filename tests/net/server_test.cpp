@@ -226,27 +226,40 @@ TEST_F(Server, QueriesReadWhatWasPublished)
 
 // The window closes while clients flood it with queries and commands: every thread of the server
 // ends, every client sees its connection close, and nothing is called once the server is gone.
+// With more clients than places, connections are let go and made again all the while.
 TEST_F(Server, GoesWhileClientsFlood)
 {
-    constexpr int kClients = 16;
-    std::atomic<int> answered = 0;
-    std::atomic<int> closed = 0;
-    std::vector<std::thread> clients;
-    for (int i = 0; i < kClients; ++i)
-        clients.emplace_back([&, i] {
-            Socket socket(port);
-            const std::string ask = i % 2 ? "p\n" : "P 90 0\n";
-            const int lines = i % 2 ? 2 : 1;
-            while (socket.Connected() && socket.Send(ask) && socket.Lines(lines))
-                ++answered;
-            ++closed;
-        });
-    ASSERT_TRUE(WaitFor([&] { return answered > 20 * kClients; }));
-    server.reset();
-    for (auto& client : clients)
-        client.join();
-    EXPECT_EQ(closed, kClients);
-    EXPECT_EQ(rotator.elsewhere, 0);
+    for (const int clientCount : { 16, RotctlServer::kMaxClients + 8 }) {
+        SCOPED_TRACE(clientCount);
+        if (!server) {
+            server = std::make_unique<RotctlServer>(rotator);
+            server->Listen({ "127.0.0.1", 0 });
+            port = server->Port();
+        }
+        std::atomic<int> answered = 0;
+        std::atomic<int> closed = 0;
+        std::vector<std::thread> clients;
+        for (int i = 0; i < clientCount; ++i)
+            clients.emplace_back([&, i] {
+                const std::string ask = i % 2 ? "p\n" : "P 90 0\n";
+                const int lines = i % 2 ? 2 : 1;
+                // Until the server is gone: a client let go comes again at once.
+                for (;;) {
+                    Socket socket(port);
+                    if (!socket.Connected())
+                        break;
+                    while (socket.Send(ask) && socket.Lines(lines))
+                        ++answered;
+                }
+                ++closed;
+            });
+        ASSERT_TRUE(WaitFor([&] { return answered > 20 * clientCount; }));
+        server.reset();
+        for (auto& client : clients)
+            client.join();
+        EXPECT_EQ(closed, clientCount);
+        EXPECT_EQ(rotator.elsewhere, 0);
+    }
 }
 
 } // namespace
