@@ -622,8 +622,8 @@ void RotctlServer::Release(const std::shared_ptr<Connection>& connection)
 {
     if (!connection->reading)
         return;
-    // Called from the notifier's own signal: it is stopped now and deleted later, and the socket
-    // stays open until then.
+    // Called from the notifier's own signal: it is stopped now, before the socket can close, and
+    // deleted later.
     connection->reading->setEnabled(false);
     connection->reading->deleteLater();
     connection->reading = nullptr;
