@@ -325,25 +325,40 @@ void RotctlServer::Accepting()
                 thread.join();
         if (waits[0].revents == 0)
             continue;
-        ++acceptWakeUps_;
-        AcceptAll();
+        std::function<void(const std::function<void()>&)> wrap;
+        {
+            std::lock_guard lock(wrapMutex_);
+            wrap = wrapAccepts_;
+        }
+        bool outOfDescriptors = false;
+        if (wrap)
+            wrap([&] { outOfDescriptors = AcceptAll(); });
+        else
+            outOfDescriptors = AcceptAll();
+        // The waiting connection keeps the listener readable: without a rest the thread would
+        // wake again at once, for ever. A stop during the rest stays set for the next wait.
+        if (outOfDescriptors)
+            Signalled(stopAccepting_.Get(), kAcceptPauseMs);
     }
 }
 
-void RotctlServer::AcceptAll()
+void RotctlServer::WrapAccepts(std::function<void(const std::function<void()>& accept)> wrap)
+{
+    std::lock_guard lock(wrapMutex_);
+    wrapAccepts_ = std::move(wrap);
+}
+
+bool RotctlServer::AcceptAll()
 {
     bool changed = false;
+    bool outOfDescriptors = false;
     for (;;) {
         // The connection's socket blocks: its thread reads it and waits for nothing else.
         UniqueFd fd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!fd) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            // The waiting connection keeps the listener readable: without a rest the thread
-            // would wake again at once, for ever.
-            // A stop during the rest stays set for the next wait.
-            if (OutOfDescriptors(errno))
-                Signalled(stopAccepting_.Get(), kAcceptPauseMs);
+            outOfDescriptors = OutOfDescriptors(errno);
             break; // EAGAIN: none left; anything else: the next wake-up
         }
         // Replies are small and awaited one by one: send each at once. Keep what the kernel
@@ -389,6 +404,7 @@ void RotctlServer::AcceptAll()
     }
     if (changed)
         TellClients();
+    return outOfDescriptors;
 }
 
 // --- a connection's thread ---

@@ -70,8 +70,9 @@ public:
     // changed: read it from the rotator again for the connections' threads. Window's thread.
     void Publish();
 
-    // How often the accepting thread has woken for a waiting connection.
-    int AcceptWakeUps() const { return acceptWakeUps_.load(); }
+    // For tests: runs around each wake-up's accepts, on the accepting thread, so that a test can
+    // take the descriptors away just there. Set or cleared from any thread.
+    void WrapAccepts(std::function<void(const std::function<void()>& accept)> wrap);
 
     // Called on the window's thread when a client comes or goes.
     std::function<void()> OnClientsChanged;
@@ -90,7 +91,8 @@ public:
 private:
     struct Connection;
     void Accepting();
-    void AcceptAll();
+    // Takes every waiting connection; true when the system had no descriptor for one.
+    bool AcceptAll();
     void Serve(const std::shared_ptr<Connection>& connection);
     // One connection's lines that only read, answered here from the readings; the first line that
     // turns the antenna and every line after it go to the window's thread.
@@ -122,7 +124,8 @@ private:
     UniqueFd commandsWaiting_; // an event that wakes the window's thread for commands
     QSocketNotifier* commandsNotifier_ = nullptr;
     std::thread accepting_;
-    std::atomic<int> acceptWakeUps_ = 0;
+    std::mutex wrapMutex_;
+    std::function<void(const std::function<void()>&)> wrapAccepts_;
     std::atomic<std::uint64_t> activity_ = 0; // connections made and reads that brought bytes
     int clients_ = 0; // window's thread
     // The connections whose sockets the window's thread reads now, each with its notifier.

@@ -5,13 +5,16 @@
 #include "port/device_watch.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <climits>
 #include <memory>
+#include <string_view>
 
 namespace zoravek {
 
@@ -109,7 +112,15 @@ std::optional<std::vector<std::string>> EnumComPorts(const std::string& sysfsRoo
         if (name == "." || name == "..")
             continue;
         const std::string path = sysfsRoot + "/" + name;
-        // Virtual terminals and pseudo-terminals have no device behind them.
+        // Virtual terminals and pseudo-terminals have no device behind them. The system links
+        // them into its virtual devices, which have none: told by the link alone, without
+        // asking sysfs for a "device" that is not there, slow as that is for each of the dozens.
+        char link[PATH_MAX];
+        const ssize_t length = ::readlinkat(::dirfd(dir.get()), entry->d_name, link, sizeof link);
+        if (length > 0
+            && std::string_view(link, static_cast<std::size_t>(length)).find("/virtual/")
+                != std::string_view::npos)
+            continue;
         if (!PathExists(path + "/device"))
             continue;
         if (name.rfind("ttyS", 0) == 0 && IsUnknownUart(path))

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,41 @@ namespace {
         return error == EACCES || error == EPERM || error == EROFS;
     }
 
+    // Both ways of WriteFileAtomically: the mode given, or the file's own.
+    void ReplaceFile(const std::string& path, std::string_view bytes, std::optional<mode_t> wanted)
+    {
+        const std::string target = ResolveLink(path);
+        struct stat existing
+        {
+        };
+        const bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+        if (exists && !OperatorMayWrite(target, existing))
+            throw FileWriteError(path, EACCES, false, true);
+        const mode_t mode = wanted ? *wanted & 07777
+            : exists               ? existing.st_mode & 07777
+                                   : 0666 & ~CurrentUmask();
+
+        std::string temporary = target + ".XXXXXX";
+        UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+        if (!fd) {
+            const int error = errno;
+            throw FileWriteError(path, error, FolderRefuses(error));
+        }
+        const auto fail = [&](int error) {
+            ::unlink(temporary.c_str());
+            throw FileWriteError(path, error, false);
+        };
+        if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0)
+            fail(errno);
+        // A delayed write error can surface at close.
+        if (!fd.Close() || ::rename(temporary.c_str(), target.c_str()) != 0)
+            fail(errno);
+        // Makes the rename itself durable; the new file is in place either way.
+        UniqueFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder)
+            ::fsync(folder.Get());
+    }
+
 } // namespace
 
 FileWriteError::FileWriteError(
@@ -102,34 +138,12 @@ FileWriteError::FileWriteError(
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
-    const std::string target = ResolveLink(path);
-    struct stat existing
-    {
-    };
-    const bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    if (exists && !OperatorMayWrite(target, existing))
-        throw FileWriteError(path, EACCES, false, true);
-    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~CurrentUmask();
+    ReplaceFile(path, bytes, std::optional<mode_t>());
+}
 
-    std::string temporary = target + ".XXXXXX";
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd) {
-        const int error = errno;
-        throw FileWriteError(path, error, FolderRefuses(error));
-    }
-    const auto fail = [&](int error) {
-        ::unlink(temporary.c_str());
-        throw FileWriteError(path, error, false);
-    };
-    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0)
-        fail(errno);
-    // A delayed write error can surface at close.
-    if (!fd.Close() || ::rename(temporary.c_str(), target.c_str()) != 0)
-        fail(errno);
-    // Makes the rename itself durable; the new file is in place either way.
-    UniqueFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder)
-        ::fsync(folder.Get());
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    ReplaceFile(path, bytes, std::optional<mode_t>(mode));
 }
 
 void RewriteFileInPlace(const std::string& path, std::string_view bytes)

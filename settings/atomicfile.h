@@ -3,6 +3,8 @@
 
 #include "core/errors.h"
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,9 @@ private:
 // not write (no write bit for anyone, or no right to it) is not replaced: FileRefused(), EACCES.
 // Throws FileWriteError.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The same with the file's mode given, whether or not one was there (the temporary file is made
+// for the owner alone, so a file kept from others is never readable on the way).
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
 // The fallback for an existing file whose folder refuses new files: not atomic, so the whole new
 // contents are written over the old before the file is cut to their length, then synced; a

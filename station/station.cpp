@@ -711,6 +711,7 @@ std::optional<std::string> Station::ReadSafety(const TIniFile& settings)
 void Station::Commanded(bool park)
 {
     safety_.Commanded(Now(), park);
+    emit Commanding();
 }
 
 void Station::ArmSafety()
@@ -741,6 +742,7 @@ void Station::WatchSafety(LineLife::Clock::time_point now)
             // As СТОП, but no command of anyone's: the idle time runs on.
             held_.reset();
             lineFree_->start();
+            emit Commanding();
             StopButton(*tracking_, Line());
             listener_.Aimed(Text::tr("Поворот не закончился за %1 с — стоп", moveTimeoutShown_));
             break;

@@ -197,6 +197,9 @@ signals:
     // What a program may read of the rotator may have changed: the report, the line opened,
     // closed or lost, the controller silent, the range.
     void ReadingsChanged();
+    // A turn, a stop or a park is going to the controller, whoever asked for it: the operator, a
+    // program, or the guards.
+    void Commanding();
 
 private:
     void ShowReport(const ReportDisplay& display);

@@ -1217,5 +1217,129 @@ Options:
         <source>Слежение за Луной прекращено</source>
         <translation>Following the Moon stopped</translation>
     </message>
+    <message>
+        <source>веб-страница на этом адресе вместо [Web] Listen (на этот запуск; пусто — выключить)</source>
+        <translation>the web page on this address instead of [Web] Listen (for this run; empty turns it off)</translation>
+    </message>
+    <message>
+        <source>ИМЯ</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>нужно от 1 до 32 латинских букв, цифр, «.», «_» или «-»</source>
+        <translation>it takes 1 to 32 Latin letters, digits, “.”, “_” or “-”</translation>
+    </message>
+    <message>
+        <source>с --add-web-user: наблюдатель (только смотрит), а не оператор</source>
+        <translation>with --add-web-user: a viewer (only watches), not an operator</translation>
+    </message>
+    <message>
+        <source>параметр «--viewer» нужен только с --add-web-user</source>
+        <translation>option “--viewer” goes only with --add-web-user</translation>
+    </message>
+    <message>
+        <source>Файл учётных записей %1 больше %2: он оставлен как есть</source>
+        <translation>The accounts file %1 is larger than %2: it is left as it is</translation>
+    </message>
+    <message>
+        <source>Файл учётных записей %1 — не обычный файл</source>
+        <translation>The accounts file %1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>Не удаётся прочитать файл учётных записей %1: %2</source>
+        <translation>Cannot read the accounts file %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удаётся запустить libsodium: нет источника случайных чисел</source>
+        <translation>Cannot start libsodium: no source of random numbers</translation>
+    </message>
+    <message>
+        <source>Имя «%1» не годится: нужно от 1 до 32 латинских букв, цифр, «.», «_» или «-»</source>
+        <translation>The name “%1” does not fit: it takes 1 to 32 Latin letters, digits, “.”, “_” or “-”</translation>
+    </message>
+    <message>
+        <source>Пароль пуст</source>
+        <translation>The password is empty</translation>
+    </message>
+    <message>
+        <source>Не хватает памяти, чтобы вычислить хеш пароля</source>
+        <translation>Not enough memory to hash the password</translation>
+    </message>
+    <message>
+        <source>Не удаётся записать файл учётных записей %1: %2</source>
+        <translation>Cannot write the accounts file %1: %2</translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать пароль: %1</source>
+        <translation>cannot read the password: %1</translation>
+    </message>
+    <message>
+        <source>пароль длиннее %1 байт — учётная запись не сохранена</source>
+        <translation>the password is longer than %1 bytes; the account was not stored</translation>
+    </message>
+    <message>
+        <source>Пароль для «%1»: </source>
+        <translation>Password for “%1”: </translation>
+    </message>
+    <message>
+        <source>Повторите пароль: </source>
+        <translation>The password again: </translation>
+    </message>
+    <message>
+        <source>пароли не совпадают — учётная запись не сохранена</source>
+        <translation>the passwords differ; the account was not stored</translation>
+    </message>
+    <message>
+        <source>пароль пуст — учётная запись не сохранена</source>
+        <translation>the password is empty; the account was not stored</translation>
+    </message>
+    <message>
+        <source>Учётная запись оператора «%1» сохранена в %2
+</source>
+        <translation>Operator account “%1” stored in %2
+</translation>
+    </message>
+    <message>
+        <source>Учётная запись наблюдателя «%1» сохранена в %2
+</source>
+        <translation>Viewer account “%1” stored in %2
+</translation>
+    </message>
+    <message>
+        <source>неверный адрес «%1» в [Web] Listen: нужно АДРЕС:ПОРТ, например %2</source>
+        <translation>wrong address “%1” in [Web] Listen: it takes HOST:PORT, for example %2</translation>
+    </message>
+    <message>
+        <source>Веб-страница на %1 не открыта: нет файла [Web] %2 %3</source>
+        <translation>The web page on %1 is not open: there is no file [Web] %2 %3</translation>
+    </message>
+    <message>
+        <source>Веб-страница на %1 не открыта: файл [Web] %2 %3 больше %4</source>
+        <translation>The web page on %1 is not open: the file [Web] %2 %3 is larger than %4</translation>
+    </message>
+    <message>
+        <source>Веб-страница на %1 не открыта: [Web] %2 %3 — не обычный файл</source>
+        <translation>The web page on %1 is not open: [Web] %2 %3 is not a regular file</translation>
+    </message>
+    <message>
+        <source>Веб-страница на %1 не открыта: не удаётся прочитать [Web] %2 %3: %4</source>
+        <translation>The web page on %1 is not open: cannot read [Web] %2 %3: %4</translation>
+    </message>
+    <message>
+        <source>Веб-страница на %1 не открыта: без шифрования она открывается только на этом компьютере (127.0.0.1, ::1 или localhost), для другого адреса нужны [Web] Certificate= и [Web] Key= (файлы PEM)</source>
+        <translation>The web page on %1 is not open: without encryption it opens only on this computer (127.0.0.1, ::1 or localhost); another address needs [Web] Certificate= and [Web] Key= (PEM files)</translation>
+    </message>
+    <message>
+        <source>добавить или заменить учётную запись веб-страницы и выйти; пароль — строкой со стандартного ввода, с терминала — дважды без эха</source>
+        <translation>add or replace an account of the web page and exit; the password as a line on standard input, or twice without echo from a terminal</translation>
+    </message>
+    <message>
+        <source>Небо над картой скрыто</source>
+        <translation>The sky over the map hidden</translation>
+    </message>
+    <message>
+        <source>Небо над картой: Солнце, Луна и серая линия (Ctrl+G — скрыть)</source>
+        <translation>The sky over the map: the Sun, the Moon and the grey line (Ctrl+G hides it)</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,8 @@
 #include "core/errors.h"
 #include "mapmaker/worlddata.h"
 #include "net/listen.h"
+#include "web/accounts.h"
+#include "web/webconfig.h"
 
 #include <algorithm>
 #include <vector>
@@ -18,6 +20,7 @@ namespace {
         CommandLine line;
         bool help = false;
         bool version = false;
+        bool addWebUser = false;
     };
 
     // One row per option; the usage text is made from this table.
@@ -66,6 +69,38 @@ namespace {
                 return std::string();
             },
             true },
+        { "--web", ZORAVEK_TEXT_NOOP("Text", "АДРЕС:ПОРТ"),
+            ZORAVEK_TEXT_NOOP("Text",
+                "веб-страница на этом адресе вместо [Web] Listen (на этот запуск; пусто — "
+                "выключить)"),
+            [](Flags& f, std::string_view v) {
+                try {
+                    web::CheckWebListen(v);
+                } catch (const Exception& e) {
+                    return std::string(e.what());
+                }
+                f.line.web = std::string(v);
+                return std::string();
+            },
+            true },
+        { "--add-web-user", ZORAVEK_TEXT_NOOP("Text", "ИМЯ"),
+            ZORAVEK_TEXT_NOOP("Text",
+                "добавить или заменить учётную запись веб-страницы и выйти; пароль — строкой со "
+                "стандартного ввода, с терминала — дважды без эха"),
+            [](Flags& f, std::string_view v) {
+                if (!web::ValidAccountName(v))
+                    return Text::tr("нужно от 1 до 32 латинских букв, цифр, «.», «_» или «-»");
+                f.addWebUser = true;
+                f.line.webUser = std::string(v);
+                return std::string();
+            } },
+        { "--viewer", "",
+            ZORAVEK_TEXT_NOOP(
+                "Text", "с --add-web-user: наблюдатель (только смотрит), а не оператор"),
+            [](Flags& f, std::string_view) {
+                f.line.webViewer = true;
+                return std::string();
+            } },
         { "--language", "ru|en",
             ZORAVEK_TEXT_NOOP(
                 "Text", "язык программы: ru — русский, en — английский (на этот запуск)"),
@@ -132,10 +167,14 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
         if (std::string reason = option->apply(flags, value.value_or("")); !reason.empty())
             return fail(Text::tr("параметр «%1»: %2", name, reason));
     }
+    if (flags.line.webViewer && !flags.addWebUser)
+        return fail(Text::tr("параметр «--viewer» нужен только с --add-web-user"));
     if (flags.help)
         flags.line.action = CommandLine::Action::Help;
     else if (flags.version)
         flags.line.action = CommandLine::Action::Version;
+    else if (flags.addWebUser)
+        flags.line.action = CommandLine::Action::AddWebUser;
     return flags.line;
 }
 
@@ -187,6 +226,7 @@ std::optional<int> AnswerCommandLine(const CommandLine& commandLine, std::string
 {
     switch (commandLine.action) {
     case CommandLine::Action::Run:
+    case CommandLine::Action::AddWebUser:
         return std::nullopt;
     case CommandLine::Action::Help:
         out << UsageText(programName);

@@ -55,6 +55,16 @@ namespace {
         return label;
     }
 
+    // The window's font, set before its controls exist: set after, its change would go to each
+    // of them, and the port drop-down would build its list before the window is first painted.
+    QWidget* WithWindowFont(QWidget* window)
+    {
+        QFont font = window->font();
+        font.setPixelSize(11);
+        window->setFont(font);
+        return window;
+    }
+
     QPushButton* MakeButton(QWidget* parent, const QString& caption)
     {
         auto* button = new QPushButton(caption, parent);
@@ -67,7 +77,7 @@ namespace {
 
 TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options, QWidget* parent)
     : QWidget(parent)
-    , Image1(new TImage(this))
+    , Image1(new TImage(WithWindowFont(this)))
     , Label1(MakeLabel<StatusLabel>(this))
     , Label2(MakeLabel(this))
     , Bevel1(new QFrame(this))
@@ -93,10 +103,7 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     screens_ = options.screens ? std::move(options.screens) : ScreensOfThisDisplay;
 
     setWindowTitle(Caption());
-    QFont font = this->font();
-    font.setPixelSize(11);
-    setFont(font);
-    QFont labelFont = font;
+    QFont labelFont = font();
     labelFont.setPixelSize(13);
     Label1->setFont(labelFont);
     Label2->setFont(labelFont);
@@ -143,14 +150,8 @@ TForm1::TForm1(TIniFile& settings, TrackingState& tracking, FormOptions options,
     ShowPortName(ComPort1->Port());
     ConstructionSteps();
     // Under the wedge and the lines' marks; off by default, and then nothing is over the map.
-    if (settings_.ReadSetting("Map", "Sky", "0") == "1") {
-        Sky = new SkyLayer(
-            *Image1, [this] { return TargetEntry ? TargetEntry->StationPlace() : std::nullopt; },
-            [this]() -> const std::optional<mapmaker::MapGeoref>& {
-                static const std::optional<mapmaker::MapGeoref> none;
-                return Readout ? Readout->Georef() : none;
-            });
-    }
+    if (settings_.ReadSetting("Map", "Sky", "0") == "1")
+        MakeSky();
     Beam = new BeamWedge(*Image1, BeamWidthSetting(settings_));
     RangeLayer = new RangeOverlay(*Image1, *station_);
     Map.OnBearingLine = [this](std::int32_t azimuth) {
@@ -295,7 +296,8 @@ void TForm1::Aimed(const std::string& notice)
     // Shown from the event loop: a program that pointed the antenna has its reply first.
     if (Notice)
         QMetaObject::invokeMethod(
-            Notice, [this, notice] { Notice->Show(notice); }, Qt::QueuedConnection);
+            Notice, [this, shown = WithSkyEnded(notice)] { Notice->Show(shown); },
+            Qt::QueuedConnection);
 }
 
 } // namespace zoravek

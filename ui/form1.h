@@ -104,7 +104,7 @@ public:
     // WSJT-X and contest loggers; who pointed the antenna from another program, over the view.
     StationPrograms* Programs = nullptr;
     AimNotice* Notice = nullptr;
-    // [Map] Sky=1: the Sun, the Moon and the night over the view; none by default.
+    // [Map] Sky=1 (or Ctrl+G): the Sun, the Moon and the night over the view; none by default.
     SkyLayer* Sky = nullptr;
 
     void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -200,14 +200,25 @@ private:
     AimTarget FindCallsign(const std::string& call);
     std::unique_ptr<aim::CountryFileCache> countries_;
 
-    // Ctrl+T: following the Sun or the Moon last aimed at, until СТОП, a click or another aim
-    // (stationwiring.cpp).
+    // The sky over the view (stationwiring.cpp): made at start with [Map] Sky=1; Ctrl+G shows or
+    // hides it and stores the choice there.
+    void MakeSky();
+    void ToggleSky();
+    void StoreSky();
+    // Ctrl+T: following the Sun or the Moon last aimed at, until СТОП, a click, another aim or
+    // any turn that is not its own (stationwiring.cpp).
     void WireSkyFollow();
     void FollowSky();
     void TurnAfterSky();
     void StopFollowingSky();
+    static std::string SkyEndedText(SkyBody body);
+    // A notice of who turned or stopped the antenna, after the following it ended, if any.
+    std::string WithSkyEnded(const std::string& notice);
     std::optional<SkyFollow> skyFollow_;
     QTimer* skyTimer_ = nullptr;
+    bool skyTurning_ = false; // the following's own turn is on its way to the station
+    // Why the following ended, when another's command ended it: shown with who turned.
+    std::optional<std::string> skyEnded_;
 
     // The presets (presetwiring.cpp): read at start and after the dialog stores them.
     void WirePresets();

@@ -4,10 +4,12 @@
 #include "form1.h"
 #include "settings/location.h"
 #include "translation/translation.h"
+#include "web/adduser.h"
 
 #include <QApplication>
 
 #include <iostream>
+#include <unistd.h>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,6 +43,12 @@ int main(int argc, char* argv[])
     if (const auto status = zoravek::AnswerCommandLine(
             commandLine, ProgramName(argc > 0 ? argv[0] : nullptr), std::cout, std::cerr))
         return *status;
+    // An account of the web page, beside the settings this run uses; no window.
+    if (commandLine.action == zoravek::CommandLine::Action::AddWebUser)
+        return zoravek::web::AddWebUser(zoravek::web::Accounts::FileBeside(location.path),
+            location.options.createFolders, commandLine.webUser,
+            commandLine.webViewer ? zoravek::web::Role::Viewer : zoravek::web::Role::Operator,
+            STDIN_FILENO, std::cout, std::cerr, ProgramName(argc > 0 ? argv[0] : nullptr));
 
     // Qt sees no arguments: every one has been read above.
     char fallbackName[] = "zoravek";

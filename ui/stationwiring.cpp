@@ -9,7 +9,10 @@
 #include "beamwedge.h"
 #include "errorbox.h"
 #include "net/netcontrol.h"
+#include "pointerreadout.h"
 #include "qtext.h"
+#include "skylayer.h"
+#include "startup.h"
 #include "net/stationprograms.h"
 
 #include "aim/aim.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTimer>
 
@@ -29,6 +33,7 @@ namespace zoravek {
 namespace {
     const QKeySequence kFollowShortcut(Qt::CTRL | Qt::Key_F);
     const QKeySequence kSkyShortcut(Qt::CTRL | Qt::Key_T);
+    const QKeySequence kSkyLayerShortcut(Qt::CTRL | Qt::Key_G);
     // How often the Sun or the Moon followed is looked at: the Sun moves a quarter of a degree a
     // minute at most, so no step is missed by more than a fraction.
     constexpr int kSkyLookMs = 10'000;
@@ -73,7 +78,7 @@ void TForm1::WireStationPrograms()
     Programs->Plan = [this](const std::string& call, const std::string& grid) {
         return TargetEntry->PlanDx(call, grid).azimuth;
     };
-    Programs->OnStop = [this](const std::string& text) { Notice->Show(text); };
+    Programs->OnStop = [this](const std::string& text) { Notice->Show(WithSkyEnded(text)); };
     Programs->OnTrouble = [this](const std::string& text) { Label2->setText(Q(text)); };
     if (const std::string trouble = Programs->Start(settings_); !trouble.empty())
         ShowErrorBox(nullptr, Text::tr("Станционные программы недоступны:\n%1", trouble));
@@ -92,6 +97,41 @@ void TForm1::WireStationPrograms()
     }
 }
 
+void TForm1::MakeSky()
+{
+    Sky = new SkyLayer(
+        *Image1, [this] { return TargetEntry ? TargetEntry->StationPlace() : std::nullopt; },
+        [this]() -> const std::optional<mapmaker::MapGeoref>& {
+            static const std::optional<mapmaker::MapGeoref> none;
+            return Readout ? Readout->Georef() : none;
+        });
+}
+
+void TForm1::ToggleSky()
+{
+    if (Sky) {
+        delete Sky;
+        Sky = nullptr;
+        Notice->Show(Text::tr("Небо над картой скрыто"));
+    } else {
+        MakeSky();
+        // Placed, stacked and shown by its first look at the sky, as at start.
+        Sky->Refresh(std::chrono::system_clock::now());
+        Notice->Show(Text::tr("Небо над картой: Солнце, Луна и серая линия (Ctrl+G — скрыть)"));
+    }
+    // Shown or hidden as asked even when the file refuses the choice; the box says so.
+    Guarded(this, [this] { StoreSky(); });
+}
+
+void TForm1::StoreSky()
+{
+    try {
+        settings_.WriteSetting("Map", "Sky", Sky ? "1" : "0");
+    } catch (const EIniFileException& e) {
+        throw Exception(SettingsNotSavedText(settings_, e));
+    }
+}
+
 void TForm1::WireSkyFollow()
 {
     skyTimer_ = new QTimer(this);
@@ -104,6 +144,33 @@ void TForm1::WireSkyFollow()
         else
             FollowSky();
     });
+    auto* sky = new QShortcut(kSkyLayerShortcut, this);
+    connect(sky, &QShortcut::activated, this, [this] { ToggleSky(); });
+    // Whoever else commands the controller takes the antenna from the following: a program's
+    // turn or stop (network control, WSJT-X, a logger), or the guards' stop or park.
+    connect(station_.get(), &Station::Commanding, this, [this] {
+        if (!skyFollow_ || skyTurning_)
+            return;
+        skyEnded_ = SkyEndedText(skyFollow_->Body());
+        skyFollow_.reset();
+        skyTimer_->stop();
+        // After what the command itself tells, which says it along with who turned; alone when
+        // nobody tells (a program's stop on the network).
+        QMetaObject::invokeMethod(
+            Notice,
+            [this] {
+                if (skyEnded_)
+                    Notice->Show(*std::exchange(skyEnded_, std::nullopt));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::string TForm1::WithSkyEnded(const std::string& notice)
+{
+    if (!skyEnded_)
+        return notice;
+    return *std::exchange(skyEnded_, std::nullopt) + "\n" + notice;
 }
 
 void TForm1::FollowSky()
@@ -136,6 +203,7 @@ void TForm1::TurnAfterSky()
     if (!turn)
         return;
     try {
+        const QScopedValueRollback own(skyTurning_, true);
         PointAntenna(turn->azimuth, turn->elevation);
     } catch (const std::exception& e) {
         // A port that fails stops the following; the next Ctrl+T starts it again.
@@ -152,8 +220,13 @@ void TForm1::StopFollowingSky()
     const SkyBody body = skyFollow_->Body();
     skyFollow_.reset();
     skyTimer_->stop();
-    Notice->Show(body == SkyBody::Sun ? Text::tr("Слежение за Солнцем прекращено")
-                                      : Text::tr("Слежение за Луной прекращено"));
+    Notice->Show(SkyEndedText(body));
+}
+
+std::string TForm1::SkyEndedText(SkyBody body)
+{
+    return body == SkyBody::Sun ? Text::tr("Слежение за Солнцем прекращено")
+                                : Text::tr("Слежение за Луной прекращено");
 }
 
 AimTarget TForm1::FindCallsign(const std::string& call)

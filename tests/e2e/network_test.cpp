@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <regex>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -778,8 +779,8 @@ TEST_F(Network, ClientThatNeverReadsIsDisconnected)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
-// Every descriptor the process may have is taken, but for the few it is given back: what an
-// operator gets with a low "ulimit -n" and many files open.
+// Every descriptor the process may have is taken, until given back: what an operator gets with a
+// low "ulimit -n" and many files open.
 class DescriptorsUsedUp
 {
 public:
@@ -800,12 +801,6 @@ public:
     DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
 
     bool UsedUp() const { return !taken_.empty() && errno == EMFILE; }
-    // One descriptor for the test's own use.
-    void Spare()
-    {
-        ::close(taken_.back());
-        taken_.pop_back();
-    }
     void GiveBack()
     {
         for (const int fd : taken_)
@@ -819,6 +814,40 @@ private:
     std::vector<int> taken_;
 };
 
+// Each time the server's listener wakes, its accepts run with every descriptor used up: the server
+// cannot take the waiting connection. Only then: the rest of the program keeps its descriptors, as
+// the sanitizers' own checks in it need one now and then (with none they report faults that are
+// not there).
+class ListenerOutOfDescriptors
+{
+public:
+    explicit ListenerOutOfDescriptors(RotctlServer& server)
+        : server_(server)
+    {
+        server_.WrapAccepts([this](const std::function<void()>& accept) {
+            ++wakeUps_;
+            const DescriptorsUsedUp descriptors;
+            if (!descriptors.UsedUp())
+                usedUp_ = false;
+            accept();
+        });
+    }
+    ~ListenerOutOfDescriptors() { GiveBack(); }
+    ListenerOutOfDescriptors(const ListenerOutOfDescriptors&) = delete;
+    ListenerOutOfDescriptors& operator=(const ListenerOutOfDescriptors&) = delete;
+
+    int WakeUps() const { return wakeUps_; }
+    // Whether every wake-up so far found the descriptors used up.
+    bool UsedUp() const { return usedUp_; }
+    void GiveBack() { server_.WrapAccepts({}); }
+
+private:
+    RotctlServer& server_;
+    // Counted on the server's accepting thread.
+    std::atomic<int> wakeUps_ = 0;
+    std::atomic<bool> usedUp_ = true;
+};
+
 // Out of descriptors, a waiting connection cannot be taken: the server rests and tries again a
 // little later, instead of waking the window for it again and again; the programs already
 // connected are served meanwhile, and the waiting one is served once a descriptor is free.
@@ -827,20 +856,18 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
     Client connected(Port());
     ASSERT_TRUE(IsPosition(connected.Ask("p\n", 2)));
-    const RotctlServer& server = View(*form).Network().Server;
-    const int wokenBefore = server.AcceptWakeUps();
 
-    DescriptorsUsedUp descriptors;
-    ASSERT_TRUE(descriptors.UsedUp());
-    descriptors.Spare();
+    ListenerOutOfDescriptors descriptors(View(*form).Network().Server);
     RawClient waiting(Port());
     ASSERT_TRUE(waiting.Connected()) << "the kernel queues it";
     // The span is what is tested: a listener woken again and again would wake the window
     // thousands of times in it.
     QTest::qWait(1000);
     EXPECT_TRUE(IsPosition(connected.Ask("p\n", 2)));
-    EXPECT_LT(server.AcceptWakeUps() - wokenBefore, 100)
-        << "the listener woke the server again and again";
+    EXPECT_GE(descriptors.WakeUps(), 1) << "the waiting connection never woke the listener";
+    EXPECT_TRUE(descriptors.UsedUp());
+    EXPECT_LT(descriptors.WakeUps(), 100) << "the listener woke the server again and again";
+    EXPECT_EQ(View(*form).Network().Server.Clients(), 1) << "taken without a descriptor";
 
     descriptors.GiveBack();
     waiting.Send("_\n");

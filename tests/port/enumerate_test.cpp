@@ -66,6 +66,29 @@ namespace {
         EXPECT_EQ(EnumComPorts(tree.Root() + "/absent"), std::nullopt);
     }
 
+    // As the system lays it out: the table's entries link into the devices, the virtual ones
+    // (consoles, ptmx) among them.
+    TEST(EnumComPorts, LinksIntoTheDevicesAsTheSystemHasThem)
+    {
+        SysfsTree tree;
+        const fs::path root = tree.Root();
+        const fs::path devices = root / "devices", table = root / "class" / "tty";
+        fs::create_directories(table);
+        const auto entry = [&](const std::string& name, const fs::path& folder, bool device) {
+            fs::create_directories(devices / folder / name);
+            if (device)
+                fs::create_directories(devices / folder / name / "device");
+            fs::create_directory_symlink(fs::path("../../devices") / folder / name, table / name);
+        };
+        entry("ttyUSB0", "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/ttyUSB0/tty", true);
+        entry("ttyACM0", "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/tty", true);
+        entry("tty0", "virtual/tty", false);
+        entry("console", "virtual/tty", false);
+        entry("ptmx", "virtual/tty", false);
+        EXPECT_EQ(
+            EnumComPorts(table.string()), (std::vector<std::string> { "ttyACM0", "ttyUSB0" }));
+    }
+
     TEST(PortDescription, AdaptersAreToldApartBySysfsAndTheirByIdName)
     {
         SysfsTree tree;

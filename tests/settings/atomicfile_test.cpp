@@ -60,6 +60,21 @@ namespace {
         EXPECT_EQ(FolderEntries(folder_), std::set<std::string> { "файл.bmp" });
     }
 
+    // A file kept from others (the web page's accounts) gets the mode asked for, new or not,
+    // whatever the umask.
+    TEST_F(AtomicFileTest, AModeGivenIsTheFilesMode)
+    {
+        const mode_t saved = ::umask(0);
+        WriteFileAtomically(path_, "new", 0600);
+        EXPECT_EQ(Mode(path_), 0600u);
+        ::chmod(path_.c_str(), 0644);
+        WriteFileAtomically(path_, "replaced", 0600);
+        ::umask(saved);
+        EXPECT_EQ(ReadFile(path_), "replaced");
+        EXPECT_EQ(Mode(path_), 0600u);
+        EXPECT_EQ(FolderEntries(folder_), std::set<std::string> { "файл.bmp" });
+    }
+
     TEST_F(AtomicFileTest, ALinkIsFollowedAndKept)
     {
         const fs::path real = folder_ / "real";

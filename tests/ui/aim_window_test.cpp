@@ -55,6 +55,11 @@ protected:
     TForm1& Start(const std::string& extra = "[Station]\nLocator=JN58td\n")
     {
         std::ofstream(iniPath) << "[ComPort]\nComPort1=" << controller.SlavePath() << "\n" << extra;
+        return Open();
+    }
+    // A start on options.ini as the last window left it.
+    TForm1& Open()
+    {
         settings = std::make_unique<TIniFile>(iniPath.string());
         FormOptions options;
         options.listPorts = [] { return std::vector<std::string> {}; };
@@ -680,6 +685,67 @@ TEST_F(AimEntryTest, TheSunIsAimedAtAndFollowedUntilStopOrAnotherAim)
     EXPECT_TRUE(boxes.empty());
 }
 
+struct OtherTurnRow
+{
+    const char* name;
+    std::string extra; // more of options.ini
+    std::function<void(TForm1&)> act; // nothing: the guards act on their own
+    std::string frame; // what reaches the controller
+    std::string notice;
+};
+
+// Any command that is not the following's own ends it: the antenna is no longer the Sun's to
+// turn, and the notice says so with who took it.
+TEST_F(AimEntryTest, AnotherProgramsTurnOrStopEndsFollowingTheSun)
+{
+    const std::string ended = "Слежение за Солнцем прекращено";
+    const OtherTurnRow rows[] = {
+        { "network control turns", "",
+            [](TForm1& f) { EXPECT_TRUE(View(f).Network().Point(120, std::nullopt)); }, "120\r",
+            ended + "\nrotctld → 120°" },
+        { "network control stops", "", [](TForm1& f) { EXPECT_TRUE(View(f).Network().Stop()); },
+            "\r", ended },
+        { "the guard stops a turn that never arrives", "[Rotator]\nMoveTimeout=1\n", {}, "\r",
+            ended + "\nПоворот не закончился за 1 с — стоп" },
+    };
+    const std::string following
+        = "Слежение за Солнцем: антенна поворачивается вслед; СТОП или щелчок — прекратить";
+    for (const OtherTurnRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TForm1& f = Start("[Station]\nLocator=JN58td\n" + row.extra);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
+        const auto followKey
+            = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier); };
+        Type("sun");
+        Enter();
+        ASSERT_EQ(controller.Received(4).size(), 4u);
+        followKey();
+        ASSERT_EQ(controller.Received(4).size(), 4u) << "turned at once";
+        // Its own turn leaves it following.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(View(f).NoticeText(), following);
+
+        if (row.act)
+            row.act(f);
+        std::string sent;
+        EXPECT_TRUE(WaitFor([&] {
+            sent += controller.Received(1, std::chrono::milliseconds(5));
+            return sent.size() >= row.frame.size();
+        }));
+        EXPECT_EQ(sent, row.frame);
+        EXPECT_TRUE(WaitFor([&] { return View(f).NoticeText() == row.notice; }))
+            << View(f).NoticeText();
+        // Ended: the key starts it again rather than stopping it.
+        followKey();
+        EXPECT_EQ(View(f).NoticeText(), following);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        form.reset();
+        controller.Received(64, std::chrono::milliseconds(5)); // the turn of the new start
+    }
+}
+
 TEST_F(AimEntryTest, TheSkyOverAMadeMapOnlyWhenAskedFor)
 {
     // Off by default: nothing over the map.
@@ -719,6 +785,43 @@ TEST_F(AimEntryTest, TheSkyOverAMadeMapOnlyWhenAskedFor)
     EXPECT_TRUE(sky.ShadedAt(centre)) << "night at the station";
     EXPECT_NE(sky.CornerText().indexOf(u'↓'), -1) << sky.CornerText().toStdString();
     EXPECT_TRUE(boxes.empty());
+}
+
+// Ctrl+G shows the sky or hides it at once, and the next start shows what was chosen last.
+TEST_F(AimEntryTest, CtrlGShowsOrHidesTheSkyAndTheChoiceIsStored)
+{
+    const auto stored = [&] { return TIniFile(iniPath.string()).ReadSetting("Map", "Sky", ""); };
+    const auto active = [&](TForm1& f) -> TForm1& {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.activateWindow();
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &View(f).ExitButton(); }));
+        return f;
+    };
+    const auto skyKey
+        = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier); };
+
+    TForm1& f = active(Start());
+    ASSERT_EQ(f.Sky, nullptr);
+    skyKey();
+    ASSERT_NE(f.Sky, nullptr);
+    EXPECT_TRUE(f.Sky->isVisible());
+    EXPECT_EQ(f.Sky->geometry(), View(f).MapArea().rect());
+    EXPECT_EQ(f.Sky->CornerText().left(7), "Солнце ") << f.Sky->CornerText().toStdString();
+    EXPECT_EQ(
+        View(f).NoticeText(), "Небо над картой: Солнце, Луна и серая линия (Ctrl+G — скрыть)");
+    EXPECT_EQ(stored(), "1");
+
+    form.reset();
+    TForm1& again = active(Open());
+    ASSERT_NE(again.Sky, nullptr) << "stored";
+    skyKey();
+    EXPECT_EQ(again.Sky, nullptr);
+    EXPECT_EQ(again.findChild<SkyLayer*>(), nullptr);
+    EXPECT_EQ(View(again).NoticeText(), "Небо над картой скрыто");
+    EXPECT_EQ(stored(), "0");
+    form.reset();
+    EXPECT_EQ(Open().Sky, nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(AimEntryTest, CallsignWithoutACountryFileSaysWhatToInstallAndTurnsNothing)

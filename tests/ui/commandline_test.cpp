@@ -103,6 +103,60 @@ namespace {
         }
     }
 
+    // The web page's address for one run, and an account added without a window.
+    TEST(CommandLine, WebOptions)
+    {
+        const struct
+        {
+            const char* name;
+            std::vector<std::string_view> arguments;
+            Action action;
+            std::optional<std::string> web;
+            std::string webUser;
+            bool viewer;
+            std::string error;
+        } rows[] = {
+            { "not given", {}, Action::Run, {}, "", false, "" },
+            { "--web", { "--web", "127.0.0.1:8073" }, Action::Run, "127.0.0.1:8073", "", false,
+                "" },
+            { "--web elsewhere: the settings' files decide later", { "--web=0.0.0.0:8443" },
+                Action::Run, "0.0.0.0:8443", "", false, "" },
+            { "--web= turns it off", { "--web=" }, Action::Run, "", "", false, "" },
+            { "--web without a port", { "--web", "127.0.0.1" }, Action::UsageError, {}, "", false,
+                "параметр «--web»: неверный адрес «127.0.0.1» в [Web] Listen: нужно АДРЕС:ПОРТ, "
+                "например 127.0.0.1:8073" },
+            { "an operator", { "--add-web-user", "anna" }, Action::AddWebUser, {}, "anna", false,
+                "" },
+            { "a viewer", { "--viewer", "--add-web-user=R3ABC" }, Action::AddWebUser, {}, "R3ABC",
+                true, "" },
+            { "with its settings", { "--settings", "b.ini", "--add-web-user", "anna" },
+                Action::AddWebUser, {}, "anna", false, "" },
+            { "--help wins", { "--add-web-user", "anna", "--help" }, Action::Help, {}, "anna",
+                false, "" },
+            { "a name with a blank", { "--add-web-user", "anna b" }, Action::UsageError, {}, "",
+                false,
+                "параметр «--add-web-user»: нужно от 1 до 32 латинских букв, цифр, «.», «_» или "
+                "«-»" },
+            { "no name", { "--add-web-user" }, Action::UsageError, {}, "", false,
+                "параметру «--add-web-user» нужно значение ИМЯ" },
+            { "never a password", { "--add-web-user", "anna", "secret" }, Action::UsageError, {},
+                "", false, "лишний аргумент «secret»" },
+            { "--viewer alone", { "--viewer" }, Action::UsageError, {}, "", false,
+                "параметр «--viewer» нужен только с --add-web-user" },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const CommandLine got = ParseCommandLine(row.arguments);
+            EXPECT_EQ(got.action, row.action);
+            EXPECT_EQ(got.error, row.error);
+            if (row.error.empty()) {
+                EXPECT_EQ(got.web, row.web);
+                EXPECT_EQ(got.webUser, row.webUser);
+                EXPECT_EQ(got.webViewer, row.viewer);
+            }
+        }
+    }
+
     TEST(CommandLine, AnswersGoToTheirStreams)
     {
         const struct
@@ -132,9 +186,10 @@ namespace {
     {
         const std::string usage = UsageText("zoravek");
         EXPECT_EQ(usage.rfind("Использование: zoravek [ПАРАМЕТР]...\n", 0), 0u) << usage;
-        for (const char* line :
-            { "\n  -h, --help           показать", "\n  --version            показать",
-                "\n  --settings ФАЙЛ      хранить", "\n  --listen АДРЕС:ПОРТ  сетевое" })
+        for (const char* line : { "\n  -h, --help           показать",
+                 "\n  --version            показать", "\n  --settings ФАЙЛ      хранить",
+                 "\n  --listen АДРЕС:ПОРТ  сетевое", "\n  --web АДРЕС:ПОРТ     веб-страница",
+                 "\n  --add-web-user ИМЯ   добавить", "\n  --viewer             с --add-web-user" })
             EXPECT_NE(usage.find(line), std::string::npos) << line << "\n" << usage;
         EXPECT_EQ(VersionText().rfind("Зоравек " ZORAVEK_VERSION "\n", 0), 0u);
         EXPECT_NE(VersionText().find("Карты: Natural Earth"), std::string::npos) << VersionText();

@@ -7,6 +7,7 @@
 #include "net/listen.h"
 #include "settings/inifile.h"
 #include "ui/form1.h"
+#include "web/webconfig.h"
 
 #include "tests/support/files.h"
 #include "tests/support/station_fakes.h"
@@ -87,6 +88,9 @@ TEST(ReadmeSettings, EveryBlockPastesIntoOptionsIniAsItStands)
             if (section == "Network" && key != "WsjtxFollow" && key != "N1mmRotor") {
                 EXPECT_NO_THROW(rotctl::ParseListen(*value, key)) << *value;
             }
+            if (section == "Web" && key == "Listen") {
+                EXPECT_NO_THROW(web::CheckWebListen(*value)) << *value;
+            }
             if (section == "Rotator" && key == "Park") {
                 EXPECT_TRUE(ParkSetting(*value).has_value()) << *value;
             }
@@ -102,7 +106,7 @@ TEST(ReadmeSettings, EveryBlockPastesIntoOptionsIniAsItStands)
         EXPECT_EQ(station.ReadPark(ini), std::nullopt);
         EXPECT_EQ(station.ReadSafety(ini), std::nullopt);
     }
-    for (const char* section : { "Network", "Station", "Rotator", "Presets" })
+    for (const char* section : { "Network", "Station", "Rotator", "Presets", "Web" })
         EXPECT_TRUE(sections.count(section)) << "the README shows no [" << section << "] block";
 }
 
