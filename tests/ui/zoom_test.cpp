@@ -7,6 +7,7 @@
 #include "mapmaker/georef.h"
 #include "mapmaker/mapmaker.h"
 #include "ui/aimentry.h"
+#include "ui/beamwedge.h"
 #include "ui/form1.h"
 #include "ui/mapviewport.h"
 #include "ui/mapzoom.h"
@@ -307,10 +308,11 @@ protected:
     static void TearDownTestSuite() { made_.reset(); }
     void TearDown() override { form.reset(); }
 
-    TForm1& Start(const std::string& map, bool fit = true)
+    TForm1& Start(const std::string& map, bool fit = true, const std::string& extra = "")
     {
         std::ofstream(folder.Path() / "options.ini")
-            << "[Map]\nFit=" << (fit ? 1 : 0) << "\n[Image]\nImage1=" << map << "\n";
+            << "[Map]\nFit=" << (fit ? 1 : 0) << "\n[Image]\nImage1=" << map << "\n"
+            << extra;
         settings = std::make_unique<TIniFile>((folder.Path() / "options.ini").string());
         FormOptions options;
         options.listPorts = NoHostPorts;
@@ -425,15 +427,18 @@ TEST_F(ZoomWindowTest, ALargerWindowGetsTheMapDrawnAtItsSize)
     EXPECT_FALSE(f.Image1->Zoomed());
 }
 
-// Zoomed in a wider window, the map file reaches far past the map drawn for the view: a line ends
-// at the edge of what is drawn, never over the window beside the map.
+// Zoomed in a wider window, the map file reaches far past the map drawn for the view: a line and
+// the wedge end at the edge of what is drawn, never over the window beside the map.
 TEST_F(ZoomWindowTest, LinesOnAZoomedMapEndWhereTheMapDrawnForTheViewEnds)
 {
-    TForm1& f = Start(madeMap_);
+    TForm1& f = Start(madeMap_, true, "[Rotator]\nBeamWidth=40\n");
     f.resize(800, TForm1::kClientHeight);
     ASSERT_EQ(f.Image1->size(), QSize(800, 400));
     const QColor red(255, 0, 0);
     f.Image1->DrawLine(red, QPoint(200, 200), QPoint(380, 200)); // east from the antenna
+    auto* wedge = f.Image1->findChild<BeamWedge*>();
+    ASSERT_NE(wedge, nullptr);
+    wedge->ShowBearing(270); // west, clear of the line
     Key(Qt::Key_Plus);
     Key(Qt::Key_Plus);
     ASSERT_TRUE(WaitSharp());
@@ -443,6 +448,8 @@ TEST_F(ZoomWindowTest, LinesOnAZoomedMapEndWhereTheMapDrawnForTheViewEnds)
     EXPECT_EQ(shown.pixelColor(590, 200), red);
     for (const int x : { 610, 700, 750 })
         EXPECT_NE(shown.pixelColor(x, 200), red) << x;
+    // The wedge as well: beside the map, the window as it is away from the wedge.
+    EXPECT_EQ(shown.pixel(100, 230), shown.pixel(100, 390)) << "the wedge beside the map";
 }
 
 TEST_F(ZoomWindowTest, TheWheelAndTheKeysStopAtTheWholeEarthAndAt500Km)
