@@ -22,7 +22,9 @@ Needs Xvfb, libXtst, Debian's chromium, chromium-driver and python3-selenium (ru
 """
 
 import argparse
+import base64
 import ctypes
+import json
 import os
 import random
 import select
@@ -266,9 +268,12 @@ class Page:
         WebDriverWait(d, PATIENCE).until(lambda _: self.js(
             'return typeof page !== "undefined" && page.state !== null && page.state.role === "operator"'
             ' && live.socket !== null && live.socket.readyState === WebSocket.OPEN'))
-        self.js('window.benchReleased = null;'
+        # The release as the browser stamped it, and when the page's click handler runs.
+        self.js('window.benchReleased = null; window.benchHandled = null;'
                 'canvas.addEventListener("mouseup", (e) => {'
-                '  window.benchReleased = performance.timeOrigin + e.timeStamp; }, true);')
+                '  window.benchReleased = performance.timeOrigin + e.timeStamp; }, true);'
+                'canvas.addEventListener("click", () => {'
+                '  window.benchHandled = performance.timeOrigin + performance.now(); }, true);')
         self.offset = self.clock_offset()
 
     def js(self, script, *args):
@@ -291,14 +296,16 @@ class Page:
 
     def click(self, x, y):
         """A click through the browser's own input (DevTools' mouse events) on the map's pixel
-        (x, y); returns the release's time as the page saw it, on this script's clock."""
+        (x, y); returns the release's time as the browser stamped it and the time the page's click
+        handler ran, on this script's clock."""
         box = self.js('const b = canvas.getBoundingClientRect(); return [b.left, b.top];')
         at = {'x': box[0] + x + 0.5, 'y': box[1] + y + 0.5, 'button': 'left', 'clickCount': 1}
         self.js('window.benchReleased = null;')
         self.driver.execute_cdp_cmd('Input.dispatchMouseEvent', dict(at, type='mousePressed'))
         self.driver.execute_cdp_cmd('Input.dispatchMouseEvent', dict(at, type='mouseReleased'))
-        released = until(lambda: self.js('return window.benchReleased'), 'the page saw no click')
-        return self.to_local(released)
+        times = until(lambda: self.js('return window.benchHandled && [benchReleased, benchHandled]'),
+                      'the page saw no click')
+        return self.to_local(times[0]), self.to_local(times[1])
 
     def watch_azimuth(self, azimuth):
         """From now on, the first animation frame whose drawing shows the red line at `azimuth`
@@ -347,6 +354,62 @@ class Page:
         self.driver.quit()
 
 
+class RawClient:
+    """A WebSocket of the page's session from this script: the least a client can do, to tell
+    the program's part of a page click from the browser's."""
+
+    def __init__(self, station, cookie):
+        self.socket = socket.create_connection(('127.0.0.1', station.port))
+        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        host = '127.0.0.1:%d' % station.port
+        self.socket.sendall(('GET /api/live HTTP/1.1\r\nHost: %s\r\nOrigin: http://%s\r\n'
+                             'Upgrade: websocket\r\nConnection: Upgrade\r\n'
+                             'Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n'
+                             'Cookie: zoravek_session=%s\r\n\r\n'
+                             % (host, host, base64.b64encode(os.urandom(16)).decode(), cookie))
+                            .encode())
+        answer = b''
+        while b'\r\n\r\n' not in answer:
+            chunk = self.socket.recv(4096)
+            if not chunk:
+                sys.exit('web_page: the raw client was refused')
+            answer += chunk
+        if b' 101 ' not in answer.split(b'\r\n', 1)[0]:
+            sys.exit('web_page: the raw client was refused: %r' % answer[:200])
+        self.socket.setblocking(False)
+        self.thread = threading.Thread(target=self.drain, daemon=True)
+        self.thread.start()
+
+    def drain(self):
+        # What the program sends is read and dropped.
+        while True:
+            try:
+                select.select([self.socket], [], [])
+                if not self.socket.recv(65536):
+                    return
+            except (OSError, ValueError):
+                return
+
+    def click(self, x, y):
+        payload = json.dumps({'click': {'x': x, 'y': y}}).encode()
+        mask = os.urandom(4)
+        frame = bytes([0x81, 0x80 | len(payload)]) + mask + bytes(
+            b ^ mask[i % 4] for i, b in enumerate(payload))
+        sent = time.time()
+        self.socket.sendall(frame)
+        return sent
+
+    def close(self):
+        self.socket.close()
+
+
+def raw_click(client, controller, i):
+    x, y, azimuth = POINTS[i % 2]
+    index = controller.count()
+    sent = client.click(x, y)
+    return (wait_frame(controller, index, azimuth) - sent) * 1000.0
+
+
 def wait_frame(controller, index, azimuth):
     frame = until(lambda: controller.frame_after(index), 'no frame %03d on the line' % azimuth)
     if frame[0] != '%03d' % azimuth:
@@ -366,10 +429,11 @@ def window_click(station, display, controller, i):
 
 
 def page_click(page, controller, i):
+    """Release -> frame, and of it release -> the page's click handler, in ms."""
     x, y, azimuth = POINTS[i % 2]
     index = controller.count()
-    released = page.click(x, y)
-    return (wait_frame(controller, index, azimuth) - released) * 1000.0
+    released, handled = page.click(x, y)
+    return (wait_frame(controller, index, azimuth) - released) * 1000.0, (handled - released) * 1000.0
 
 
 def settle():
@@ -395,16 +459,26 @@ def main():
         print('load average at the start: %s' % ' '.join(open('/proc/loadavg').read().split()[:3]))
 
         # 1. The page's click against the window's, turn about.
-        window, browser = [], []
+        raw = RawClient(station, page.driver.get_cookie('zoravek_session')['value'])
+        window, browser, to_handler, bare = [], [], [], []
         for i in range(args.clicks):
             window.append(window_click(station, display, controller, i))
             settle()
-            browser.append(page_click(page, controller, i + 1))
+            whole, handler = page_click(page, controller, i + 1)
+            browser.append(whole)
+            to_handler.append(handler)
             settle()
+            bare.append(raw_click(raw, controller, i))
+            settle()
+        raw.close()
         print('click released -> frame on the line, median of %d (p95):' % args.clicks)
         print('  window (X display):  %.2f ms (%.2f ms)' % (median(window), p95(window)))
         print('  page (Chromium):     %.2f ms (%.2f ms)' % (median(browser), p95(browser)))
         print('  page / window:       %.2f' % (median(browser) / median(window)))
+        print('  of the page\'s: release -> its click handler in the page: %.2f ms'
+              % median(to_handler))
+        print('  the page\'s command from a bare WebSocket client (the program\'s part): %.2f ms '
+              '(%.2f ms)' % (median(bare), p95(bare)))
 
         # 2. A report on the line to the page's red line.
         with controller.lock:
