@@ -512,8 +512,7 @@ def main():
                 crowded.append(window_click(station, display, controller, i))
                 settle()
             page.close_clients()
-            until(lambda: station.rss_kib() and True, 'no program')
-            time.sleep(0.5)
+            time.sleep(0.5)  # the closed connections let go of
         print('window click -> frame, with reports ten a second, median of %d (p95):' % len(alone))
         print('  the page alone:          %.2f ms (%.2f ms)' % (median(alone), p95(alone)))
         print('  50 more clients updated: %.2f ms (%.2f ms)' % (median(crowded), p95(crowded)))
