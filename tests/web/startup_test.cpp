@@ -84,6 +84,22 @@ TEST_F(WebStartup, WithoutWebNothingOfItIsLoaded)
     EXPECT_TRUE(boxes.messages.empty());
 }
 
+// The package's zoravek-web, only recommended, not installed: the window runs without the page and
+// the box names what is missing. Before any test that loads the plugin, which stays loaded.
+TEST_F(WebStartup, WithoutThePluginTheBoxSaysSoAndTheWindowRunsOn)
+{
+    web::PluginFile = (folder.Path() / "zoravek-web.so").string();
+    TForm1& f = Start("[Web]\nListen=127.0.0.1:0\n");
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(
+        boxes.messages.front(), "Модуль веб-страницы не загружается: zoravek-web.so не найден");
+    EXPECT_TRUE(f.WebAddress().empty());
+    EXPECT_TRUE(f.isEnabled());
+    const std::string maps = Maps();
+    for (const char* library : kWebLibraries)
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
 TEST_F(WebStartup, WithWebThePluginServes)
 {
     Start("[Web]\nListen=127.0.0.1:0\n");
