@@ -308,11 +308,20 @@ class Page:
         return self.to_local(times[0]), self.to_local(times[1])
 
     def watch_azimuth(self, azimuth):
-        """From now on, the first animation frame whose drawing shows the red line at `azimuth`
-        is noted."""
+        """From now on, the end of the page's handling of the message that brings `azimuth`
+        (it has drawn the canvas then) and the first animation frame that shows it are noted."""
         self.js('''
             window.benchDrawn = null;
+            window.benchCanvas = null;
             const want = arguments[0];
+            const socket = live.socket;
+            // Added after the page's own listener: it runs once the page has drawn.
+            const heard = () => {
+              if (!page.state || page.state.azimuth !== want) return;
+              window.benchCanvas = performance.timeOrigin + performance.now();
+              socket.removeEventListener('message', heard);
+            };
+            socket.addEventListener('message', heard);
             const look = () => {
               if (page.state && page.state.azimuth === want)
                 window.benchDrawn = performance.timeOrigin + performance.now();
@@ -321,9 +330,11 @@ class Page:
             requestAnimationFrame(look);''', azimuth)
 
     def drawn_at(self):
-        drawn = until(lambda: self.js('return window.benchDrawn'), 'the red line never moved',
-                      every=0.02)
-        return self.to_local(drawn)
+        """The drawing's end and the animation frame, on this script's clock."""
+        times = until(lambda: self.js(
+            'return benchDrawn && benchCanvas && [benchCanvas, benchDrawn]'),
+            'the red line never moved', every=0.02)
+        return self.to_local(times[0]), self.to_local(times[1])
 
     def open_clients(self, count):
         """`count` more WebSockets of the same session in a second tab, each reading what comes."""
@@ -484,18 +495,21 @@ def main():
         with controller.lock:
             controller.reporting = False
         time.sleep(0.3)
-        drawn = []
+        handled, drawn = [], []
         for i in range(args.reports):
             azimuth = (90, 270)[i % 2] + i % 7
             page.watch_azimuth(azimuth)
             written = time.time()
             controller.write('%03d\r' % azimuth)
-            drawn.append((page.drawn_at() - written) * 1000.0)
+            canvas, frame = page.drawn_at()
+            handled.append((canvas - written) * 1000.0)
+            drawn.append((frame - written) * 1000.0)
             settle()
         with controller.lock:
             controller.reporting = True
-        print('report CR on the line -> the page\'s first frame with its red line, median of %d '
-              '(p95): %.2f ms (%.2f ms)' % (args.reports, median(drawn), p95(drawn)))
+        print('report CR on the line -> the page\'s red line, median of %d (p95):' % args.reports)
+        print('  drawn into the page\'s canvas:       %.2f ms (%.2f ms)' % (median(handled), p95(handled)))
+        print('  the first animation frame with it: %.2f ms (%.2f ms)' % (median(drawn), p95(drawn)))
 
         # 3. Window clicks with none and with 50 clients connected, in rounds.
         alone, crowded, per_client = [], [], []
@@ -517,6 +531,7 @@ def main():
         print('  the page alone:          %.2f ms (%.2f ms)' % (median(alone), p95(alone)))
         print('  50 more clients updated: %.2f ms (%.2f ms)' % (median(crowded), p95(crowded)))
         print('  with 50 / alone:         %.2f' % (median(crowded) / median(alone)))
+        # Later rounds reuse the heap the first round's clients left: the first is the cost.
         print('program\'s resident memory per connected client: %s KiB (round by round)'
               % ', '.join('%.1f' % k for k in per_client))
         print('load average at the end: %s' % ' '.join(open('/proc/loadavg').read().split()[:3]))
