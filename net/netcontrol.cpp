@@ -22,6 +22,8 @@ NetworkControl::NetworkControl(Station& station, QObject* parent)
     , station_(station)
 {
     Server.OnClientsChanged = [this] { ShowState(); };
+    // The queries are answered off the window's thread from what it publishes.
+    connect(&station, &Station::ReadingsChanged, this, [this] { Server.Publish(); });
 }
 
 std::optional<std::string> NetworkControl::Start(

@@ -37,6 +37,7 @@ namespace {
         std::span<const Field> results; // the values a successful call returns
         Handler handler;
         bool quits = false;
+        bool turns = false; // it turns or stops the antenna, where a query only reads
     };
 
     std::string Fixed(double value, int digits)
@@ -131,10 +132,10 @@ namespace {
     // Every command served. Anything else, M, R, C, \move and \reset among them, is answered
     // "not implemented".
     constexpr std::array kCommands {
-        Command { 'P', "set_pos", kPositionArguments, {}, SetPosition },
+        Command { 'P', "set_pos", kPositionArguments, {}, SetPosition, false, true },
         Command { 'p', "get_pos", {}, kPositionResults, GetPosition },
-        Command { 'S', "stop", {}, {}, Stop },
-        Command { 'K', "park", {}, {}, Park },
+        Command { 'S', "stop", {}, {}, Stop, false, true },
+        Command { 'K', "park", {}, {}, Park, false, true },
         Command { '_', "get_info", {}, kInfoResults, GetInfo },
         Command { '\0', "dump_state", {}, kStateResults, DumpState },
         Command { 'q', "quit", {}, {}, Quit, true },
@@ -191,6 +192,21 @@ namespace {
         });
     }
 
+    // Takes the reply mode's character off the first word: '\0' for the normal mode, else the
+    // character that ends each field of the extended reply ('\n' for '+'). A lone mode character
+    // leaves no words.
+    char WithoutMode(std::vector<std::string_view>& words)
+    {
+        std::string_view& first = words.front();
+        if (first[0] != '+' && first[0] != ';' && first[0] != '|' && first[0] != ',')
+            return '\0';
+        const char separator = first[0] == '+' ? '\n' : first[0];
+        first.remove_prefix(1);
+        if (first.empty())
+            words.erase(words.begin());
+        return separator;
+    }
+
     std::string Report(Code code)
     {
         return "RPRT " + std::to_string(static_cast<int>(code)) + "\n";
@@ -232,6 +248,20 @@ std::string_view InfoText()
     return "Зоравек " ZORAVEK_VERSION;
 }
 
+bool Turns(std::string_view line)
+{
+    if (IsWebRequest(line))
+        return false;
+    std::vector<std::string_view> words = Words(line);
+    if (words.empty())
+        return false;
+    WithoutMode(words);
+    if (words.empty())
+        return false;
+    const Command* command = Find(words.front());
+    return command && command->turns;
+}
+
 Reply Execute(std::string_view line, Rotator& rotator)
 {
     if (IsWebRequest(line))
@@ -240,16 +270,9 @@ Reply Execute(std::string_view line, Rotator& rotator)
     if (words.empty())
         return {};
 
-    char separator = '\0';
-    std::string_view& first = words.front();
-    if (first[0] == '+' || first[0] == ';' || first[0] == '|' || first[0] == ',') {
-        separator = first[0] == '+' ? '\n' : first[0];
-        first.remove_prefix(1);
-        if (first.empty())
-            words.erase(words.begin());
-        if (words.empty())
-            return { Report(kNotImplemented) };
-    }
+    const char separator = WithoutMode(words);
+    if (words.empty())
+        return { Report(kNotImplemented) };
 
     const Command* command = Find(words.front());
     if (!command)

@@ -2,8 +2,8 @@
 #pragma once
 
 // Hamlib's rotctld protocol (version 1), as far as the program serves it: the commands, their
-// replies in every mode, and one connection's line handling. No sockets here: the server hands
-// received bytes to a Session and writes back what it returns.
+// replies in every mode, and one connection's line handling. No sockets here: the server splits
+// what it receives into lines and has each carried out (Session does both for one connection).
 
 #include "core/numbers.h"
 #include "core/range.h"
@@ -43,6 +43,7 @@ struct ElevationRange
 {
     double min = 0;
     double max = 0;
+    friend bool operator==(const ElevationRange&, const ElevationRange&) = default;
 };
 
 // What the commands may do to the antenna; the window implements it.
@@ -93,6 +94,9 @@ struct Reply
 
 // One command line without its line end.
 Reply Execute(std::string_view line, Rotator& rotator);
+// The line's command turns or stops the antenna (set_pos, stop, park): it must be carried out
+// where the line to the controller is. Every other line only reads what the rotator tells.
+bool Turns(std::string_view line);
 // The reply to a line longer than kMaxLineLength.
 std::string OverlongReply();
 

@@ -181,6 +181,7 @@ void Station::ChooseController(const RotatorChoice& choice)
     rotator_ = choice;
     tracking_->offset = choice.offset;
     tracking_->range = choice.range;
+    emit ReadingsChanged();
 }
 
 void Station::SwitchController(const RotatorChoice& choice, const std::string& port)
@@ -269,6 +270,7 @@ void Station::CloseLine(bool sendLast)
     if (!life_.Waiting())
         life_.Closed();
     ArmSafety();
+    emit ReadingsChanged();
 }
 
 void Station::ReopenLine()
@@ -304,6 +306,7 @@ void Station::ControllerFailed(const hamlib::Failure& failure)
     const bool reopening = life_.State() == LineState::Reopening;
     life_.Closed();
     ArmSafety();
+    emit ReadingsChanged();
     if (failure.lost || reopening) {
         if (failure.lost)
             listener_.Problem(failure.text);
@@ -325,6 +328,7 @@ void Station::LineLost(TComPort& port, const EComPort& error)
     port.Close();
     life_.Closed();
     ArmSafety();
+    emit ReadingsChanged();
     AwaitPort();
 }
 
@@ -336,6 +340,7 @@ void Station::OpenedPort()
     EndWait();
     portIdentity_ = StableIdentity(deviceWatch_->Folders(), port_.Port());
     ArmSafety();
+    emit ReadingsChanged();
 }
 
 void Station::AwaitPort()
@@ -472,6 +477,7 @@ void Station::WatchReplies()
         Arm(*replyTimer_, from);
         return;
     }
+    emit ReadingsChanged();
     listener_.StatusChanged(ControllerSilent());
 }
 
@@ -782,6 +788,7 @@ void Station::ShowReport(const ReportDisplay& display)
     listener_.ElevationRead(Elevation());
     if (display.judgement.outcome == ReportOutcome::Valid)
         ValidReport();
+    emit ReadingsChanged();
 }
 
 } // namespace zoravek

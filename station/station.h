@@ -196,6 +196,9 @@ public:
     void PortReport(TComPort& sender);
 
 signals:
+    // What a program may read of the rotator may have changed: the report, the line opened,
+    // closed or lost, the controller silent, the range.
+    void ReadingsChanged();
     // A turn, a stop or a park is going to the controller, whoever asked for it: the operator, a
     // program, or the guards.
     void Commanding();

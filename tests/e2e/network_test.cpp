@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -35,6 +34,7 @@
 #include <filesystem>
 #include <regex>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -814,42 +814,38 @@ private:
     std::vector<int> taken_;
 };
 
-// Each time the server's listener wakes, it is handled with every descriptor used up: the server
-// cannot take the waiting connection. Only then: the rest of the window keeps its descriptors, as
+// Each time the server's listener wakes, its accepts run with every descriptor used up: the server
+// cannot take the waiting connection. Only then: the rest of the program keeps its descriptors, as
 // the sanitizers' own checks in it need one now and then (with none they report faults that are
 // not there).
-class ListenerOutOfDescriptors : public QObject
+class ListenerOutOfDescriptors
 {
 public:
-    explicit ListenerOutOfDescriptors(QSocketNotifier& listener)
-        : listener_(listener)
+    explicit ListenerOutOfDescriptors(RotctlServer& server)
+        : server_(server)
     {
-        listener_.installEventFilter(this);
+        server_.WrapAccepts([this](const std::function<void()>& accept) {
+            ++wakeUps_;
+            const DescriptorsUsedUp descriptors;
+            if (!descriptors.UsedUp())
+                usedUp_ = false;
+            accept();
+        });
     }
-    ~ListenerOutOfDescriptors() override { GiveBack(); }
+    ~ListenerOutOfDescriptors() { GiveBack(); }
+    ListenerOutOfDescriptors(const ListenerOutOfDescriptors&) = delete;
+    ListenerOutOfDescriptors& operator=(const ListenerOutOfDescriptors&) = delete;
 
     int WakeUps() const { return wakeUps_; }
     // Whether every wake-up so far found the descriptors used up.
     bool UsedUp() const { return usedUp_; }
-    void GiveBack() { listener_.removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != &listener_ || event->type() != QEvent::SockAct)
-            return false;
-        ++wakeUps_;
-        const DescriptorsUsedUp descriptors;
-        usedUp_ = usedUp_ && descriptors.UsedUp();
-        // The server's accept, while they are used up.
-        watched->event(event);
-        return true;
-    }
+    void GiveBack() { server_.WrapAccepts({}); }
 
 private:
-    QSocketNotifier& listener_;
-    int wakeUps_ = 0;
-    bool usedUp_ = true;
+    RotctlServer& server_;
+    // Counted on the server's accepting thread.
+    std::atomic<int> wakeUps_ = 0;
+    std::atomic<bool> usedUp_ = true;
 };
 
 // Out of descriptors, a waiting connection cannot be taken: the server rests and tries again a
@@ -860,19 +856,8 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     StartOnSimulator({ "--start", "300", "--speed", "30", "--interval", "20" });
     Client connected(Port());
     ASSERT_TRUE(IsPosition(connected.Ask("p\n", 2)));
-    QSocketNotifier* listener = nullptr;
-    for (QSocketNotifier* notifier :
-        View(*form).Network().Server.findChildren<QSocketNotifier*>()) {
-        int listening = 0;
-        socklen_t length = sizeof listening;
-        ::getsockopt(
-            static_cast<int>(notifier->socket()), SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
-        if (listening)
-            listener = notifier;
-    }
-    ASSERT_NE(listener, nullptr);
 
-    ListenerOutOfDescriptors descriptors(*listener);
+    ListenerOutOfDescriptors descriptors(View(*form).Network().Server);
     RawClient waiting(Port());
     ASSERT_TRUE(waiting.Connected()) << "the kernel queues it";
     // The span is what is tested: a listener woken again and again would wake the window
@@ -881,7 +866,7 @@ TEST_F(Network, OutOfDescriptorsTheServerRestsAndRecovers)
     EXPECT_TRUE(IsPosition(connected.Ask("p\n", 2)));
     EXPECT_GE(descriptors.WakeUps(), 1) << "the waiting connection never woke the listener";
     EXPECT_TRUE(descriptors.UsedUp());
-    EXPECT_LT(descriptors.WakeUps(), 100) << "the listener woke the window again and again";
+    EXPECT_LT(descriptors.WakeUps(), 100) << "the listener woke the server again and again";
     EXPECT_EQ(View(*form).Network().Server.Clients(), 1) << "taken without a descriptor";
 
     descriptors.GiveBack();

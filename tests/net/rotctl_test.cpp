@@ -270,7 +270,30 @@ namespace {
                 EXPECT_EQ(session.Closed(), row.closed);
                 EXPECT_EQ(session.Refused(), row.refused);
             }
+            // A line not taken for one that turns the antenna is answered away from the rotator's
+            // thread: it must ask nothing of the rotator.
+            LineSplitter splitter;
+            splitter.Feed(
+                row.input,
+                [](std::string_view line) {
+                    RecordingRotator rotator;
+                    if (!Turns(line)) {
+                        Execute(line, rotator);
+                        EXPECT_EQ(rotator.log, "") << line;
+                    }
+                },
+                [] {});
         }
+    }
+
+    // The queries are the ones answered off the rotator's thread, in every reply mode.
+    TEST(Rotctl, QueriesDoNotTurn)
+    {
+        for (const char* line : { "p", "\\get_pos", "+p", ";\\get_pos", "\\dump_state", "_",
+                 "|\\get_info", "q", "", "x", "GET / HTTP/1.1" })
+            EXPECT_FALSE(Turns(line)) << line;
+        for (const char* line : { "P 1 0", "+\\set_pos 1 0", "S", ",\\stop", "K", "; \\park" })
+            EXPECT_TRUE(Turns(line)) << line;
     }
 
     TEST(Rotctl, AzimuthReplyShowsTheReport)
