@@ -14,12 +14,17 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zoravek {
 
 namespace {
     const char* const kStationSection = "Station";
     const char* const kStationKey = "Locator";
     constexpr int kMargin = 8;
+    // The entry keeps to the corner of a window grown past the design size, so that it never
+    // covers the top of the map, its north and its labels.
+    constexpr int kWidest = 480;
 
     // Keys that open the entry: what starts an azimuth, a locator or a latitude.
     bool Starts(const QKeyEvent& key)
@@ -91,7 +96,7 @@ void AimEntry::Open(const QString& text)
     // An edit of the file by hand shows from the next opening on.
     if (!isVisible())
         stationAtWrites_.reset();
-    setGeometry(kMargin, kMargin, view_.width() - 2 * kMargin, sizeHint().height());
+    Place();
     Edit->setText(text);
     show();
     raise();
@@ -160,7 +165,13 @@ void AimEntry::ShowHint(const QString& text, bool wrong)
     palette.setColor(QPalette::WindowText, wrong ? QColor(Qt::red) : palette.color(QPalette::Text));
     Hint->setPalette(palette);
     Hint->setText(text);
-    setGeometry(kMargin, kMargin, view_.width() - 2 * kMargin, sizeHint().height());
+    Place();
+}
+
+void AimEntry::Place()
+{
+    setGeometry(
+        kMargin, kMargin, std::min(view_.width(), kWidest) - 2 * kMargin, sizeHint().height());
 }
 
 const std::string& AimEntry::StoredStation()

@@ -72,6 +72,8 @@ private:
     bool WindowKey(QObject* receiver, const QKeyEvent& key);
     bool EditKey(const QKeyEvent& key);
     void ShowHint(const QString& text, bool wrong);
+    // Over the top left of the map, as wide as the view up to a limit.
+    void Place();
     void Typed();
     void Aim(bool longPath);
     // Asks for the station's locator and stores it; nullopt when cancelled or not a locator.

@@ -778,6 +778,12 @@ TEST_F(FormTest, FitKeyTogglesTheViewAndStoresTheChoice)
     QTest::keyClick(&f, Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(View(f).MapArea().geometry(), QRect(0, 0, 800, 600));
     EXPECT_NE(ReadFile(iniPath).find("[Map]\nFit=1\n"), std::string::npos);
+    // "Цель:" keeps to the corner of the grown map, off its north.
+    QTest::keyClick(&f, Qt::Key_1);
+    ASSERT_TRUE(View(f).Entry().isVisible());
+    EXPECT_EQ(View(f).Entry().geometry().left(), 8);
+    EXPECT_EQ(View(f).Entry().geometry().width(), 464);
+    QTest::keyClick(&f, Qt::Key_Escape);
     QTest::keyClick(&f, Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(View(f).MapArea().geometry(), QRect(0, 0, 400, 400));
     EXPECT_NE(ReadFile(iniPath).find("[Map]\nFit=0\n"), std::string::npos);
