@@ -505,6 +505,18 @@ def main():
     parser.add_argument('--map-tool', required=True)
     parser.add_argument('--page', required=True)
     ARGS, rest = parser.parse_known_args()
+    # Ended from outside (ctest's timeout, a stopped run): the program, the simulator, the driver
+    # and the browser go with the test rather than living on. They share its process group.
+    if os.getpgrp() != os.getpid():
+        os.setpgrp()
+
+    def ended(signum, frame):
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        os.killpg(0, signal.SIGTERM)
+        os._exit(128 + signum)
+
+    signal.signal(signal.SIGTERM, ended)
+    signal.signal(signal.SIGHUP, ended)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
