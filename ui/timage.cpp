@@ -411,10 +411,15 @@ void TImage::RepaintAll()
 
 void TImage::SetBitmap(QImage bitmap, bool oneBit)
 {
+    Replace(std::move(bitmap), false, oneBit);
+}
+
+void TImage::Replace(QImage bitmap, bool empty, bool oneBit)
+{
     lines_.clear();
     cornerLine_.reset();
     bitmap_ = std::move(bitmap);
-    empty_ = false;
+    empty_ = empty;
     oneBit_ = oneBit;
     ++generation_;
     drawn_ = QRegion();
@@ -491,21 +496,7 @@ void TImage::Restore(const QImage& unmarked)
 
 void TImage::Clear()
 {
-    lines_.clear();
-    cornerLine_.reset();
-    bitmap_ = QImage();
-    empty_ = true;
-    oneBit_ = false;
-    ++generation_;
-    drawn_ = QRegion();
-    composed_ = QImage();
-    composedValid_ = false;
-    layerValid_ = false;
-    scale_.reset();
-    sharp_ = QImage();
-    UpdateOpaque();
-    Transformed();
-    RepaintAll();
+    Replace(QImage(), true, false);
 }
 
 QRgb TImage::Key() const

@@ -147,6 +147,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A new picture (or none, when empty): the lines and every view of the old one go.
+    void Replace(QImage bitmap, bool empty, bool oneBit);
     struct Line
     {
         QRgb colour;
