@@ -459,8 +459,27 @@ std::optional<Account> Server::SessionOf(const QByteArray& cookies)
     const std::string token = TokenIn(cookies);
     if (token.empty())
         return std::nullopt;
-    std::lock_guard lock(logins_->mutex);
-    return logins_->sessions.Find(token, now_());
+    return SessionFor(token);
+}
+
+std::optional<Account> Server::SessionFor(const std::string& token)
+{
+    std::optional<Account> who;
+    {
+        std::lock_guard lock(logins_->mutex);
+        who = logins_->sessions.Find(token, now_());
+    }
+    if (!who)
+        return std::nullopt;
+    // An account replaced or removed since its login (a new password after a leak, a role
+    // taken back) ends every session it had.
+    const auto now = logins_->accounts.Find(who->name);
+    if (!now || now->hash != who->hash || now->role != who->role) {
+        std::lock_guard lock(logins_->mutex);
+        logins_->sessions.CloseAllOf(who->name);
+        return std::nullopt;
+    }
+    return who;
 }
 
 bool Server::SameOrigin(const QByteArray& origin, const QByteArray& host) const
@@ -657,10 +676,7 @@ void Server::Message(QWebSocket* socket, const QString& message)
         return;
     client->heard = now_();
     // A session ended meanwhile (logout, 12 hours idle, the account replaced) ends the connection.
-    const auto who = [&] {
-        std::lock_guard lock(logins_->mutex);
-        return logins_->sessions.Find(client->token, now_());
-    }();
+    const auto who = SessionFor(client->token);
     if (!who) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         return;

@@ -90,6 +90,8 @@ private:
     QHttpServerResponse Logout(const QHttpServerRequest& request);
     static QHttpServerResponse LoginPage(const QString& message, int status);
     std::optional<Account> SessionOf(const QByteArray& cookies);
+    // The session's account while the accounts file still holds it as it was at the login.
+    std::optional<Account> SessionFor(const std::string& token);
     bool SameOrigin(const QByteArray& origin, const QByteArray& host) const;
     // What the listener sees first of every connection.
     void Watch(QTcpSocket* socket);

@@ -292,6 +292,26 @@ namespace {
         EXPECT_EQ(LastMessage(socket.get())["user"].toString(), "anna");
     }
 
+    TEST_F(WebServer_, AnAccountReplacedEndsItsSessions)
+    {
+        Accounts accounts(accountsFile->file);
+        accounts.Put("boris", Role::Operator, "old");
+        const std::string cookie = LogIn("boris", "old").Header("set-cookie");
+        const std::string boris = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+        auto socket = Live(boris, origin);
+        ASSERT_TRUE(Opened(*socket));
+        ASSERT_EQ(Get("/api/state", boris).status, 200);
+
+        // A new password after a leak: what the old one opened is shut.
+        accounts.Put("boris", Role::Operator, "new");
+        EXPECT_EQ(Get("/api/state", boris).status, 401);
+        host.log.clear();
+        socket->sendTextMessage(QStringLiteral(R"({"azimuth": 90})"));
+        EXPECT_TRUE(WaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_TRUE(host.log.empty());
+        EXPECT_EQ(Get("/api/state", Session("anna")).status, 200) << "other accounts keep theirs";
+    }
+
     TEST_F(WebServer_, WhatAClientSendsIsCapped)
     {
         struct Case
