@@ -12,6 +12,7 @@
 // Usage: beside_rotctld [SECONDS [COMMANDS]]   (part 3's length on each, default 10; the P and p
 // commands of parts 1 and 2, default 100 and 500)
 
+#include "bench/bench_window.h"
 #include "bench/bench_line.h"
 #include "bench/stats.h"
 #include "ui/errorbox.h"
@@ -326,9 +327,7 @@ int main(int argc, char* argv[])
         << "[ComPort]\nComPort1=" << controller.SlavePath() << "\n[Image]\nImage1=" << map
         << "\n[Network]\nListen=127.0.0.1:0\nWsjtx=127.0.0.1:0\nN1mm=127.0.0.1:0\nN1mmRotor=\n"
         << "[Station]\nLocator=KO85ts\n";
-    ShowErrorBox = [](QWidget*, const std::string& message) {
-        std::fprintf(stderr, "error box: %s\n", message.c_str());
-    };
+    bench::PrintErrorBoxes();
     TIniFile settings((dir / "options.ini").string());
     TrackingState tracking;
     auto form = std::make_unique<TForm1>(settings, tracking);

@@ -4,6 +4,7 @@
 // -> red line drawn; the longest gap of a 10 ms window timer while the controller is dead; and
 // start-up with the default controller and with Hamlib's dummy against a bare Qt window.
 
+#include "bench/bench_window.h"
 #include "bench/bench_line.h"
 #include "bench/stats.h"
 #include "ui/errorbox.h"
@@ -146,7 +147,8 @@ struct Window
 
 // Clicks on the window -> times from each click to the first byte of its command on the line.
 // Each click waits `gap(i)` after the previous command's first byte.
-template <typename Gap> std::vector<double> Clicks(Window& w, Gs232b& controller, int clicks, Gap gap)
+template <typename Gap>
+std::vector<double> Clicks(Window& w, Gs232b& controller, int clicks, Gap gap)
 {
     std::vector<double> ms;
     for (int i = 0; i < clicks; ++i) {
@@ -296,9 +298,7 @@ int main(int argc, char* argv[])
     {
         QApplication application(argc, argv);
         DefaultNetworkListen.clear();
-        ShowErrorBox = [](QWidget*, const std::string& message) {
-            std::fprintf(stderr, "error box: %s\n", message.c_str());
-        };
+        bench::PrintErrorBoxes();
         ClickToLine(folder + "/click.ini", clicks, 250);
         DeadController(folder + "/dead.ini");
     }

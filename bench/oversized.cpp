@@ -10,6 +10,7 @@
 // Usage: oversized           (every case, one line each)
 //        oversized CASE DIR  (one case, its files made in DIR)
 
+#include "bench/bench_window.h"
 #include "aim/countryfile.h"
 #include "bench/stats.h"
 #include "settings/inifile.h"
@@ -85,8 +86,7 @@ int RunCountries(const std::filesystem::path& dir, std::size_t nameBytes)
     Write(ini, "[Station]\nLocator=JN58td\nCountryFile=" + countries.string() + "\n");
     TIniFile settings(ini.string());
     TrackingState tracking;
-    FormOptions options;
-    options.listPorts = [] { return std::vector<std::string> {}; };
+    FormOptions options = bench::WithoutPorts();
     ShowErrorBox = [](QWidget*, const std::string&) {}; // no port: said, and nothing else
     TForm1 form(settings, tracking, options);
     form.show();
@@ -140,8 +140,7 @@ int RunPresets(const std::filesystem::path& dir)
     Write(ini, text);
     TIniFile settings(ini.string());
     TrackingState tracking;
-    FormOptions options;
-    options.listPorts = [] { return std::vector<std::string> {}; };
+    FormOptions options = bench::WithoutPorts();
 
     double boxMs = -1;
     std::size_t boxCharacters = 0;

@@ -3,6 +3,7 @@
 // and what it adds to a report's way to the red line (the window's report handler and the repaint
 // that follows), at 400 x 400 and 2000 x 2000, on maps that know where they lie.
 
+#include "bench/bench_window.h"
 #include "bench/report_path.h"
 #include "bench/stats.h"
 #include "mapmaker/georef.h"
@@ -119,9 +120,7 @@ void Measure(int side)
         settings.WriteSetting("Image", "Image1", map);
         settings.WriteSetting("Network", "Listen", "");
         TrackingState tracking;
-        FormOptions options;
-        options.listPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        FormOptions options = bench::WithoutPorts();
         TForm1 form(settings, tracking, options);
         form.show();
         QApplication::processEvents();
@@ -146,8 +145,8 @@ void Measure(int side)
             std::printf("  report -> red line painted, round %d (%d reports, %d moves): pointer "
                         "over the map median %.3f ms (p99 %.3f); beside it median %.3f ms (p99 "
                         "%.3f); ratio %.2f\n",
-                round, r.handled, r.moves, r.overMedianMs, r.overP99Ms, r.awayMedianMs,
-                r.awayP99Ms, r.overMedianMs / r.awayMedianMs);
+                round, r.handled, r.moves, r.overMedianMs, r.overP99Ms, r.awayMedianMs, r.awayP99Ms,
+                r.overMedianMs / r.awayMedianMs);
         }
     }
     std::filesystem::remove_all(dir);
@@ -160,9 +159,7 @@ int main(int argc, char* argv[])
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    ShowErrorBox = [](QWidget*, const std::string& message) {
-        std::fprintf(stderr, "error box: %s\n", message.c_str());
-    };
+    bench::PrintErrorBoxes();
     PrepareApplication(application, zoravek::Language::Russian);
     Measure(400);
     Measure(2000);

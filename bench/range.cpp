@@ -5,6 +5,7 @@
 //
 //   build-rel/bench/range [CLICKS]
 
+#include "bench/bench_window.h"
 #include "bench/bench_line.h"
 #include "bench/stats.h"
 #include "core/range.h"
@@ -105,9 +106,7 @@ struct Window
             write.WriteSetting("Rotator", "Range", range);
         }
         settings = std::make_unique<TIniFile>(ini.string());
-        FormOptions options;
-        options.listPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        FormOptions options = bench::WithoutPorts();
         form = std::make_unique<TForm1>(*settings, tracking, options);
         form->show();
         QApplication::processEvents();
@@ -161,9 +160,7 @@ int main(int argc, char* argv[])
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    ShowErrorBox = [](QWidget*, const std::string& message) {
-        std::fprintf(stderr, "error box: %s\n", message.c_str());
-    };
+    bench::PrintErrorBoxes();
     PrepareApplication(application, zoravek::Language::Russian);
     CountPerCommand();
     ReportInTheOverlap();

@@ -6,6 +6,7 @@
 //
 // Usage: reconnect [REPLUGS [IDLE_SECONDS]]   (defaults: 50 and 60)
 
+#include "bench/bench_window.h"
 #include "ui/errorbox.h"
 #include "ui/form1.h"
 #include "net/netcontrol.h"
@@ -71,9 +72,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // The station's network control port stays free for the program itself.
     DefaultNetworkListen.clear();
-    ShowErrorBox = [](QWidget*, const std::string& message) {
-        std::fprintf(stderr, "error box: %s\n", message.c_str());
-    };
+    bench::PrintErrorBoxes();
 
     std::string pattern = (fs::temp_directory_path() / "zoravek-reconnect-XXXXXX").string();
     const fs::path dir = ::mkdtemp(pattern.data());
@@ -83,8 +82,7 @@ int main(int argc, char** argv)
     std::ofstream(dir / "options.ini") << "[ComPort]\nComPort1=" << link.string() << "\n";
     TIniFile settings((dir / "options.ini").string());
     TrackingState tracking;
-    FormOptions options;
-    options.listPorts = [] { return std::optional(std::vector<std::string> {}); };
+    FormOptions options = bench::WithoutPorts();
     auto form = std::make_unique<TForm1>(settings, tracking, options);
     form->show();
     if (!form->ComPort1->Connected()) {

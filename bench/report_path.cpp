@@ -2,6 +2,7 @@
 // The report path on a pseudo-terminal: first the port alone (read and purge), then the window's
 // whole report handler (read, judge, reload the map, draw, status lines) for three map sizes.
 
+#include "bench/bench_window.h"
 #include "bench/report_path.h"
 
 #ifdef ZORAVEK_WITH_WINDOW
@@ -59,9 +60,7 @@ void WindowHandler(int side, int reports, int saturatedSeconds = 0)
         settings.WriteSetting("Image", "Image1", map);
         settings.WriteSetting("Network", "Listen", ""); // no network control
         TrackingState tracking;
-        FormOptions options;
-        options.listPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        FormOptions options = bench::WithoutPorts();
         TForm1 form(settings, tracking, options);
         int valid = 0;
         const ReportHandler handler = [&](TComPort& port) {
@@ -145,9 +144,7 @@ int main(int argc, char* argv[])
 #ifdef ZORAVEK_WITH_WINDOW
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    ShowErrorBox = [](QWidget*, const std::string& message) {
-        std::fprintf(stderr, "error box: %s\n", message.c_str());
-    };
+    bench::PrintErrorBoxes();
     PrepareApplication(application, zoravek::Language::Russian);
     WindowHandler(400, 2000);
     WindowHandler(1000, 2000);

@@ -8,6 +8,7 @@
 //
 // Needs a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
 
+#include "bench/bench_window.h"
 #include "bench/stats.h"
 #include "settings/inifile.h"
 #include "tools/make-sample-map/sample_map.h"
@@ -83,9 +84,7 @@ int main(int argc, char* argv[])
     DefaultNetworkListen = "127.0.0.1:0";
     QApplication application(argc, argv);
     PrepareApplication(application, Language::Russian);
-    ShowErrorBox = [](QWidget*, const std::string& message) {
-        std::fprintf(stderr, "resize_window: %s\n", message.c_str());
-    };
+    bench::PrintErrorBoxes("resize_window");
     QTemporaryDir dir;
     const std::string sample = dir.filePath("sample.bmp").toStdString();
     MakeSampleMap().save(QString::fromStdString(sample), "BMP");

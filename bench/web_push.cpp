@@ -4,6 +4,7 @@
 // from the report's bytes on the line to the state message that carries its azimuth; and the
 // memory each connected client costs.
 
+#include "bench/bench_window.h"
 #include "bench/bench_line.h"
 #include "bench/stats.h"
 #include "ui/errorbox.h"
@@ -142,14 +143,10 @@ int main(int argc, char* argv[])
     }
     web::Accounts((dir / "web-users").string()).Put("anna", web::Role::Operator, "bench");
     web::PluginFile = ZORAVEK_WEB_PLUGIN;
-    ShowErrorBox = [](QWidget*, const std::string& message) {
-        std::fprintf(stderr, "error box: %s\n", message.c_str());
-    };
+    bench::PrintErrorBoxes();
     TIniFile settings((dir / "options.ini").string());
     TrackingState tracking;
-    FormOptions options;
-    options.listPorts
-        = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+    FormOptions options = bench::WithoutPorts();
     TForm1 form(settings, tracking, options);
     form.show();
     const std::string address = form.WebAddress();

@@ -6,6 +6,7 @@
 //
 //   bench/zoom [ROUNDS]     (default 5 rounds of 11 steps; offscreen)
 
+#include "bench/bench_window.h"
 #include "bench/stats.h"
 #include "mapmaker/mapmaker.h"
 #include "net/netcontrol.h"
@@ -75,9 +76,7 @@ int main(int argc, char* argv[])
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    ShowErrorBox = [](QWidget*, const std::string& message) {
-        std::fprintf(stderr, "error box: %s\n", message.c_str());
-    };
+    bench::PrintErrorBoxes();
     PrepareApplication(application, Language::Russian);
 
     const std::filesystem::path dir
@@ -97,9 +96,7 @@ int main(int argc, char* argv[])
         settings.WriteSetting("Image", "Image1", map);
         settings.WriteSetting("Network", "Listen", "");
         TrackingState tracking;
-        FormOptions options;
-        options.listPorts
-            = [] { return std::optional<std::vector<std::string>>(std::vector<std::string> {}); };
+        FormOptions options = bench::WithoutPorts();
         TForm1 form(settings, tracking, options);
         form.show();
         form.resize(kSide, kSide + TForm1::kClientHeight - 400);

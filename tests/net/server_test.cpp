@@ -5,6 +5,7 @@
 
 #include "net/server.h"
 
+#include "tests/support/loopback.h"
 #include "tests/support/qtwait.h"
 
 #include <QCoreApplication>
@@ -13,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -84,13 +83,8 @@ class Socket
 {
 public:
     explicit Socket(std::uint16_t port)
-        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        fd_ = zoravek::testing::ConnectLoopback(port, connected_);
     }
     ~Socket() { ::close(fd_); }
     Socket(const Socket&) = delete;
@@ -117,7 +111,7 @@ public:
     }
 
 private:
-    int fd_;
+    int fd_ = -1;
     bool connected_ = false;
 };
 

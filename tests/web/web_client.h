@@ -4,10 +4,9 @@
 // A client of the web page's server in the server's own thread: a plain socket read between turns
 // of the event loop, and the answer taken apart.
 
+#include "tests/support/loopback.h"
 #include "tests/support/qtwait.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,15 +21,7 @@ namespace zoravek::testing {
 class RawClient
 {
 public:
-    explicit RawClient(std::uint16_t port)
-        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
+    explicit RawClient(std::uint16_t port) { fd_ = ConnectLoopback(port, connected_); }
     ~RawClient() { ::close(fd_); }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
@@ -107,7 +98,7 @@ private:
         return got_.size() >= end + 4 + length;
     }
 
-    int fd_;
+    int fd_ = -1;
     bool connected_ = false;
     bool closed_ = false;
     std::string got_;
